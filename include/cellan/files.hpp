@@ -1,0 +1,75 @@
+// The two file connections of a run: the deck, read one line at a time, and
+// the report, written one record at a time.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "cellan/format.hpp"
+
+namespace cellan {
+
+class DeckFile {
+ public:
+  DeckFile() = default;
+  DeckFile(const DeckFile&) = delete;
+  DeckFile& operator=(const DeckFile&) = delete;
+  ~DeckFile();
+
+  // Opens an existing file for reading; a failure is an OPEN failure.
+  void open(const std::string& name);
+  bool isOpen() const { return fd_ >= 0; }
+  const std::string& name() const { return name_; }
+  int descriptor() const { return fd_; }
+  void close();
+
+  // Reads the next line under `format`. `content` says what the line holds,
+  // for the diagnostic when the deck ends before it or a field is bad.
+  void readRecord(std::string_view format, std::initializer_list<InputItem> items, std::string_view content);
+
+  int linesRead() const { return lineNumber_; }
+
+ private:
+  bool nextLine(std::string& line);
+  bool fill();
+
+  int fd_ = -1;
+  std::string name_;
+  std::string buffer_;
+  size_t position_ = 0;
+  bool endOfFile_ = false;
+  int lineNumber_ = 0;
+  std::string lastContent_;
+};
+
+class ReportFile {
+ public:
+  ReportFile() = default;
+  ReportFile(const ReportFile&) = delete;
+  ReportFile& operator=(const ReportFile&) = delete;
+  ~ReportFile();
+
+  // Opens or creates the file without changing it; `deck` is refused as a
+  // report. The old contents go when the first record is written.
+  void open(const std::string& name, const DeckFile& deck);
+  bool isOpen() const { return fd_ >= 0; }
+  const std::string& name() const { return name_; }
+
+  void writeRecord(std::string_view format, std::initializer_list<OutputItem> items = {});
+
+  // Writes what is buffered; a refused write is a WRITE failure.
+  void flush();
+  // Flushes and closes; a refused write is a WRITE failure.
+  void close();
+
+ private:
+  int fd_ = -1;
+  bool regularFile_ = false;
+  bool emptied_ = false;
+  std::string name_;
+  std::string buffer_;
+};
+
+}  // namespace cellan

@@ -1,0 +1,135 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "cellan/failure.hpp"
+#include "cellan/files.hpp"
+
+namespace cellan {
+namespace {
+
+// Only the first columns of a line matter, but the line end must be found;
+// a "line" longer than this is not a deck line (a binary file, /dev/zero).
+constexpr size_t kLongestLine = 1 << 20;
+constexpr size_t kKeptColumns = 4096;
+
+std::string printable(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c == '\t') {
+      out += "\\t";
+    } else if (c < 32 || c == 127) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+DeckFile::~DeckFile() { close(); }
+
+void DeckFile::open(const std::string& name) {
+  name_ = name;
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) failFile(FileOperation::Open, name, std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    failFile(FileOperation::Open, name, S_ISDIR(st.st_mode) ? "is a directory, not a deck file" : std::strerror(errno));
+  }
+  // Opened without blocking so that a FIFO does not hang the open; reads block again.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  fd_ = fd;
+}
+
+void DeckFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool DeckFile::fill() {
+  if (endOfFile_) return false;
+  if (position_ > 0) {
+    buffer_.erase(0, position_);
+    position_ = 0;
+  }
+  char chunk[65536];
+  ssize_t n;
+  do {
+    n = ::read(fd_, chunk, sizeof chunk);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) failFile(FileOperation::Read, name_, std::strerror(errno));
+  if (n == 0) {
+    endOfFile_ = true;
+    return false;
+  }
+  buffer_.append(chunk, static_cast<size_t>(n));
+  return true;
+}
+
+// A line ends at CR, LF or CR LF. Zero bytes and a byte 26 at the very end
+// of the file belong to no line.
+bool DeckFile::nextLine(std::string& line) {
+  line.clear();
+  size_t scanned = 0;  // characters of this line seen so far
+  for (;;) {
+    while (position_ < buffer_.size()) {
+      const char c = buffer_[position_];
+      if (c == '\n') {
+        ++position_;
+        return true;
+      }
+      if (c == '\r') {
+        ++position_;
+        if (position_ == buffer_.size()) fill();
+        if (position_ < buffer_.size() && buffer_[position_] == '\n') ++position_;
+        return true;
+      }
+      if (line.size() < kKeptColumns) line += c;
+      ++position_;
+      if (++scanned > kLongestLine)
+        failFile(FileOperation::Read, name_,
+                 "line " + std::to_string(lineNumber_ + 1) + " is longer than " + std::to_string(kLongestLine) +
+                     " characters: this is not a deck");
+    }
+    if (!fill()) break;
+  }
+  // End of file inside a line: drop the padding, and an empty remainder is no line.
+  size_t end = line.size();
+  while (end > 0 && (line[end - 1] == '\0' || line[end - 1] == '\x1a')) --end;
+  const bool onlyPadding = end == 0;
+  line.resize(end);
+  return scanned > 0 && !onlyPadding;
+}
+
+void DeckFile::readRecord(std::string_view format, std::initializer_list<InputItem> items, std::string_view content) {
+  std::string line;
+  if (!nextLine(line)) {
+    const int expected = lineNumber_ + 1;
+    std::string reason = "end of file: the deck has " + std::to_string(lineNumber_) + " line" +
+                         (lineNumber_ == 1 ? "" : "s") + ", but line " + std::to_string(expected) + " (" +
+                         std::string(content) + ") must be read";
+    failFile(FileOperation::Read, name_, reason);
+  }
+  ++lineNumber_;
+  FieldError error;
+  if (!parseRecord(format, line, items, error)) {
+    std::string columns = error.firstColumn == error.lastColumn
+                              ? "column " + std::to_string(error.firstColumn)
+                              : "columns " + std::to_string(error.firstColumn) + "-" + std::to_string(error.lastColumn);
+    failFile(FileOperation::Read, name_,
+             "line " + std::to_string(lineNumber_) + " (" + std::string(content) + "), " + columns + " hold \"" +
+                 printable(error.text) + "\" where a number under " + error.element + " is expected: " + error.problem);
+  }
+}
+
+}  // namespace cellan

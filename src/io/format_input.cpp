@@ -1,0 +1,188 @@
+// Input conversion: the fields of one deck line.
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <algorithm>
+#include <string>
+
+#include "cellan/format.hpp"
+#include "format_elements.hpp"
+
+namespace cellan {
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Blanks and tabs are ignored anywhere in a numeric field.
+std::string withoutBlanks(std::string_view field) {
+  std::string s;
+  for (char c : field)
+    if (!isBlank(c)) s += c;
+  return s;
+}
+
+bool convertInteger(std::string_view field, std::int32_t& out, std::string& problem) {
+  const std::string s = withoutBlanks(field);
+  if (s.empty()) {
+    out = 0;
+    return true;
+  }
+  size_t i = 0;
+  const bool negative = s[0] == '-';
+  if (s[0] == '+' || s[0] == '-') i = 1;
+  if (i == s.size()) {
+    problem = "a sign without digits";
+    return false;
+  }
+  long long v = 0;
+  for (; i < s.size(); ++i) {
+    if (!isDigit(s[i])) {
+      problem = "not an integer";
+      return false;
+    }
+    v = v * 10 + (s[i] - '0');
+    if (v > 2147483648LL) {
+      problem = "too large for a 32-bit integer";
+      return false;
+    }
+  }
+  if (negative) v = -v;
+  if (v > 2147483647LL) {
+    problem = "too large for a 32-bit integer";
+    return false;
+  }
+  out = static_cast<std::int32_t>(v);
+  return true;
+}
+
+// Without a decimal point the last `decimals` digits are the fraction.
+bool convertReal(std::string_view field, int decimals, float& out, std::string& problem) {
+  const std::string s = withoutBlanks(field);
+  if (s.empty()) {
+    out = 0.0f;
+    return true;
+  }
+  size_t i = 0;
+  std::string mantissa;
+  if (s[i] == '+' || s[i] == '-') mantissa += s[i++];
+  bool point = false;
+  int digits = 0;
+  for (; i < s.size(); ++i) {
+    if (isDigit(s[i])) {
+      mantissa += s[i];
+      ++digits;
+    } else if (s[i] == '.' && !point) {
+      mantissa += '.';
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) {
+    problem = "no digits";
+    return false;
+  }
+  long exponent = 0;
+  if (i < s.size()) {
+    const char letter = s[i];
+    if (letter != 'E' && letter != 'e' && letter != 'D' && letter != 'd') {
+      problem = "not a number";
+      return false;
+    }
+    ++i;
+    std::int32_t e = 0;
+    std::string exponentProblem;
+    if (i == s.size() || !convertInteger(std::string_view(s).substr(i), e, exponentProblem)) {
+      problem = "a malformed exponent";
+      return false;
+    }
+    exponent = e;
+  }
+  if (!point) exponent -= decimals;
+  // strtof rounds the decimal value once, straight to single precision.
+  const std::string text = mantissa + "e" + std::to_string(exponent);
+  errno = 0;
+  char* end = nullptr;
+  const float v = std::strtof(text.c_str(), &end);
+  if (std::isinf(v)) {
+    problem = "too large for a single-precision real";
+    return false;
+  }
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+bool parseRecord(std::string_view format, std::string_view line, std::initializer_list<InputItem> items,
+                 FieldError& error) {
+  using detail::FormatElement;
+  const auto& elements = detail::parseFormat(format);
+  size_t column = 0;  // 0-based
+  const InputItem* next = items.begin();
+  for (const auto& e : elements) {
+    if (next == items.end()) break;
+    switch (e.kind) {
+      case FormatElement::Kind::Skip:
+        column += static_cast<size_t>(e.width);
+        break;
+      case FormatElement::Kind::Literal:
+      case FormatElement::Kind::NewRecord:
+        break;
+      case FormatElement::Kind::Characters: {
+        const InputItem& item = *next++;
+        auto target = item.chars();
+        const size_t span =
+            e.width ? std::min(target.size(), static_cast<size_t>(e.repeat) * static_cast<size_t>(e.width))
+                    : target.size();
+        for (size_t i = 0; i < span; ++i) {
+          const size_t at = column + i;
+          target[i] = at < line.size() ? line[at] : ' ';
+        }
+        for (size_t i = span; i < target.size(); ++i) target[i] = ' ';
+        column += span;
+        break;
+      }
+      case FormatElement::Kind::Integer:
+      case FormatElement::Kind::Real: {
+        const InputItem& item = *next++;
+        // The field ends at its width, at the end of the line, or at a comma,
+        // which moves every later column of the line.
+        const size_t start = std::min(column, line.size());
+        std::string_view field = line.substr(start, std::min(static_cast<size_t>(e.width), line.size() - start));
+        size_t advance = static_cast<size_t>(e.width);
+        size_t fieldWidth = advance;
+        if (const size_t comma = field.find(','); comma != std::string_view::npos) {
+          field = field.substr(0, comma);
+          advance = comma + 1;
+          fieldWidth = comma;
+        }
+        std::string problem;
+        bool ok;
+        if (e.kind == FormatElement::Kind::Integer) {
+          std::int32_t v = 0;
+          ok = convertInteger(field, v, problem);
+          if (ok && item.kind() == InputItem::Kind::Integer) *item.integer() = v;
+        } else {
+          float v = 0;
+          ok = convertReal(field, e.decimals, v, problem);
+          if (ok && item.kind() == InputItem::Kind::Real) *item.real() = v;
+        }
+        if (!ok) {
+          error.firstColumn = static_cast<int>(column) + 1;
+          error.lastColumn = static_cast<int>(column + std::max<size_t>(fieldWidth, 1));
+          error.element = e.text;
+          error.text = std::string(field);
+          error.problem = problem;
+          return false;
+        }
+        column += advance;
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace cellan

@@ -1,0 +1,90 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "cellan/failure.hpp"
+#include "cellan/files.hpp"
+
+namespace cellan {
+namespace {
+constexpr size_t kFlushThreshold = 1 << 16;
+}
+
+ReportFile::~ReportFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void ReportFile::open(const std::string& name, const DeckFile& deck) {
+  name_ = name;
+  struct stat deckStat {};
+  const bool haveDeck = deck.isOpen() && ::fstat(deck.descriptor(), &deckStat) == 0;
+  struct stat existing {};
+  if (haveDeck && ::stat(name.c_str(), &existing) == 0 && existing.st_dev == deckStat.st_dev &&
+      existing.st_ino == deckStat.st_ino)
+    failFile(FileOperation::Open, name, "this is the input deck itself; name another file for the report");
+  // No O_TRUNC: an old report stays as it is until the first record is written.
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) failFile(FileOperation::Open, name, std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
+    ::close(fd);
+    failFile(FileOperation::Open, name, std::strerror(e));
+  }
+  if (haveDeck && st.st_dev == deckStat.st_dev && st.st_ino == deckStat.st_ino) {
+    ::close(fd);
+    failFile(FileOperation::Open, name, "this is the input deck itself; name another file for the report");
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  regularFile_ = S_ISREG(st.st_mode);
+  fd_ = fd;
+}
+
+void ReportFile::writeRecord(std::string_view format, std::initializer_list<OutputItem> items) {
+  for (const std::string& record : formatRecords(format, items)) {
+    buffer_ += record;
+    buffer_ += "\r\n";
+  }
+  if (buffer_.size() >= kFlushThreshold) flush();
+}
+
+void ReportFile::flush() {
+  if (fd_ < 0 || buffer_.empty()) return;
+  if (!emptied_) {
+    // The old contents go only now that there is a record to replace them.
+    if (regularFile_ && ::ftruncate(fd_, 0) != 0) failFile(FileOperation::Write, name_, std::strerror(errno));
+    emptied_ = true;
+  }
+  size_t done = 0;
+  while (done < buffer_.size()) {
+    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int e = n < 0 ? errno : EIO;
+      buffer_.erase(0, done);
+      failFile(FileOperation::Write, name_, std::strerror(e));
+    }
+    done += static_cast<size_t>(n);
+  }
+  buffer_.clear();
+}
+
+void ReportFile::close() {
+  if (fd_ < 0) return;
+  try {
+    flush();
+  } catch (...) {
+    buffer_.clear();
+    ::close(fd_);
+    fd_ = -1;
+    throw;
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) failFile(FileOperation::Write, name_, std::strerror(errno));
+}
+
+}  // namespace cellan

@@ -1,0 +1,86 @@
+// The console dialogue that names and connects the deck and the report.
+#include <algorithm>
+#include <string>
+
+#include "cellan/run.hpp"
+
+namespace cellan {
+namespace {
+
+// An answer becomes a 20-character field: padded with blanks or cut.
+std::array<char, 20> nameField(const std::string& answer) {
+  std::array<char, 20> field;
+  field.fill(' ');
+  std::copy_n(answer.begin(), std::min<size_t>(answer.size(), field.size()), field.begin());
+  return field;
+}
+
+std::string trimmed(std::string_view s) {
+  const size_t first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return "";
+  const size_t last = s.find_last_not_of(' ');
+  return std::string(s.substr(first, last - first + 1));
+}
+
+std::string_view view(const std::array<char, 20>& field) { return {field.data(), field.size()}; }
+
+// The name to connect: the field, else the next unused argument, else asked
+// again on the console until one is given.
+std::string nameToConnect(Run& run, const std::array<char, 20>& field, int unit) {
+  std::string name = trimmed(view(field));
+  if (!name.empty()) return name;
+  if (run.argumentsUsed < run.arguments.size()) {
+    const std::string& argument = run.arguments[run.argumentsUsed++];
+    name = trimmed(std::string_view(argument).substr(0, std::min<size_t>(argument.size(), 80)));
+  }
+  while (name.empty()) {
+    run.console.writeLine("File name missing or blank - please enter file name");
+    run.console.writeLine("UNIT " + std::to_string(unit) + "? ");
+    const std::string answer = run.console.readLine(unit == 19 ? "the deck file name" : "the report file name");
+    name = trimmed(std::string_view(answer).substr(0, std::min<size_t>(answer.size(), 81)));
+  }
+  return name;
+}
+
+}  // namespace
+
+void connectFiles(Run& run) {
+  Console& console = run.console;
+  RunState& s = run.state;
+
+  console.writeLine("  ");
+  console.writeLine("Please enter input data filename :");
+  console.writeLine("  ");
+  console.writeLine("?");
+  s.deckFileName = nameField(console.readLine("the deck file name"));
+  console.writeLine("  ");
+  console.writeLine(" Input file : " + std::string(view(s.deckFileName)));
+  run.deck.open(nameToConnect(run, s.deckFileName, 19));
+
+  console.writeLine("  ");
+  console.writeLine("Please enter output data filename :");
+  console.writeLine("Existing file will be overwritten!");
+  console.writeLine("  ");
+  console.writeLine("?");
+  s.reportFileName = nameField(console.readLine("the report file name"));
+  console.writeLine("  ");
+  console.writeLine(" Output file : " + std::string(view(s.reportFileName)));
+  run.report.open(nameToConnect(run, s.reportFileName, 13), run.deck);
+
+  console.writeLine(" ");
+  console.writeLine(" ");
+  console.writeLine("Opening file " + std::string(view(s.reportFileName)) + " for output");
+  console.writeLine("  ");
+  console.writeLine("CALCULATIONS HAVE BEGUN ... PLEASE WAIT");
+  console.writeLine("  ");
+}
+
+void stopRun(Run& run) {
+  run.report.close();
+  run.deck.close();
+  run.console.endLine();
+  run.console.writeLine("Stop - Program terminated.");
+  run.console.endLine();
+}
+
+}  // namespace cellan

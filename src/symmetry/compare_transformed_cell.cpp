@@ -1,0 +1,65 @@
+#include <cmath>
+
+#include "cell_comparison.hpp"
+
+namespace cellan {
+namespace detail {
+
+void judgeTransformedCell(Run& run) {
+  RunState& s = run.state;
+  const TransformedCell& t = s.transformedCell;
+  const CellErrors& e = s.toleranceErrors;
+  CellComparison& cmp = s.comparison;
+  cmp.matchCount = 0;
+  cmp.axisScore = 0;
+
+  const float reference[6] = {s.cell.a, s.cell.b, s.cell.c, s.cellAnglesDeg[0], s.cellAnglesDeg[1], s.cellAnglesDeg[2]};
+  const float transformed[6] = {t.a, t.b, t.c, t.alpha, t.beta, t.gamma};
+  const float errors[6] = {e.a, e.b, e.c, e.alpha, e.beta, e.gamma};
+  for (int p = 0; p < 6; ++p) {
+    cmp.differences[p] = store(std::fabs(widen(reference[p]) - widen(transformed[p])));
+    if (withinError(p, reference[p], transformed[p], errors[p])) {
+      ++cmp.matchCount;
+      if (p < 3) ++cmp.axisScore;
+    }
+  }
+
+  // Both groups use the threshold 90 - e: the lower group is not 90 + e.
+  const Wide t1 = 90.0L - widen(e.alpha), t2 = 90.0L - widen(e.beta), t3 = 90.0L - widen(e.gamma);
+  const bool upper = widen(t.alpha) > t1 && widen(t.beta) > t2 && widen(t.gamma) > t3;
+  const bool lower = !upper && widen(t.alpha) < t1 && widen(t.beta) < t2 && widen(t.gamma) < t3;
+  if (upper || lower) cmp.axisScore += 2;
+
+  cmp.deviation = store((std::fabs(widen(t.alpha) - 90.0L) + std::fabs(widen(t.beta) - 90.0L)) +
+                        std::fabs(widen(t.gamma) - 90.0L));
+
+  const bool buergerMode = s.options.skipBuergerTest == 8;
+  const auto& m = s.trialMatrix.m;
+  constexpr const char* kBlockRow = "(3X,F5.2,3X,F5.2,3X,F5.2,10X,F10.4,3X,F10.4,3X,F10.4)";
+  constexpr const char* kLastRow = "(3X,F5.2,3X,F5.2,3X,F5.2)";
+  if (cmp.matchCount == 6 && !buergerMode) {
+    run.writeRecord("(' THE FOLLOWING MATRIX LEAVE THE CELL UNCHANGED ')");
+    run.writeRecord(kBlockRow, {m[0][0], m[0][1], m[0][2], t.a, t.b, t.c});
+    run.writeRecord(kBlockRow, {m[1][0], m[1][1], m[1][2], t.alpha, t.beta, t.gamma});
+    run.writeRecord(kLastRow, {m[2][0], m[2][1], m[2][2]});
+    for (int p = 0; p < 6; ++p) s.meanCellSums[p] = store(widen(s.meanCellSums[p]) + widen(transformed[p]));
+    ++s.cellPreservingCount;
+  }
+  if (cmp.axisScore == 5 && buergerMode) {
+    run.writeRecord("(' THE FOLLOWING MATRIX LEAVE THE AXES UNCHANGED ')");
+    run.writeRecord(kBlockRow, {m[0][0], m[0][1], m[0][2], t.a, t.b, t.c});
+    run.writeRecord(kBlockRow, {m[1][0], m[1][1], m[1][2], t.alpha, t.beta, t.gamma});
+    run.writeRecord(kLastRow, {m[2][0], m[2][1], m[2][2]});
+    run.writeRecord("(' THE DEVIATION OF THIS CELL IS ',F6.2,'DEGREES')", {cmp.deviation});
+    ++s.axisPreservingCount;
+  }
+}
+
+}  // namespace detail
+
+void compareTransformedCell(Run& run) {
+  transformCell(run.state, run.state.trialMatrix, SumGrouping::Comparison);
+  detail::judgeTransformedCell(run);
+}
+
+}  // namespace cellan
