@@ -1,0 +1,113 @@
+#include "run_helpers.hpp"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "cellan/run.hpp"
+
+namespace cellan::testing {
+
+ScratchDir::ScratchDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "cellan-test-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void ScratchDir::write(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(file(name), std::ios::binary);
+  out << bytes;
+}
+
+std::string ScratchDir::read(const std::string& name) const {
+  std::ifstream in(file(name), std::ios::binary);
+  if (!in) return "";
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool ScratchDir::exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
+
+RunResult runDeck(const std::string& deck) {
+  ScratchDir dir;
+  dir.write("deck.txt", deck);
+  std::istringstream in("\n\n");
+  std::ostringstream out, err;
+  RunResult r;
+  r.status = runProgram({dir.file("deck.txt"), dir.file("report.txt")}, in, out, err);
+  r.console = out.str();
+  r.diagnostics = err.str();
+  r.report = dir.read("report.txt");
+  return r;
+}
+
+namespace {
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+}  // namespace
+
+RunResult runBinary(const std::string& dir, const std::string& stdinText, const std::vector<std::string>& arguments,
+                    const std::string& reportName) {
+  const std::string in = dir + "/.stdin", out = dir + "/.stdout", err = dir + "/.stderr";
+  {
+    std::ofstream f(in, std::ios::binary);
+    f << stdinText;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    std::freopen(in.c_str(), "rb", stdin);
+    std::freopen(out.c_str(), "wb", stdout);
+    std::freopen(err.c_str(), "wb", stderr);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(CELLAN_BINARY));
+    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(CELLAN_BINARY, argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  RunResult r;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.console = slurp(out);
+  r.diagnostics = slurp(err);
+  r.report = reportName.empty() ? "" : slurp(dir + "/" + reportName);
+  std::remove(in.c_str());
+  std::remove(out.c_str());
+  std::remove(err.c_str());
+  return r;
+}
+
+std::vector<std::string> reportRecords(const std::string& report) {
+  std::vector<std::string> records;
+  size_t start = 0;
+  while (start < report.size()) {
+    const size_t end = report.find("\r\n", start);
+    if (end == std::string::npos) {
+      records.push_back(report.substr(start));
+      break;
+    }
+    records.push_back(report.substr(start, end - start));
+    start = end + 2;
+  }
+  return records;
+}
+
+}  // namespace cellan::testing

@@ -1,0 +1,46 @@
+// Running the program in tests: in-process through runProgram, or as the
+// built binary with console answers on standard input.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cellan::testing {
+
+struct RunResult {
+  int status = -1;
+  std::string console;      // standard output
+  std::string diagnostics;  // standard error
+  std::string report;       // the report file's bytes after the run ("" when absent)
+};
+
+// A fresh directory for one test, removed with the object.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  void write(const std::string& name, const std::string& bytes) const;
+  std::string read(const std::string& name) const;  // "" when absent
+  bool exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// Runs the analysis in-process on `deck`, with the report at report.txt in
+// a scratch directory (names are given as command-line substitutes).
+RunResult runDeck(const std::string& deck);
+
+// Runs the built binary in `dir` with `stdinText` and `arguments`; the
+// report is read from `reportName` inside `dir`.
+RunResult runBinary(const std::string& dir, const std::string& stdinText, const std::vector<std::string>& arguments,
+                    const std::string& reportName);
+
+// Records of a report, split at CR LF, without the line ends.
+std::vector<std::string> reportRecords(const std::string& report);
+
+}  // namespace cellan::testing
