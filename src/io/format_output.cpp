@@ -1,4 +1,5 @@
 // Output editing: the records of one write.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -22,19 +23,62 @@ bool incrementDigits(std::string& digits) {
   return true;
 }
 
+// The first `count` significant decimal digits of |value|, truncated, and
+// the decimal exponent of the first: |value| = d0.d1d2... * 10^exponent.
+// Exact: a float is M * 2^E with M below 2^24, so its integer part fits in
+// 128 bits and its fraction has at most -E binary digits.
+void exactDigits(float value, int count, std::string& digits, int& exponent) {
+  digits.clear();
+  int binaryExponent = 0;
+  const float fraction = std::frexp(std::fabs(value), &binaryExponent);  // |value| = fraction * 2^binaryExponent
+  const auto mantissa = static_cast<unsigned __int128>(std::ldexp(fraction, 24));
+  const int e = binaryExponent - 24;  // |value| = mantissa * 2^e
+  if (e < -124) {
+    // Below 2^-100: too small for the 128-bit path; glibc prints it exactly.
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer, "%.119e", std::fabs(static_cast<double>(value)));
+    const char* p = buffer;
+    for (; *p && *p != 'e'; ++p)
+      if (*p != '.') digits += *p;
+    exponent = std::atoi(p + 1);
+    digits.resize(static_cast<size_t>(count), '0');
+    return;
+  }
+  unsigned __int128 integer = e >= 0 ? mantissa << e : mantissa >> -e;
+  const int fractionBits = e >= 0 ? 0 : -e;
+  unsigned __int128 rest = e >= 0 ? 0 : mantissa & ((static_cast<unsigned __int128>(1) << fractionBits) - 1);
+  std::string integerDigits;
+  while (integer > 0) {
+    integerDigits += static_cast<char>('0' + static_cast<int>(integer % 10));
+    integer /= 10;
+  }
+  std::reverse(integerDigits.begin(), integerDigits.end());
+  exponent = static_cast<int>(integerDigits.size()) - 1;
+  digits = integerDigits.substr(0, static_cast<size_t>(count));
+  while (static_cast<int>(digits.size()) < count) {
+    if (rest == 0) {
+      digits.resize(static_cast<size_t>(count), '0');
+      break;
+    }
+    rest *= 10;
+    const char digit = static_cast<char>('0' + static_cast<int>(rest >> fractionBits));
+    rest &= (static_cast<unsigned __int128>(1) << fractionBits) - 1;
+    if (digits.empty() && digit == '0') {
+      --exponent;  // a leading zero of the fraction is not significant
+      continue;
+    }
+    digits += digit;
+  }
+}
+
 // The magnitude of `value` times 10^decimals, rounded to an integer digit
 // string: first to 16 significant digits, then half away from zero at the
 // last kept place.
 std::string scaledRoundedMagnitude(float value, int decimals) {
-  // glibc prints the exact binary value; 120 digits cover every float.
-  char buffer[160];
-  std::snprintf(buffer, sizeof buffer, "%.119e", std::fabs(static_cast<double>(value)));
+  if (value == 0) return "0";
   std::string digits;
-  const char* p = buffer;
-  for (; *p && *p != 'e'; ++p)
-    if (*p != '.') digits += *p;
-  int exponent = std::atoi(p + 1);  // value = d0.d1d2... * 10^exponent
-  if (digits.find_first_not_of('0') == std::string::npos) return "0";
+  int exponent = 0;
+  exactDigits(value, 17, digits, exponent);
 
   const bool up16 = digits[16] >= '5';
   digits.resize(16);
