@@ -27,6 +27,15 @@ struct PhaseRun {
     run.report.open(dir.file("report.txt"), run.deck);
   }
 
+  // The deck head, the cell metric and the deck tail, as the driver runs
+  // them before the optional phases; false when the cell is rejected.
+  bool readThroughMetric() {
+    if (!readInputDeck(run)) return false;
+    computeCellMetric(run);
+    readCentringAndMatrix(run);
+    return true;
+  }
+
   // The records written so far.
   std::vector<std::string> records() {
     run.report.flush();
