@@ -1,0 +1,163 @@
+// The reflection listing of a full table against the cost of starting the
+// program at all.
+//
+// ListFullTable: sort, Bragg angles and records of 2000 reflections handed
+// over in increasing d, the order that makes an exchange sort by passes do
+// N - 1 passes and N(N - 1)/2 exchanges. FormatEntryRecord is one of its
+// records alone. ExchangeSortByPasses is that quadratic sort on the same
+// table, for comparison. The two process
+// benchmarks fork and exec /bin/true and the built cellan on a deck whose cell
+// is rejected after 12 lines (the shortest complete run).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cellan/run.hpp"
+
+extern char** environ;
+
+namespace {
+
+using cellan::Reflection;
+using cellan::RunState;
+
+// The 2000 reflections a primitive 20 A cube keeps from the box 8 8 8, in
+// increasing d.
+std::vector<Reflection> worstCaseTable() {
+  std::istringstream in;
+  std::ostringstream out, err;
+  cellan::Run run({}, in, out, err);
+  run.report.open("/dev/null", run.deck);
+  run.state.cell = {20, 20, 20, 90, 90, 90};
+  cellan::computeCellMetric(run);
+  run.state.hMax = run.state.kMax = run.state.lMax = 8;
+  run.state.centring = 1;
+  cellan::generateReflections(run);
+  std::vector<Reflection> table(run.state.reflections.begin(),
+                                run.state.reflections.begin() + (run.state.reflectionCount - 1));
+  std::stable_sort(table.begin(), table.end(), [](const Reflection& x, const Reflection& y) { return x.d < y.d; });
+  return table;
+}
+
+void ListFullTable(benchmark::State& bench) {
+  const std::vector<Reflection> table = worstCaseTable();
+  std::istringstream in;
+  std::ostringstream out, err;
+  cellan::Run run({}, in, out, err);
+  run.report.open("/dev/null", run.deck);
+  run.state.wavelength = 1.5406f;
+  run.state.thetaError = 0.02f;
+  run.state.reflectionCount = static_cast<std::int32_t>(table.size()) + 1;
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    std::copy(table.begin(), table.end(), run.state.reflections.begin());
+    bench.ResumeTiming();
+    cellan::listReflections(run);
+    run.report.flush();
+    benchmark::DoNotOptimize(run.state.groupNumber);
+  }
+  bench.counters["reflections"] = static_cast<double>(table.size());
+}
+BENCHMARK(ListFullTable)->Unit(benchmark::kMicrosecond);
+
+// One entry record of the listing through the format notation, to tell how
+// much of ListFullTable the 2000 records take.
+void FormatEntryRecord(benchmark::State& bench) {
+  std::int32_t i = 1;
+  for (auto _ : bench) {
+    auto records = cellan::formatRecords("(5X,I5,5X,I3,5X,I3,5X,I3,5X,F10.5,5X,F7.4)",
+                                         {i, std::int32_t{-3}, std::int32_t{12}, std::int32_t{-7}, 1.234567f, 38.04213f});
+    benchmark::DoNotOptimize(records.data());
+    i = i % 2000 + 1;
+  }
+}
+BENCHMARK(FormatEntryRecord)->Unit(benchmark::kNanosecond);
+
+void ExchangeSortByPasses(benchmark::State& bench) {
+  const std::vector<Reflection> table = worstCaseTable();
+  std::vector<Reflection> t;
+  long passes = 0;
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    t = table;
+    bench.ResumeTiming();
+    int swaps = 0;
+    passes = 0;
+    do {
+      swaps = 0;
+      ++passes;
+      for (size_t i = 0; i + 1 < t.size(); ++i) {
+        if (t[i + 1].d > t[i].d) {
+          std::swap(t[i].h, t[i + 1].h);
+          std::swap(t[i].k, t[i + 1].k);
+          std::swap(t[i].l, t[i + 1].l);
+          std::swap(t[i].d, t[i + 1].d);
+          ++swaps;
+        }
+      }
+    } while (swaps != 0);
+    benchmark::DoNotOptimize(t.data());
+  }
+  bench.counters["passes"] = static_cast<double>(passes);
+}
+BENCHMARK(ExchangeSortByPasses)->Unit(benchmark::kMicrosecond);
+
+// Starts `program` with `args`, standard input from `stdinPath`, output to
+// /dev/null, in `dir`, and waits for it.
+int spawnAndWait(const char* program, std::vector<std::string> args, const std::string& stdinPath,
+                 const std::string& dir) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program));
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int status = -1;
+  if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ) == 0) ::waitpid(pid, &status, 0);
+  posix_spawn_file_actions_destroy(&actions);
+  return status;
+}
+
+void ProcessStartTrue(benchmark::State& bench) {
+  for (auto _ : bench) benchmark::DoNotOptimize(spawnAndWait("/bin/true", {}, "/dev/null", ""));
+}
+BENCHMARK(ProcessStartTrue)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void ProcessRejectedCell(benchmark::State& bench) {
+  char pattern[] = "/tmp/cellan-bench-XXXXXX";
+  const std::string dir = ::mkdtemp(pattern) ? pattern : "/tmp";
+  {
+    std::ofstream deck(dir + "/deck.txt");
+    deck << "REJECTED CELL: A BELOW 1 ANGSTROM\n";
+    for (int i = 0; i < 6; ++i) deck << std::string(69, ' ') << "1\n";
+    deck << "CELL        0.500000            5.000000            5.000000\n"
+            "ANGLES     90.000000           90.000000           90.000000\n"
+            "ERRORS\n"
+            "ERR ABC     0.010000            0.010000            0.010000\n"
+            "ERR ANG     0.010000            0.010000            0.010000\n";
+    std::ofstream answers(dir + "/answers.txt");
+    answers << "\n\n";
+  }
+  int status = 0;
+  for (auto _ : bench) status = spawnAndWait(CELLAN_BINARY, {"deck.txt", "report.txt"}, dir + "/answers.txt", dir);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) bench.SkipWithError("cellan did not stop normally");
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(ProcessRejectedCell)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace

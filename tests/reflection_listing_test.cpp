@@ -1,0 +1,264 @@
+// The listing: order by decreasing d, Bragg angles, equal-d groups.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "cellan/run.hpp"
+#include "support/deck_builder.hpp"
+#include "support/phase_run.hpp"
+#include "support/run_helpers.hpp"
+
+using namespace cellan;
+using namespace cellan::testing;
+
+namespace {
+
+std::string pad(const std::string& v, size_t width) { return std::string(width - v.size(), ' ') + v; }
+
+// (5X,I5,5X,I3,5X,I3,5X,I3,5X,F10.5,5X,F7.4), values given as printed.
+std::string entry(const std::string& i, const std::string& h, const std::string& k, const std::string& l,
+                  const std::string& d, const std::string& theta) {
+  const std::string gap(5, ' ');
+  return gap + pad(i, 5) + gap + pad(h, 3) + gap + pad(k, 3) + gap + pad(l, 3) + gap + pad(d, 10) + gap +
+         pad(theta, 7);
+}
+
+std::string summary(const std::string& size, const std::string& group) {
+  return pad(size, 3) + " H K L CORRESPOND  TO THE SAME D NUMBER " + pad(group, 3);
+}
+
+const std::string kStars = " " + std::string(78, '*') + " ";
+const std::string kColumnHeading = "                 H       K       L          D          THETA";
+constexpr size_t kSectionStart = 5 + 14;  // the head echo and the cell metric section
+
+std::vector<std::string> heading(const std::string& sentence) {
+  return {"", kStars, "", "   >>>  MULTIPLICITY TEST   <<<", "", sentence, "", kColumnHeading};
+}
+
+struct ListingCase {
+  const char* name;
+  std::array<int, 3> box;
+  const char* dMin;
+  const char* centring;
+  const char* wavelength;
+  const char* thetaError;
+  std::vector<std::string> listing;  // the records after the column heading
+  int status;
+  const char* diagnostic;
+};
+
+class ListingReport : public ::testing::TestWithParam<ListingCase> {};
+
+TEST_P(ListingReport, RecordsStatusAndDiagnostic) {
+  const ListingCase& c = GetParam();
+  DeckSpec spec;
+  spec.withSwitches("011111");
+  spec.limits = {std::to_string(c.box[0]), std::to_string(c.box[1]), std::to_string(c.box[2])};
+  spec.dMin = c.dMin;
+  spec.centring = c.centring;
+  spec.wavelength = c.wavelength;
+  spec.thetaError = c.thetaError;
+  const RunResult r = runDeck(deckText(spec));
+
+  auto expected = heading(std::string(c.centring) == "2" ? "  THE INITIAL UNIT CELL IS C CENTERED "
+                                                         : "  THE INITIAL UNIT CELL IS PRIMITIVE ");
+  expected.insert(expected.end(), c.listing.begin(), c.listing.end());
+  const auto records = reportRecords(r.report);
+  ASSERT_GE(records.size(), kSectionStart);
+  EXPECT_EQ(std::vector<std::string>(records.begin() + kSectionStart, records.end()), expected);
+  EXPECT_EQ(r.status, c.status);
+  if (*c.diagnostic) {
+    EXPECT_NE(r.diagnostics.find("arithmetic failure"), std::string::npos) << r.diagnostics;
+    EXPECT_NE(r.diagnostics.find(c.diagnostic), std::string::npos) << r.diagnostics;
+  } else {
+    EXPECT_EQ(r.diagnostics, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decks, ListingReport,
+    ::testing::Values(
+        ListingCase{"EmptyBox", {0, 0, 0}, "0.000000", "1", "1.540600", "0.0100", {}, 0, ""},
+        ListingCase{"TwoGroups",
+                    {2, 0, 0},
+                    "0.000000",
+                    "1",
+                    "1.540600",
+                    "0.0100",
+                    {entry("1", "-1", "0", "0", "5.00000", "8.8623"), entry("2", "1", "0", "0", "5.00000", "8.8623"),
+                     summary("2", "1"), "", entry("3", "-2", "0", "0", "2.50000", "17.9460"),
+                     entry("4", "2", "0", "0", "2.50000", "17.9460")},
+                    0,
+                    ""},
+        // Equal angles differ by 0, which is not below an error of 0.
+        ListingCase{"ZeroThetaError",
+                    {2, 0, 0},
+                    "0.000000",
+                    "1",
+                    "1.540600",
+                    "0.0000",
+                    {entry("1", "-1", "0", "0", "5.00000", "8.8623"), summary("1", "1"), "",
+                     entry("2", "1", "0", "0", "5.00000", "8.8623"), summary("1", "2"), "",
+                     entry("3", "-2", "0", "0", "2.50000", "17.9460"), summary("1", "3"), "",
+                     entry("4", "2", "0", "0", "2.50000", "17.9460")},
+                    0,
+                    ""},
+        // Only the six axial reflections lie above 4 A: one group, no summary.
+        ListingCase{"OneCommonD",
+                    {1, 1, 1},
+                    "4.000000",
+                    "1",
+                    "1.540600",
+                    "0.0100",
+                    {entry("1", "-1", "0", "0", "5.00000", "8.8623"), entry("2", "0", "-1", "0", "5.00000", "8.8623"),
+                     entry("3", "0", "0", "-1", "5.00000", "8.8623"), entry("4", "0", "0", "1", "5.00000", "8.8623"),
+                     entry("5", "0", "1", "0", "5.00000", "8.8623"), entry("6", "1", "0", "0", "5.00000", "8.8623")},
+                    0,
+                    ""},
+        // 0 0 0 (d = 0) sorts as entry 5 and is skipped; the absent reflections
+        // (d = -0.5) follow, the first compared with the angle 0 of entry 5.
+        // cos gamma* is 4.4e-8, not 0, so d(-1 1 0) is one ulp above d(-1 -1 0)
+        // and sorts first.
+        ListingCase{"NegativeThreshold",
+                    {1, 1, 0},
+                    "-1.000000",
+                    "2",
+                    "0.100000",
+                    "0.0100",
+                    {entry("1", "-1", "1", "0", "3.53553", ".8103"), entry("2", "1", "-1", "0", "3.53553", ".8103"),
+                     entry("3", "-1", "-1", "0", "3.53553", ".8103"), entry("4", "1", "1", "0", "3.53553", ".8103"),
+                     entry("6", "-1", "0", "0", "-.50000", "-5.7392"), entry("7", "0", "-1", "0", "-.50000", "-5.7392"),
+                     entry("8", "0", "1", "0", "-.50000", "-5.7392"), entry("9", "1", "0", "0", "-.50000", "-5.7392")},
+                    0,
+                    ""},
+        // d(7 0 0) is below half the wavelength: no Bragg angle.
+        ListingCase{"ArcSineFailure",
+                    {7, 0, 0},
+                    "0.000000",
+                    "1",
+                    "1.540600",
+                    "0.0100",
+                    {entry("1", "-1", "0", "0", "5.00000", "8.8623"), entry("2", "1", "0", "0", "5.00000", "8.8623"),
+                     summary("2", "1"), "", entry("3", "-2", "0", "0", "2.50000", "17.9460"),
+                     entry("4", "2", "0", "0", "2.50000", "17.9460"), summary("2", "2"), "",
+                     entry("5", "-3", "0", "0", "1.66667", "27.5279"), entry("6", "3", "0", "0", "1.66667", "27.5279"),
+                     summary("2", "3"), "", entry("7", "-4", "0", "0", "1.25000", "38.0421"),
+                     entry("8", "4", "0", "0", "1.25000", "38.0421"), summary("2", "4"), "",
+                     entry("9", "-5", "0", "0", "1.00000", "50.3808"), entry("10", "5", "0", "0", "1.00000", "50.3808"),
+                     summary("2", "5"), "", entry("11", "-6", "0", "0", ".83333", "67.5721"),
+                     entry("12", "6", "0", "0", ".83333", "67.5721")},
+                    1,
+                    "asin"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The listing of a hand-made table, with the report holding nothing else.
+std::vector<std::string> listTable(const std::vector<Reflection>& entries) {
+  PhaseRun p;
+  p.state.wavelength = 1.5406f;
+  p.state.thetaError = 0.02f;
+  for (size_t i = 0; i < entries.size(); ++i) p.state.reflections[i] = entries[i];
+  p.state.reflectionCount = static_cast<std::int32_t>(entries.size()) + 1;
+  listReflections(p.run);
+  return p.records();
+}
+
+TEST(Listing, OneEntryHasNoSummary) {
+  EXPECT_EQ(listTable({{0, 0, 1, 0.04f, 5.0f, 0}}), (std::vector<std::string>{entry("1", "0", "0", "1", "5.00000", "8.8623")}));
+}
+
+// Entry 1 is skipped, so entry 2 is compared with its angle 0 and opens a
+// second group; the first, empty, group still gets its summary.
+TEST(Listing, SkippedFirstEntryStillCountsAsAGroup) {
+  EXPECT_EQ(listTable({{1, 0, 0, 0.04f, 5.0f, 0}, {0, 0, 0, 0, 6.0f, 0}, {-1, 0, 0, 0.04f, 5.0f, 0}}),
+            (std::vector<std::string>{summary("1", "1"), "", entry("2", "1", "0", "0", "5.00000", "8.8623"),
+                                      entry("3", "-1", "0", "0", "5.00000", "8.8623")}));
+}
+
+// The order is that of the exchange sort by passes, which moves h, k, l and
+// d of two neighbours when the second d is strictly greater and leaves q and
+// theta in their slots. Written out literally here; the listing must agree on
+// tables with many equal d, including the worst case for the passes.
+void exchangeSortByPasses(std::vector<Reflection>& t) {
+  int swaps = 0;
+  do {
+    swaps = 0;
+    for (size_t i = 0; i + 1 < t.size(); ++i) {
+      if (t[i + 1].d > t[i].d) {
+        std::swap(t[i].h, t[i + 1].h);
+        std::swap(t[i].k, t[i + 1].k);
+        std::swap(t[i].l, t[i + 1].l);
+        std::swap(t[i].d, t[i + 1].d);
+        ++swaps;
+      }
+    }
+  } while (swaps != 0);
+}
+
+TEST(Listing, OrderEqualsTheExchangeSortByPasses) {
+  std::mt19937 random(90125);
+  std::istringstream in;
+  std::ostringstream out, err;
+  for (int trial = 0; trial < 60; ++trial) {
+    const int n = trial == 0 ? 2000 : std::uniform_int_distribution<int>(1, 2000)(random);
+    const int distinct = trial % 3 == 0 ? 1 : std::uniform_int_distribution<int>(2, 40)(random);
+    std::uniform_int_distribution<int> level(0, distinct - 1), index(-20, 20);
+    std::vector<Reflection> table(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      Reflection& r = table[static_cast<size_t>(i)];
+      r.h = i + 1;  // never 0 0 0, and tells equal-d entries apart
+      r.k = index(random);
+      r.l = index(random);
+      // Trial 0: increasing d, every pair out of order; others: a few values, many ties.
+      r.d = trial == 0 ? 1.0f + 0.001f * static_cast<float>(i) : 1.0f + 0.25f * static_cast<float>(level(random));
+      r.q = static_cast<float>(i);
+    }
+    std::vector<Reflection> expected = table;
+    exchangeSortByPasses(expected);
+
+    cellan::Run run({}, in, out, err);
+    run.report.open("/dev/null", run.deck);
+    run.state.wavelength = 0.5f;
+    run.state.thetaError = 0.02f;
+    std::copy(table.begin(), table.end(), run.state.reflections.begin());
+    run.state.reflectionCount = n + 1;
+    listReflections(run);
+    EXPECT_EQ(run.state.swapCount, 0);
+    for (int i = 0; i < n; ++i) {
+      const Reflection& got = run.state.reflections[static_cast<size_t>(i)];
+      const Reflection& want = expected[static_cast<size_t>(i)];
+      ASSERT_TRUE(got.h == want.h && got.k == want.k && got.l == want.l && got.d == want.d && got.q == want.q)
+          << "trial " << trial << " entry " << i + 1 << ": got " << got.h << " " << got.d << " want " << want.h << " "
+          << want.d;
+    }
+  }
+}
+
+// A box of 4912 reflections through the built program: the first 2000 are
+// listed, one line on standard error says so, and the run ends normally.
+TEST(Listing, FullTableIsListedAndTheCutIsReported) {
+  DeckSpec spec;
+  spec.withSwitches("011111").withCell("20.000000", "20.000000", "20.000000", "90.000000", "90.000000", "90.000000");
+  spec.limits = {"8", "8", "8"};
+  spec.dMin = "0.000000";
+  ScratchDir dir;
+  dir.write("deck.txt", deckText(spec));
+  const RunResult r = runBinary(dir.path(), "\n\n", {"deck.txt", "report.txt"}, "report.txt");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.console.find("Stop - Program terminated."), std::string::npos) << r.console;
+  EXPECT_EQ(std::count(r.diagnostics.begin(), r.diagnostics.end(), '\n'), 1) << r.diagnostics;
+  EXPECT_NE(r.diagnostics.find("cut at 2000 reflections"), std::string::npos) << r.diagnostics;
+
+  const auto records = reportRecords(r.report);
+  const size_t listingStart = kSectionStart + heading("").size();
+  ASSERT_GT(records.size(), listingStart);
+  int entries = 0;
+  for (size_t i = listingStart; i < records.size(); ++i)
+    if (records[i].size() == 61 && records[i].compare(0, 5, "     ") == 0) ++entries;
+  EXPECT_EQ(entries, 2000);
+  // Sorted by decreasing d: the largest d of the first 2000 in generation
+  // order is that of -2 0 0 (h runs from -8 to -2 in those).
+  EXPECT_EQ(records[listingStart], entry("1", "-2", "0", "0", "10.00000", "4.4179"));
+  EXPECT_EQ(records.back().substr(0, 10), "      2000");
+}
+
+}  // namespace
