@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The cell of a matrix with determinant D has |D| times the volume, and the
 // lengths are those of the new axes in the metric of the cell.
-TEST(TransformCell, VolumeScalesWithTheDeterminantOverManyCells) {
+TEST(CellTransformation, VolumeScalesWithTheDeterminantOverManyCells) {
   std::mt19937 random(77031);
   std::uniform_real_distribution<float> length(1.0f, 30.0f), angle(40.0f, 140.0f);
   std::uniform_int_distribution<int> entry(-2, 2);

@@ -65,9 +65,9 @@ struct CentringCase {
   bool (*allowed)(int, int, int);
 };
 
-class Centring : public ::testing::TestWithParam<CentringCase> {};
+class CentringCode : public ::testing::TestWithParam<CentringCase> {};
 
-TEST_P(Centring, HeadingSentenceAndStoredReflections) {
+TEST_P(CentringCode, HeadingSentenceAndStoredReflections) {
   const CentringCase& c = GetParam();
   auto p = generated(boxDeck(2, 2, 2, "0.000000", c.deckCode));
   const RunState& s = p->state;
@@ -86,7 +86,7 @@ TEST_P(Centring, HeadingSentenceAndStoredReflections) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Codes, Centring,
+    Codes, CentringCode,
     ::testing::Values(
         CentringCase{"1", "  THE INITIAL UNIT CELL IS PRIMITIVE ", 1, [](int, int, int) { return true; }},
         CentringCase{"2", "  THE INITIAL UNIT CELL IS C CENTERED ", 2,
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string("Code") + info.param.deckCode; });
 
 // The classic examples, negative odd sums among them.
-TEST(Centring, ExtinctionExamples) {
+TEST(CentringExtinctions, ClassicExamples) {
   struct Example {
     const char* code;
     Hkl hkl;
@@ -126,12 +126,12 @@ TEST(Centring, ExtinctionExamples) {
   }
 }
 
-TEST(Generation, EmptyBoxStoresNothing) {
+TEST(ReflectionGeneration, EmptyBoxStoresNothing) {
   auto p = generated(boxDeck(0, 0, 0, "0.000000", "1"));
   EXPECT_EQ(p->state.reflectionCount, 1);
 }
 
-TEST(Generation, OneIndexGivesTheTwoAxialReflections) {
+TEST(ReflectionGeneration, OneIndexGivesTheTwoAxialReflections) {
   DeckSpec spec = boxDeck(1, 0, 0, "0.000000", "1");
   spec.withCell("4.000000", "5.000000", "6.000000", "90.000000", "100.000000", "90.000000");
   auto p = generated(spec);
@@ -143,7 +143,7 @@ TEST(Generation, OneIndexGivesTheTwoAxialReflections) {
   EXPECT_NEAR(s.reflections[0].d, 4.0 * std::sin(100.0 * 3.14159265358979323846 / 180.0), 2e-6);
 }
 
-TEST(Generation, ADEqualToTheThresholdIsNotStored) {
+TEST(ReflectionGeneration, ADEqualToTheThresholdIsNotStored) {
   auto first = generated(boxDeck(2, 0, 0, "0.000000", "1"));
   ASSERT_EQ(storedIndices(first->state), (std::vector<Hkl>{{-2, 0, 0}, {-1, 0, 0}, {1, 0, 0}, {2, 0, 0}}));
   const float dOfTwo = first->state.reflections[0].d;
@@ -158,7 +158,7 @@ TEST(Generation, ADEqualToTheThresholdIsNotStored) {
 
 // Below zero nothing is given up: 0 0 0 keeps its never-written slot (d = 0,
 // q = 0) and the absent reflections carry d = dMin / 2 and q = 100.
-TEST(Generation, NegativeThresholdStoresEveryTriple) {
+TEST(ReflectionGeneration, NegativeThresholdStoresEveryTriple) {
   auto p = generated(boxDeck(1, 1, 0, "-1.000000", "2"));
   const RunState& s = p->state;
   ASSERT_EQ(storedIndices(s), boxTriples(1, 1, 0, [](int, int, int) { return true; }));
@@ -183,11 +183,11 @@ struct FullCase {
   bool cut;
 };
 
-class FullTable : public ::testing::TestWithParam<FullCase> {};
+class FullReflectionTable : public ::testing::TestWithParam<FullCase> {};
 
 // The table holds the first 2000 reflections stored in generation order; a
 // 2001st ends the generation with one line on the diagnostics stream.
-TEST_P(FullTable, KeepsTheFirst2000) {
+TEST_P(FullReflectionTable, KeepsTheFirst2000) {
   const FullCase& c = GetParam();
   auto p = generated(boxDeck(c.box[0], c.box[1], c.box[2], c.dMin, "1"));
   const RunState& s = p->state;
@@ -209,7 +209,7 @@ TEST_P(FullTable, KeepsTheFirst2000) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Boxes, FullTable,
+    Boxes, FullReflectionTable,
     ::testing::Values(
         // 3 x 23 x 29 = 2001 triples: without 0 0 0 exactly 2000 fit.
         FullCase{"Exactly2000", {1, 11, 14}, "0.000000", false},
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // d = 1 / sqrt(h' G* h) with G* the inverse of the direct metric tensor, in
 // double precision, for cells drawn at random.
-TEST(Generation, DAgreesWithTheMetricTensorOverManyCells) {
+TEST(ReflectionGeneration, DAgreesWithTheMetricTensorOverManyCells) {
   std::istringstream in;
   std::ostringstream out, err;
   cellan::Run run({}, in, out, err);

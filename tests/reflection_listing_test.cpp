@@ -162,13 +162,13 @@ std::vector<std::string> listTable(const std::vector<Reflection>& entries) {
   return p.records();
 }
 
-TEST(Listing, OneEntryHasNoSummary) {
+TEST(ReflectionListing, OneEntryHasNoSummary) {
   EXPECT_EQ(listTable({{0, 0, 1, 0.04f, 5.0f, 0}}), (std::vector<std::string>{entry("1", "0", "0", "1", "5.00000", "8.8623")}));
 }
 
 // Entry 1 is skipped, so entry 2 is compared with its angle 0 and opens a
 // second group; the first, empty, group still gets its summary.
-TEST(Listing, SkippedFirstEntryStillCountsAsAGroup) {
+TEST(ReflectionListing, SkippedFirstEntryStillCountsAsAGroup) {
   EXPECT_EQ(listTable({{1, 0, 0, 0.04f, 5.0f, 0}, {0, 0, 0, 0, 6.0f, 0}, {-1, 0, 0, 0.04f, 5.0f, 0}}),
             (std::vector<std::string>{summary("1", "1"), "", entry("2", "1", "0", "0", "5.00000", "8.8623"),
                                       entry("3", "-1", "0", "0", "5.00000", "8.8623")}));
@@ -194,7 +194,7 @@ void exchangeSortByPasses(std::vector<Reflection>& t) {
   } while (swaps != 0);
 }
 
-TEST(Listing, OrderEqualsTheExchangeSortByPasses) {
+TEST(ReflectionListing, OrderEqualsTheExchangeSortByPasses) {
   std::mt19937 random(90125);
   std::istringstream in;
   std::ostringstream out, err;
@@ -235,7 +235,7 @@ TEST(Listing, OrderEqualsTheExchangeSortByPasses) {
 
 // A box of 4912 reflections through the built program: the first 2000 are
 // listed, one line on standard error says so, and the run ends normally.
-TEST(Listing, FullTableIsListedAndTheCutIsReported) {
+TEST(ReflectionListing, FullTableIsListedAndTheCutIsReported) {
   DeckSpec spec;
   spec.withSwitches("011111").withCell("20.000000", "20.000000", "20.000000", "90.000000", "90.000000", "90.000000");
   spec.limits = {"8", "8", "8"};
