@@ -1,0 +1,117 @@
+// The example gallery: every deck in examples/ is run through the built
+// program exactly as a user would run it, and the report must equal the one
+// stored beside the deck byte for byte, so a change that moves one digit of
+// any example shows here. examples/regenerate.sh rewrites the stored reports.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_helpers.hpp"
+
+namespace fs = std::filesystem;
+using namespace cellan::testing;
+
+namespace {
+
+const fs::path kExamples = fs::path(CELLAN_SOURCE_DIR) / "examples";
+
+std::vector<std::string> namesWithExtension(const std::string& extension) {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(kExamples, ignored))
+    if (entry.path().extension() == extension) names.push_back(entry.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The first record in which two reports part, for a failure message that
+// points at the digit that moved.
+std::string firstDifference(const std::string& expected, const std::string& actual) {
+  const auto want = reportRecords(expected), got = reportRecords(actual);
+  for (size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
+    const std::string w = i < want.size() ? want[i] : "<no record>";
+    const std::string g = i < got.size() ? got[i] : "<no record>";
+    if (w != g) return "record " + std::to_string(i + 1) + "\n  stored:  [" + w + "]\n  program: [" + g + "]";
+  }
+  return "the records agree; the line ends differ";
+}
+
+}  // namespace
+
+class Example : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Example, ReproducesTheStoredReportByteForByte) {
+  const fs::path deck = kExamples / (GetParam() + ".deck");
+  const fs::path stored = kExamples / (GetParam() + ".report");
+  ASSERT_TRUE(fs::exists(stored)) << "no report beside " << deck << "; run examples/regenerate.sh";
+
+  // Blank answers to both prompts: the names come from the command line, as
+  // in a scripted run (the deck's full path would not fit a 20-character answer).
+  ScratchDir dir;
+  const RunResult r = runBinary(dir.path(), "\n\n", {deck.string(), "report.txt"}, "report.txt");
+
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.diagnostics, "");
+  EXPECT_TRUE(r.console.ends_with("CALCULATIONS HAVE BEGUN ... PLEASE WAIT\n  \nStop - Program terminated.\n"))
+      << r.console;
+  const std::string expected = slurp(stored);
+  EXPECT_TRUE(r.report == expected) << deck << ": " << firstDifference(expected, r.report);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gallery, Example, ::testing::ValuesIn(namesWithExtension(".deck")),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                           return name;
+                         });
+
+TEST(ExampleGallery, EveryReportHasItsDeckAndTheGalleryIsFound) {
+  const auto decks = namesWithExtension(".deck");
+  // An empty list would let the parameterised test above pass without running.
+  ASSERT_FALSE(decks.empty()) << "no decks in " << kExamples;
+  EXPECT_TRUE(std::binary_search(decks.begin(), decks.end(), "silicon"));
+  EXPECT_TRUE(std::binary_search(decks.begin(), decks.end(), "template"));
+  for (const auto& report : namesWithExtension(".report"))
+    EXPECT_TRUE(std::binary_search(decks.begin(), decks.end(), report)) << report << ".report has no deck";
+}
+
+// Regenerating the reports accepts whatever the program prints, so the
+// crystallographic content is pinned separately: the number of proper
+// rotations of each lattice, 24 (m-3m), 12 (6/mmm), 6 (-3m), 8 (4/mmm),
+// 4 (mmm), 2 (2/m) and 1 (-1), found by the matrix multiplicity test.
+TEST(ExampleGallery, MatrixTestFindsTheLatticeSymmetryOfEachMaterial) {
+  const struct {
+    const char* example;
+    const char* record;
+  } cases[] = {
+      {"silicon", "24 MATRICES LEAVE THE CELL UNCHANGED"},          // cubic F
+      {"sodium-chloride", "24 MATRICES LEAVE THE CELL UNCHANGED"},  // cubic F, range 2
+      {"alpha-iron", "24 MATRICES LEAVE THE CELL UNCHANGED"},       // cubic I, on its Niggli cell
+      {"magnesium", "12 MATRICES LEAVE THE CELL UNCHANGED"},        // hexagonal P
+      {"quartz", "12 MATRICES LEAVE THE CELL UNCHANGED"},           // trigonal, hexagonal lattice
+      {"corundum", " 6 MATRICES LEAVE THE CELL UNCHANGED"},         // rhombohedral axes
+      {"rutile", " 8 MATRICES LEAVE THE CELL UNCHANGED"},           // tetragonal P, range 2
+      {"zircon", " 8 MATRICES LEAVE THE CELL UNCHANGED"},           // tetragonal I
+      {"alpha-uranium", " 4 MATRICES LEAVE THE CELL UNCHANGED"},    // orthorhombic C
+      {"forsterite", " 4 MATRICES LEAVE THE CELL UNCHANGED"},       // orthorhombic P, range 2
+      {"gypsum", " 2 MATRICES LEAVE THE CELL UNCHANGED"},           // monoclinic C
+      {"kyanite", " 1 MATRICES LEAVE THE CELL UNCHANGED"},          // triclinic, range 2
+      {"template", " 2 MATRICES LEAVE THE CELL UNCHANGED"},         // monoclinic P
+  };
+  for (const auto& c : cases) {
+    const auto records = reportRecords(slurp(kExamples / (std::string(c.example) + ".report")));
+    EXPECT_EQ(std::count(records.begin(), records.end(), c.record), 1) << c.example << ": no record [" << c.record << "]";
+  }
+}
