@@ -1,8 +1,11 @@
 #include "run_helpers.hpp"
 
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -64,6 +67,11 @@ std::string slurp(const std::string& path) {
 
 RunResult runBinary(const std::string& dir, const std::string& stdinText, const std::vector<std::string>& arguments,
                     const std::string& reportName) {
+  return runBinary(dir, stdinText, arguments, reportName, ProcessConditions{});
+}
+
+RunResult runBinary(const std::string& dir, const std::string& stdinText, const std::vector<std::string>& arguments,
+                    const std::string& reportName, const ProcessConditions& conditions) {
   const std::string in = dir + "/.stdin", out = dir + "/.stdout", err = dir + "/.stderr";
   {
     std::ofstream f(in, std::ios::binary);
@@ -75,6 +83,15 @@ RunResult runBinary(const std::string& dir, const std::string& stdinText, const 
     std::freopen(in.c_str(), "rb", stdin);
     std::freopen(out.c_str(), "wb", stdout);
     std::freopen(err.c_str(), "wb", stderr);
+    if (conditions.fileSizeLimit >= 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{static_cast<rlim_t>(conditions.fileSizeLimit), static_cast<rlim_t>(conditions.fileSizeLimit)};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    }
+    if (conditions.unprivileged && ::geteuid() == 0) {
+      constexpr uid_t kNobody = 65534;
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(126);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(CELLAN_BINARY));
     for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));

@@ -40,6 +40,18 @@ RunResult runDeck(const std::string& deck);
 RunResult runBinary(const std::string& dir, const std::string& stdinText, const std::vector<std::string>& arguments,
                     const std::string& reportName);
 
+// Conditions imposed on the program's process, for fault injection.
+struct ProcessConditions {
+  // Started as root, the program runs as user nobody instead, so that file
+  // permissions bind (the directory must then be open to others).
+  bool unprivileged = false;
+  // A limit on the size of any file the program writes (RLIMIT_FSIZE, with
+  // SIGXFSZ ignored): a write beyond it fails as on a full disk. -1: none.
+  long long fileSizeLimit = -1;
+};
+RunResult runBinary(const std::string& dir, const std::string& stdinText, const std::vector<std::string>& arguments,
+                    const std::string& reportName, const ProcessConditions& conditions);
+
 // Records of a report, split at CR LF, without the line ends.
 std::vector<std::string> reportRecords(const std::string& report);
 

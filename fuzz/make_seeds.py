@@ -1,0 +1,58 @@
+#!/usr/bin/python3
+"""Writes the seed decks of fuzz/corpus: one deck for each path through a
+run (every phase, every centring, the deferred test, the Buerger test, the
+failures), in the layout that cellan_deck.py writes. Run it again after a
+change to the deck layout; the fuzz targets also read examples/silicon.deck."""
+
+import os
+import sys
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, "..", "tests", "crosscheck"))
+from cellan_deck import deck_text  # noqa: E402
+
+CUBE = (5.0, 5.0, 5.0, 90.0, 90.0, 90.0)
+SEEDS = {
+    "all_phases_triclinic": dict(cell=(5.0, 5.5, 6.0, 112.0, 113.0, 114.0), switches="000001",
+                                 limits=(2, 2, 2), d_min=1.0),
+    "c_monoclinic_buerger": dict(cell=(10.0, 6.0, 8.0, 90.0, 105.0, 90.0), switches="111100",
+                                 centring=2),
+    "i_cube_matrix_test": dict(cell=(4.0, 4.0, 4.0, 90.0, 90.0, 90.0), switches="110111", centring=3),
+    "f_cube_range_2": dict(cell=(4.0, 4.0, 4.0, 90.0, 90.0, 90.0), switches="110112", centring=4),
+    "hexagonal_reflections": dict(cell=(3.0, 3.0, 5.0, 90.0, 90.0, 120.0), switches="011111",
+                                  limits=(3, 3, 2), d_min=0.8),
+    "rejected_short_axis": dict(cell=(0.5, 5.0, 5.0, 90.0, 90.0, 90.0), switches="000000"),
+    "deferred_range_3": dict(cell=(4.0, 5.0, 6.0, 90.0, 100.0, 90.0), switches="110113"),
+    "deferred_by_angle": dict(cell=(4.0, 5.0, 6.0, 29.99, 90.0, 90.0), switches="110101"),
+    "user_matrix": dict(cell=(4.0, 4.0, 6.0, 90.0, 90.0, 90.0), switches="101111",
+                        matrix=((0.5, 0.5, 0.0), (-0.5, 0.5, 0.0), (0.0, 0.0, 1.0))),
+    "negative_d_min": dict(cell=CUBE, switches="011111", limits=(1, 1, 1), d_min=-1.0, centring=4),
+    "range_0_failure": dict(cell=CUBE, switches="110110"),
+    "flat_cell_failure": dict(cell=(5.0, 5.0, 5.0, 40.0, 40.0, 80.0), switches="000001"),
+    "buerger_mode_from_deck": dict(cell=CUBE, switches="110181"),
+    "rhombohedral_all_phases": dict(cell=(6.0, 6.0, 6.0, 60.0, 60.0, 60.0), switches="000001",
+                                    limits=(2, 2, 2), d_min=1.5, errors=(0.01,) * 3 + (0.1,) * 3),
+    "long_axis": dict(cell=(120.0, 5.0, 7.0, 90.0, 95.0, 90.0), switches="111101"),
+    "crlf_line_ends": dict(cell=CUBE, switches="011111", limits=(1, 1, 1), line_end="\r\n"),
+}
+
+
+def main():
+    out = os.path.join(here, "corpus")
+    os.makedirs(out, exist_ok=True)
+    for name, spec in SEEDS.items():
+        text = deck_text(**spec)
+        if name == "rejected_short_axis":
+            text = "".join(text.splitlines(True)[:12])  # a rejected deck needs only 12 lines
+        with open(os.path.join(out, name + ".deck"), "w", newline="") as f:
+            f.write(text)
+    # Fields in the other forms the reader accepts: no decimal point, an
+    # exponent, a comma ending a field early, tabs.
+    text = deck_text(cell=CUBE, switches="0\t1111", limits=(1, 1, 1)).splitlines(True)
+    text[7] = "CELL      5.0," + " " * 10 + "0.5E1".rjust(10) + " " * 10 + "50.0D-1".rjust(10) + "\n"
+    text[8] = "ANGLES" + "9.0E+1".rjust(14) + "90000000".rjust(20) + "+90.0".rjust(20) + "\n"
+    with open(os.path.join(out, "field_forms.deck"), "w", newline="") as f:
+        f.write("".join(text))
+
+if __name__ == "__main__":
+    main()

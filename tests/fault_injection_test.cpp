@@ -1,0 +1,266 @@
+// File and console faults, injected into the built program: each ends the
+// run with its diagnostic and exit status 1, keeps the records written
+// before it, and replaces an old report completely or leaves it exactly as
+// it was, never half-cleared before the first record.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/deck_builder.hpp"
+#include "support/run_helpers.hpp"
+
+using namespace cellan::testing;
+
+namespace {
+
+const std::string kOldReport = "AN OLD REPORT, LONGER THAN NOTHING\r\n";
+
+// A deck that needs all 23 lines: the user matrix is read and applied.
+std::string fullDeck() { return deckText(DeckSpec{}.withSwitches("101111")); }
+
+std::vector<std::string> deckLines(const std::string& deck) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < deck.size()) {
+    const size_t end = deck.find('\n', start);
+    lines.push_back(deck.substr(start, end - start + 1));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string firstLines(const std::string& deck, size_t count) {
+  std::string out;
+  const auto lines = deckLines(deck);
+  for (size_t i = 0; i < count && i < lines.size(); ++i) out += lines[i];
+  return out;
+}
+
+RunResult runIn(const ScratchDir& dir, const std::string& reportName = "report.txt",
+                const std::string& stdinText = "\n\n") {
+  return runBinary(dir.path(), stdinText, {"deck.txt", reportName}, reportName);
+}
+
+void expectFailure(const RunResult& r, const std::string& operation, const std::string& fileName) {
+  EXPECT_EQ(r.status, 1) << r.diagnostics;
+  EXPECT_NE(r.diagnostics.find("\nrun-time error "), std::string::npos) << r.diagnostics;
+  EXPECT_NE(r.diagnostics.find(": " + operation + "(" + fileName + ")\n- "), std::string::npos) << r.diagnostics;
+  EXPECT_EQ(r.console.find("Stop - Program terminated."), std::string::npos) << r.console;
+}
+
+// The report of a complete run on `deck`, as a reference for prefixes.
+std::string completeReport(const std::string& deck) {
+  ScratchDir dir;
+  dir.write("deck.txt", deck);
+  const RunResult r = runIn(dir);
+  EXPECT_EQ(r.status, 0) << r.diagnostics;
+  return r.report;
+}
+
+}  // namespace
+
+TEST(FaultInjection, ReportOnAFullDeviceIsAWriteFailure) {
+  ScratchDir dir;
+  dir.write("deck.txt", fullDeck());
+  const RunResult r = runBinary(dir.path(), "\n\n", {"deck.txt", "/dev/full"}, "");
+  expectFailure(r, "WRITE", "/dev/full");
+}
+
+// A disk that fills up in the middle of the report: the bytes that fitted
+// are the beginning of the complete report.
+TEST(FaultInjection, ReportThatOutgrowsTheDiskKeepsWhatWasWritten) {
+  const std::string deck = deckText(DeckSpec{}.withSwitches("011111"));
+  const std::string complete = completeReport(deck);
+  ASSERT_GT(complete.size(), 1000u);
+  ScratchDir dir;
+  dir.write("deck.txt", deck);
+  dir.write("report.txt", kOldReport);
+  ProcessConditions limited;
+  limited.fileSizeLimit = 1000;
+  const RunResult r = runBinary(dir.path(), "\n\n", {"deck.txt", "report.txt"}, "report.txt", limited);
+  expectFailure(r, "WRITE", "report.txt");
+  EXPECT_EQ(r.report, complete.substr(0, 1000));
+}
+
+TEST(FaultInjection, ReportInAMissingDirectoryIsAnOpenFailure) {
+  ScratchDir dir;
+  dir.write("deck.txt", fullDeck());
+  const RunResult r = runIn(dir, "missing/report.txt");
+  expectFailure(r, "OPEN", "missing/report.txt");
+  EXPECT_FALSE(dir.exists("missing"));
+}
+
+// Permissions do not bind root, so the program runs as user nobody there.
+TEST(FaultInjection, ReportInAnUnwritableDirectoryIsAnOpenFailure) {
+  ScratchDir dir;
+  dir.write("deck.txt", fullDeck());
+  ASSERT_EQ(::mkdir(dir.file("locked").c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(dir.file("deck.txt").c_str(), 0644), 0);
+  ProcessConditions unprivileged;
+  unprivileged.unprivileged = true;
+  const RunResult r =
+      runBinary(dir.path(), "\n\n", {"deck.txt", "locked/report.txt"}, "locked/report.txt", unprivileged);
+  expectFailure(r, "OPEN", "locked/report.txt");
+  EXPECT_FALSE(dir.exists("locked/report.txt"));
+}
+
+TEST(FaultInjection, ReadOnlyExistingReportIsLeftAsItWas) {
+  ScratchDir dir;
+  dir.write("deck.txt", fullDeck());
+  dir.write("report.txt", kOldReport);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(dir.file("deck.txt").c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(dir.file("report.txt").c_str(), 0444), 0);
+  ProcessConditions unprivileged;
+  unprivileged.unprivileged = true;
+  const RunResult r = runBinary(dir.path(), "\n\n", {"deck.txt", "report.txt"}, "report.txt", unprivileged);
+  expectFailure(r, "OPEN", "report.txt");
+  EXPECT_EQ(r.report, kOldReport);
+}
+
+TEST(FaultInjection, DeckThatIsADirectoryIsAnOpenFailure) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkdir(dir.file("deck.txt").c_str(), 0755), 0);
+  dir.write("report.txt", kOldReport);
+  const RunResult r = runIn(dir);
+  expectFailure(r, "OPEN", "deck.txt");
+  EXPECT_EQ(r.report, kOldReport);
+}
+
+// Decks whose bytes are wrong: each fails where the reader meets the fault.
+struct BadDeck {
+  const char* name;
+  std::string bytes;
+  int failingLine;     // named in the READ diagnostic
+  size_t recordsKept;  // records of the complete report that stay; 0: old report untouched
+};
+
+void PrintTo(const BadDeck& c, std::ostream* os) { *os << c.name; }
+
+class BadDecks : public ::testing::TestWithParam<BadDeck> {};
+
+TEST_P(BadDecks, GiveTheReadDiagnosticAndKeepTheEarlierRecords) {
+  const BadDeck& c = GetParam();
+  ScratchDir dir;
+  dir.write("deck.txt", c.bytes);
+  dir.write("report.txt", kOldReport);
+  const RunResult r = runIn(dir);
+  expectFailure(r, "READ", "deck.txt");
+  EXPECT_NE(r.diagnostics.find("line " + std::to_string(c.failingLine) + " ("), std::string::npos) << r.diagnostics;
+  if (c.recordsKept == 0) {
+    EXPECT_EQ(r.report, kOldReport);
+  } else {
+    const auto complete = reportRecords(completeReport(fullDeck()));
+    const std::vector<std::string> expected(complete.begin(), complete.begin() + static_cast<long>(c.recordsKept));
+    EXPECT_EQ(reportRecords(r.report), expected);
+    EXPECT_TRUE(r.report.ends_with("\r\n"));
+  }
+}
+
+std::string withNulAt(std::string deck, size_t line, size_t column) {
+  size_t at = 0;
+  for (size_t i = 1; i < line; ++i) at = deck.find('\n', at) + 1;
+  deck[at + column - 1] = '\0';
+  return deck;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FaultInjection, BadDecks,
+    ::testing::Values(BadDeck{"Empty", "", 1, 0},
+                      BadDeck{"OnlyZeroBytes", std::string(5, '\0'), 1, 0},
+                      // a NUL inside a of line 8 (columns 11-20)
+                      BadDeck{"NulInTheCell", withNulAt(fullDeck(), 8, 18), 8, 1},
+                      // a NUL inside the wavelength field (columns 61-68)
+                      BadDeck{"NulInTheWavelength", withNulAt(fullDeck(), 14, 62), 14, 1},
+                      // a NUL inside row 2 of the user matrix (columns 36-40)
+                      BadDeck{"NulInTheMatrix", withNulAt(fullDeck(), 22, 38), 22, 19}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A NUL in a free line or the title is no field; zero bytes at the very end
+// of the file belong to no line.
+TEST(FaultInjection, NulOutsideTheFieldsIsNoFault) {
+  for (const std::string& deck : {withNulAt(fullDeck(), 10, 3), withNulAt(fullDeck(), 1, 2),
+                                  fullDeck() + std::string(3, '\0')}) {
+    ScratchDir dir;
+    dir.write("deck.txt", deck);
+    const RunResult r = runIn(dir);
+    EXPECT_EQ(r.status, 0) << r.diagnostics;
+  }
+}
+
+// The deck cut after every line: the READ diagnostic names the first
+// missing line, and the records written before it are those of the complete
+// report. Records are written after lines 1, 14 and 15 (the echoes) and
+// after the cell metric, so a cut keeps 1, 4 or 19 of them.
+TEST(FaultInjection, DeckCutAtEveryLine) {
+  const std::string deck = fullDeck();
+  const auto complete = reportRecords(completeReport(deck));
+  ASSERT_EQ(deckLines(deck).size(), 23u);
+  for (size_t kept = 0; kept < 23; ++kept) {
+    SCOPED_TRACE("deck cut after line " + std::to_string(kept));
+    ScratchDir dir;
+    dir.write("deck.txt", firstLines(deck, kept));
+    dir.write("report.txt", kOldReport);
+    const RunResult r = runIn(dir);
+    expectFailure(r, "READ", "deck.txt");
+    EXPECT_NE(r.diagnostics.find("end of file"), std::string::npos) << r.diagnostics;
+    EXPECT_NE(r.diagnostics.find("line " + std::to_string(kept + 1) + " ("), std::string::npos) << r.diagnostics;
+    const size_t records = kept == 0 ? 0 : kept < 14 ? 1 : kept == 14 ? 4 : 19;
+    if (records == 0) {
+      EXPECT_EQ(r.report, kOldReport);
+    } else {
+      EXPECT_EQ(reportRecords(r.report), std::vector<std::string>(complete.begin(), complete.begin() + records));
+      EXPECT_TRUE(r.report.ends_with("\r\n"));
+    }
+  }
+}
+
+// A rejected cell needs 12 lines, and without the user matrix 18 are a
+// complete deck.
+TEST(FaultInjection, ShortDecksThatAreComplete) {
+  DeckSpec rejected;
+  rejected.lengths[0] = "0.999999";
+  ScratchDir dir;
+  dir.write("deck.txt", firstLines(deckText(rejected), 12));
+  RunResult r = runIn(dir);
+  EXPECT_EQ(r.status, 0) << r.diagnostics;
+  const auto records = reportRecords(r.report);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[1], " THE UNIT CELL PARAMETERS ARE IRRELEVANT ");
+  EXPECT_EQ(records[2], " NO NEED TO GO ON !!!!! ");
+
+  dir.write("deck.txt", firstLines(deckText(DeckSpec{}), 18));
+  r = runIn(dir);
+  EXPECT_EQ(r.status, 0) << r.diagnostics;
+  EXPECT_EQ(r.report, completeReport(deckText(DeckSpec{})));
+}
+
+// Console input that ends while a name is awaited: no wait, no loop, a
+// diagnostic on the console's READ and an old report left as it was.
+TEST(FaultInjection, ConsoleInputThatEndsEarly) {
+  struct Case {
+    const char* stdinText;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {"", {}},                        // before the deck name
+      {"deck.txt\n", {}},              // before the report name
+      {"deck.txt", {}},                // a last line without its line end is still an answer
+      {"\n", {}},                      // blank deck name, no argument: the re-prompt finds no line
+      {"\n\n", {"deck.txt"}},          // blank report name, the one argument already used
+      {"\n\n\n   \n", {"deck.txt"}},   // blank answers to the re-prompt until the input ends
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("stdin \"") + c.stdinText + "\"");
+    ScratchDir dir;
+    dir.write("deck.txt", fullDeck());
+    dir.write("report.txt", kOldReport);
+    const RunResult r = runBinary(dir.path(), c.stdinText, c.arguments, "report.txt");
+    expectFailure(r, "READ", "console");
+    EXPECT_EQ(r.report, kOldReport);
+  }
+}
