@@ -102,7 +102,14 @@ INSTANTIATE_TEST_SUITE_P(
                       {{{"0.00", "0.00", "0.00"}, {"0.00", "1.00", "0.00"}, {"0.00", "0.00", "1.00"}}},
                       {{".00", ".00", ".00"}, {".00", "1.00", ".00"}, {".00", ".00", "1.00"}},
                       {},
-                      "invalid operation"}),
+                      "invalid operation"},
+        // Two equal rows: on this cell the rounded cosine of the pair lies just above 1.
+        TransformCase{"ParallelRowsFailInAcos",
+                      {"7.100000", "27.400000", "8.700000", "65.900000", "89.000000", "100.100000"},
+                      {{{"1.00", "1.00", "0.00"}, {"1.00", "1.00", "0.00"}, {"0.00", "0.00", "1.00"}}},
+                      {{"1.00", "1.00", ".00"}, {"1.00", "1.00", ".00"}, {".00", ".00", "1.00"}},
+                      {},
+                      "acos"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The cell of a matrix with determinant D has |D| times the volume, and the

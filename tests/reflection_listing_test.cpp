@@ -103,6 +103,19 @@ INSTANTIATE_TEST_SUITE_P(
                      entry("4", "2", "0", "0", "2.50000", "17.9460")},
                     0,
                     ""},
+        // Each step (9.08, then 9.58 degrees) is below the doubled error of
+        // 10 degrees, so one group spans 18.7 degrees.
+        ListingCase{"GroupChainsThroughNeighbours",
+                    {3, 0, 0},
+                    "0.000000",
+                    "1",
+                    "1.540600",
+                    "5.0000",
+                    {entry("1", "-1", "0", "0", "5.00000", "8.8623"), entry("2", "1", "0", "0", "5.00000", "8.8623"),
+                     entry("3", "-2", "0", "0", "2.50000", "17.9460"), entry("4", "2", "0", "0", "2.50000", "17.9460"),
+                     entry("5", "-3", "0", "0", "1.66667", "27.5279"), entry("6", "3", "0", "0", "1.66667", "27.5279")},
+                    0,
+                    ""},
         // Only the six axial reflections lie above 4 A: one group, no summary.
         ListingCase{"OneCommonD",
                     {1, 1, 1},
@@ -172,6 +185,17 @@ TEST(ReflectionListing, SkippedFirstEntryStillCountsAsAGroup) {
   EXPECT_EQ(listTable({{1, 0, 0, 0.04f, 5.0f, 0}, {0, 0, 0, 0, 6.0f, 0}, {-1, 0, 0, 0.04f, 5.0f, 0}}),
             (std::vector<std::string>{summary("1", "1"), "", entry("2", "1", "0", "0", "5.00000", "8.8623"),
                                       entry("3", "-1", "0", "0", "5.00000", "8.8623")}));
+}
+
+// A group of 1000 does not fit the I3 field of its summary.
+TEST(ReflectionListing, OversizedGroupCountOverflowsItsField) {
+  std::vector<Reflection> table(1000, Reflection{1, 0, 0, 0.04f, 5.0f, 0});
+  table.push_back({2, 0, 0, 0.16f, 2.5f, 0});
+  const auto records = listTable(table);
+  ASSERT_EQ(records.size(), 1003u);
+  EXPECT_EQ(records[1000], "*** H K L CORRESPOND  TO THE SAME D NUMBER   1");
+  EXPECT_EQ(records[1001], "");
+  EXPECT_EQ(records[1002], entry("1001", "2", "0", "0", "2.50000", "17.9460"));
 }
 
 // The order is that of the exchange sort by passes, which moves h, k, l and
