@@ -37,6 +37,7 @@ struct MetricCase {
   int status;
   const char* diagnostic;  // part of the standard error text, "" for none
 };
+void PrintTo(const MetricCase& c, std::ostream* os) { *os << c.name; }
 
 class CellMetricReport : public ::testing::TestWithParam<MetricCase> {};
 

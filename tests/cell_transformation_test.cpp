@@ -37,6 +37,7 @@ struct TransformCase {
   std::vector<std::string> cellRecords;       // records 12 to 14; empty when the run fails before 12
   const char* diagnostic;
 };
+void PrintTo(const TransformCase& c, std::ostream* os) { *os << c.name; }
 
 class UserMatrixReport : public ::testing::TestWithParam<TransformCase> {};
 

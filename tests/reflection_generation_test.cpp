@@ -64,6 +64,7 @@ struct CentringCase {
   std::int32_t centringAfter;
   bool (*allowed)(int, int, int);
 };
+void PrintTo(const CentringCase& c, std::ostream* os) { *os << c.deckCode; }
 
 class CentringCode : public ::testing::TestWithParam<CentringCase> {};
 
@@ -182,6 +183,7 @@ struct FullCase {
   const char* dMin;
   bool cut;
 };
+void PrintTo(const FullCase& c, std::ostream* os) { *os << c.name; }
 
 class FullReflectionTable : public ::testing::TestWithParam<FullCase> {};
 

@@ -46,6 +46,7 @@ struct ListingCase {
   int status;
   const char* diagnostic;
 };
+void PrintTo(const ListingCase& c, std::ostream* os) { *os << c.name; }
 
 class ListingReport : public ::testing::TestWithParam<ListingCase> {};
 
