@@ -18,8 +18,13 @@ inline bool withinError(int parameter, float reference, float transformed, float
   return widen(error) >= difference;
 }
 
-// Steps after the transformation: differences, scores, deviation, and the
-// block and counts of a matching matrix.
+// The differences, the two scores and the deviation of `transformedCell`
+// against the reference cell, into `comparison`; writes no record.
+void scoreTransformedCell(RunState& s);
+
+// Scores the transformed cell, then writes the block of a matrix that leaves
+// the cell (multiplicity mode) or the axes (Buerger mode) unchanged and
+// counts it.
 void judgeTransformedCell(Run& run);
 
 }  // namespace cellan::detail

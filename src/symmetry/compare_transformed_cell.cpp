@@ -5,8 +5,7 @@
 namespace cellan {
 namespace detail {
 
-void judgeTransformedCell(Run& run) {
-  RunState& s = run.state;
+void scoreTransformedCell(RunState& s) {
   const TransformedCell& t = s.transformedCell;
   const CellErrors& e = s.toleranceErrors;
   CellComparison& cmp = s.comparison;
@@ -32,6 +31,14 @@ void judgeTransformedCell(Run& run) {
 
   cmp.deviation = store((std::fabs(widen(t.alpha) - 90.0L) + std::fabs(widen(t.beta) - 90.0L)) +
                         std::fabs(widen(t.gamma) - 90.0L));
+}
+
+void judgeTransformedCell(Run& run) {
+  RunState& s = run.state;
+  scoreTransformedCell(s);
+  const TransformedCell& t = s.transformedCell;
+  const CellComparison& cmp = s.comparison;
+  const float transformed[6] = {t.a, t.b, t.c, t.alpha, t.beta, t.gamma};
 
   const bool buergerMode = s.options.skipBuergerTest == 8;
   const auto& m = s.trialMatrix.m;

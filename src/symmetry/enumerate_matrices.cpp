@@ -1,15 +1,26 @@
 // All integer matrices with entries -N..N, in odometer order with M(1,1)
 // fastest, of which those with determinant +1 are compared with the cell.
 //
-// Two facts make the enumeration cheap without changing a single result:
-// the determinant is row1 . (row2 x row3), so for fixed rows 2 and 3 and
-// fixed M(1,2), M(1,3) at most one M(1,1) (or every one, when the cofactor
-// is 0) gives +1; and a transformed length or angle depends only on the row
-// or pair of rows that forms it, so each is computed once per enumeration.
-// A matrix is judged in full only when its three lengths match, since no
-// other can leave the cell or its axes unchanged; every other matrix still
-// passes through the same square-root, division and arc-cosine checks, in
-// the same order, so an arithmetic failure ends the run at the same matrix.
+// The result is that of the literal odometer, bit for bit, but the work is
+// arranged around three facts:
+// - the determinant is row1 . (row2 x row3), so for fixed rows 2 and 3 the
+//   first rows that give +1 are the solutions of one linear equation, found
+//   in odometer order without visiting the others;
+// - a transformed length or angle depends only on the row or pair of rows
+//   that forms it, so each is computed once per enumeration, with a note of
+//   whether its square root, division or arc cosine would fail;
+// - only a matrix whose three lengths match can leave the cell or its axes
+//   unchanged, so when no length or angle of any matrix can fail, a pair of
+//   last rows whose lengths do not match b and c is only counted.
+// When some length or angle would fail, every matrix is checked in order,
+// rows 1 to 3 and then the pairs (2,3), (1,3), (1,2) as the transformation
+// computes them, and the failure is raised at the same matrix by the same
+// computation.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <numeric>
 #include <vector>
 
 #include "../geometry/axis_metric.hpp"
@@ -21,118 +32,292 @@ namespace {
 using detail::AxisRow;
 using detail::CellMetric;
 
-class TrialCache {
+constexpr SumGrouping kGrouping = SumGrouping::Comparison;
+
+// Whether storing `x` in single precision would be a failure of store().
+bool storeFails(Wide x) {
+  const float f = static_cast<float>(x);
+  return std::isnan(f) || (std::isinf(f) && !std::isinf(x));
+}
+
+class Enumeration {
  public:
-  TrialCache(const RunState& s, int range)
-      : range_(range), width_(2 * range + 1), rowCount_(width_ * width_ * width_), metric_(detail::currentMetric(s)),
-        rows_(static_cast<size_t>(rowCount_)), pairs_(static_cast<size_t>(rowCount_) * static_cast<size_t>(rowCount_)) {
-    const float reference[3] = {s.cell.a, s.cell.b, s.cell.c};
-    const float errors[3] = {s.toleranceErrors.a, s.toleranceErrors.b, s.toleranceErrors.c};
-    for (int p = 0; p < 3; ++p) {
-      reference_[p] = reference[p];
-      errors_[p] = errors[p];
-    }
+  Enumeration(Run& run, int range)
+      : run_(run),
+        s_(run.state),
+        n_(range),
+        width_(2 * range + 1),
+        rowCount_(width_ * width_ * width_),
+        metric_(detail::currentMetric(run.state)),
+        rows_(static_cast<size_t>(rowCount_)),
+        pairs_(static_cast<size_t>(rowCount_) * static_cast<size_t>(rowCount_)),
+        solutionCounts_(static_cast<size_t>(keySpan() * keySpan() * keySpan()), -1),
+        lastRowCounts_(solutionCounts_.size(), -1),
+        primitive_(solutionCounts_.size(), false) {
+    for (int x = 0; x < keySpan(); ++x)
+      for (int y = x; y < keySpan(); ++y)
+        for (int z = y; z < keySpan(); ++z) primitive_[static_cast<size_t>(keyIndex({x, y, z}))] = std::gcd(std::gcd(x, y), z) == 1;
+    computeRows();
+    computePairs();
   }
 
-  int width() const { return width_; }
-  int rowCount() const { return rowCount_; }
-  int entry(int row, int column) const {
-    int r = row;
-    for (int i = 0; i < column; ++i) r /= width_;
-    return r % width_ - range_;
+  void run() {
+    for (int r3 = 0; r3 < rowCount_; ++r3) {
+      if (!anyFailure_ && !matches(r3, 2)) {
+        // No matrix with this last row can match or fail: only their number counts.
+        const int count = lastRowCount(r3);
+        if (count > 0) {
+          s_.matricesTested += count;
+          last_ = {-1, -1, r3};
+        }
+        continue;
+      }
+      for (int r2 = 0; r2 < rowCount_; ++r2) {
+        const Cofactors c = cofactors(r2, r3);
+        if (!anyFailure_ && !matches(r2, 1)) {
+          const int count = solutionCount(c);
+          if (count > 0) {
+            s_.matricesTested += count;
+            last_ = {-1, r2, r3};
+          }
+          continue;
+        }
+        forEachSolution(c, [&](int r1) { testMatrix(r1, r2, r3); });
+      }
+    }
+    if (s_.matricesTested == 0) return;
+    // The rows of the last matrix counted, where the loop did not visit it.
+    if (last_[1] < 0)
+      for (int r2 = rowCount_ - 1; last_[1] < 0; --r2)
+        if (solutionCount(cofactors(r2, last_[2])) > 0) last_[1] = r2;
+    if (last_[0] < 0) last_[0] = lastSolution(cofactors(last_[1], last_[2]));
+    leaveLastMatrix();
   }
+
+ private:
+  using Cofactors = std::array<int, 3>;
 
   struct Row {
-    bool known = false;
-    bool negative = false;  // the squared length is below zero
+    std::array<int, 3> m{};
+    bool primitive = false;  // entries without a common factor
+    bool fails = false;      // its square root or its stored length fails
     float length = 0;
-    bool matches[3] = {false, false, false};  // within the error of a, b, c
+    std::uint8_t matches = 0;  // bit p: within the error of a, b, c for p = 0, 1, 2
   };
   struct Pair {
-    bool known = false;
+    bool fails = false;  // its division, stored cosine or arc cosine fails
     bool angleKnown = false;
     float cosine = 0;
     float angle = 0;
   };
 
-  const Row& row(int r) {
-    Row& row = rows_[static_cast<size_t>(r)];
-    if (!row.known) {
-      const Wide q = detail::squaredLength(metric_, axisRow(r), SumGrouping::Comparison);
-      row.negative = !(q >= 0);
-      if (!row.negative) {
-        row.length = detail::axisLength(q);
-        for (int p = 0; p < 3; ++p) row.matches[p] = detail::withinError(p, reference_[p], row.length, errors_[p]);
+  AxisRow axis(int r) const {
+    const auto& m = rows_[static_cast<size_t>(r)].m;
+    return {static_cast<Wide>(m[0]), static_cast<Wide>(m[1]), static_cast<Wide>(m[2])};
+  }
+  Pair& pair(int j, int k) { return pairs_[static_cast<size_t>(j) * static_cast<size_t>(rowCount_) + static_cast<size_t>(k)]; }
+  bool matches(int r, int parameter) const { return (rows_[static_cast<size_t>(r)].matches >> parameter) & 1; }
+
+  void computeRows() {
+    const float reference[3] = {s_.cell.a, s_.cell.b, s_.cell.c};
+    const float errors[3] = {s_.toleranceErrors.a, s_.toleranceErrors.b, s_.toleranceErrors.c};
+    for (int r = 0; r < rowCount_; ++r) {
+      Row& row = rows_[static_cast<size_t>(r)];
+      row.m = {r % width_ - n_, r / width_ % width_ - n_, r / (width_ * width_) - n_};
+      // A row whose entries have a common factor (the zero row included)
+      // divides the determinant: it stands in no matrix of determinant +1.
+      row.primitive = primitive(row.m);
+      if (!row.primitive) continue;
+      const Wide q = detail::squaredLength(metric_, axis(r), kGrouping);
+      row.fails = !(q >= 0) || storeFails(std::sqrt(q));
+      if (row.fails) {
+        anyFailure_ = true;
+        continue;
       }
-      row.known = true;
+      row.length = static_cast<float>(std::sqrt(q));
+      for (int p = 0; p < 3; ++p)
+        if (detail::withinError(p, reference[p], row.length, errors[p])) row.matches |= std::uint8_t(1u << p);
     }
-    return row;
   }
 
-  // The cosine of two new axes, with the checks of its division and arc cosine.
-  Pair& pair(int j, int k) {
-    if (j > k) std::swap(j, k);  // the scalar product and the length product are symmetric
-    Pair& pair = pairs_[static_cast<size_t>(j) * static_cast<size_t>(rowCount_) + static_cast<size_t>(k)];
-    if (!pair.known) {
-      const Wide n = detail::scalarProduct(metric_, axisRow(j), axisRow(k), SumGrouping::Comparison);
-      pair.cosine = detail::axisCosine(n, rows_[static_cast<size_t>(j)].length, rows_[static_cast<size_t>(k)].length);
-      if (!(pair.cosine >= -1.0f && pair.cosine <= 1.0f)) checkedAcos(widen(pair.cosine));
-      pair.known = true;
+  // Every pair of rows that can stand together in a matrix of determinant
+  // +1: not parallel, neither of them failing.
+  void computePairs() {
+    for (int j = 0; j < rowCount_; ++j) {
+      const Row& rj = rows_[static_cast<size_t>(j)];
+      if (rj.fails || !rj.primitive) continue;
+      for (int k = j + 1; k < rowCount_; ++k) {
+        const Row& rk = rows_[static_cast<size_t>(k)];
+        // Two rows stand together in a matrix of determinant +1 only if
+        // their cross product is a primitive vector: its scalar product with
+        // the third row is the determinant, up to sign.
+        if (rk.fails || !rk.primitive || !primitive(cross(rj.m, rk.m))) continue;
+        // The scalar product and the length product are symmetric in j and k.
+        const Wide n = detail::scalarProduct(metric_, axis(j), axis(k), kGrouping);
+        const Wide denominator = widen(rj.length) * widen(rk.length);
+        Pair p;
+        if (denominator == 0) {
+          p.fails = true;
+        } else {
+          const Wide quotient = n / denominator;
+          p.fails = storeFails(quotient);
+          if (!p.fails) {
+            p.cosine = static_cast<float>(quotient);
+            p.fails = !(p.cosine >= -1.0f && p.cosine <= 1.0f);
+          }
+        }
+        anyFailure_ = anyFailure_ || p.fails;
+        pair(j, k) = p;
+        pair(k, j) = p;
+      }
     }
-    return pair;
   }
 
-  float angle(Pair& pair) {
-    if (!pair.angleKnown) {
-      pair.angle = detail::angleDegrees(pair.cosine);
-      pair.angleKnown = true;
+  static std::array<int, 3> cross(const std::array<int, 3>& u, const std::array<int, 3>& v) {
+    return {u[1] * v[2] - v[1] * u[2], u[2] * v[0] - v[2] * u[0], u[0] * v[1] - v[0] * u[1]};
+  }
+  bool primitive(const std::array<int, 3>& v) const { return primitive_[static_cast<size_t>(keyIndex(v))]; }
+
+  // det = M11*c1 + M12*c2 + M13*c3 with the cofactors of the first row,
+  // row2 x row3.
+  Cofactors cofactors(int r2, int r3) const {
+    return cross(rows_[static_cast<size_t>(r2)].m, rows_[static_cast<size_t>(r3)].m);
+  }
+
+  // The first rows (as row indices) that make the determinant +1, in odometer
+  // order: M(1,3) slowest, then M(1,2), then M(1,1).
+  template <typename Visit>
+  void forEachSolution(const Cofactors& c, Visit visit) const {
+    const int n = n_;
+    for (int m13 = -n; m13 <= n; ++m13) {
+      for (int m12 = -n; m12 <= n; ++m12) {
+        const int rest = 1 - m12 * c[1] - m13 * c[2];  // what M11*c1 must give
+        const int base = (m12 + n) * width_ + (m13 + n) * width_ * width_;
+        if (c[0] == 0) {
+          if (rest != 0) continue;
+          for (int m11 = -n; m11 <= n; ++m11) visit(base + m11 + n);
+        } else if (rest % c[0] == 0) {
+          const int m11 = rest / c[0];
+          if (m11 >= -n && m11 <= n) visit(base + m11 + n);
+        }
+      }
     }
-    return pair.angle;
   }
 
- private:
-  AxisRow axisRow(int r) const {
-    return {static_cast<Wide>(entry(r, 0)), static_cast<Wide>(entry(r, 1)), static_cast<Wide>(entry(r, 2))};
+  // The number of solutions depends only on the magnitudes of the cofactors
+  // (the box -N..N is symmetric under sign changes and permutations of the
+  // entries), so it is found once for each sorted triple of magnitudes; so is
+  // the number of matrices with a given last row.
+  int keySpan() const { return 2 * n_ * n_ + 1; }
+  int keyIndex(const std::array<int, 3>& v) const {
+    int x = std::abs(v[0]), y = std::abs(v[1]), z = std::abs(v[2]);
+    if (x > y) std::swap(x, y);
+    if (y > z) std::swap(y, z);
+    if (x > y) std::swap(x, y);
+    return (x * keySpan() + y) * keySpan() + z;
+  }
+  int solutionCount(const Cofactors& c) {
+    int& count = solutionCounts_[static_cast<size_t>(keyIndex(c))];
+    if (count < 0) {
+      count = 0;
+      if (c != Cofactors{0, 0, 0}) forEachSolution(c, [&](int) { ++count; });
+    }
+    return count;
+  }
+  int lastRowCount(int r3) {
+    int& count = lastRowCounts_[static_cast<size_t>(keyIndex(rows_[static_cast<size_t>(r3)].m))];
+    if (count < 0) {
+      count = 0;
+      for (int r2 = 0; r2 < rowCount_; ++r2) count += solutionCount(cofactors(r2, r3));
+    }
+    return count;
+  }
+  int lastSolution(const Cofactors& c) const {
+    int last = -1;
+    forEachSolution(c, [&](int r1) { last = r1; });
+    return last;
   }
 
-  int range_, width_, rowCount_;
+  // One matrix of determinant +1, given by its three rows.
+  void testMatrix(int r1, int r2, int r3) {
+    ++s_.matricesTested;
+    last_ = {r1, r2, r3};
+    if (anyFailure_) {
+      const int rows[3] = {r1, r2, r3};
+      for (int r : rows)
+        if (rows_[static_cast<size_t>(r)].fails) raiseLength(r);
+      const int pairs[3][2] = {{r2, r3}, {r1, r3}, {r1, r2}};
+      for (const auto& p : pairs)
+        if (pair(p[0], p[1]).fails) raiseCosine(p[0], p[1]);
+    }
+    if (!(matches(r1, 0) && matches(r2, 1) && matches(r3, 2))) return;
+    setTransformedCell(r1, r2, r3);
+    detail::judgeTransformedCell(run_);
+  }
+
+  // The computation that fails, done as the transformation does it, so the
+  // failure is the same one.
+  [[noreturn]] void raiseLength(int r) {
+    setTrialMatrix(last_);
+    detail::axisLength(detail::squaredLength(metric_, axis(r), kGrouping));
+    failArithmetic("domain error", "sqrt", "length of a new axis");
+  }
+  [[noreturn]] void raiseCosine(int j, int k) {
+    setTrialMatrix(last_);
+    const Wide n = detail::scalarProduct(metric_, axis(j), axis(k), kGrouping);
+    detail::angleDegrees(detail::axisCosine(n, rows_[static_cast<size_t>(j)].length, rows_[static_cast<size_t>(k)].length));
+    failArithmetic("domain error", "acos", "angle of two new axes");
+  }
+
+  void setTrialMatrix(const std::array<int, 3>& rows) {
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        s_.trialMatrix.m[i][j] = static_cast<float>(rows_[static_cast<size_t>(rows[static_cast<size_t>(i)])].m[j]);
+  }
+
+  float angle(Pair& p) {
+    if (!p.angleKnown) {
+      p.angle = detail::angleDegrees(p.cosine);
+      p.angleKnown = true;
+    }
+    return p.angle;
+  }
+
+  void setTransformedCell(int r1, int r2, int r3) {
+    setTrialMatrix({r1, r2, r3});
+    TransformedCell& t = s_.transformedCell;
+    Pair& alpha = pair(r2, r3);
+    Pair& beta = pair(r1, r3);
+    Pair& gamma = pair(r1, r2);
+    t.a = rows_[static_cast<size_t>(r1)].length;
+    t.b = rows_[static_cast<size_t>(r2)].length;
+    t.c = rows_[static_cast<size_t>(r3)].length;
+    t.cosAlpha = alpha.cosine;
+    t.cosBeta = beta.cosine;
+    t.cosGamma = gamma.cosine;
+    t.alpha = angle(alpha);
+    t.beta = angle(beta);
+    t.gamma = angle(gamma);
+  }
+
+  // The comparison leaves the matrix, the cell and the scores of the last
+  // matrix tested in the workspace.
+  void leaveLastMatrix() {
+    setTransformedCell(last_[0], last_[1], last_[2]);
+    detail::scoreTransformedCell(s_);
+  }
+
+  Run& run_;
+  RunState& s_;
+  int n_, width_, rowCount_;
   CellMetric metric_;
-  float reference_[3]{}, errors_[3]{};
   std::vector<Row> rows_;
   std::vector<Pair> pairs_;
+  std::vector<int> solutionCounts_, lastRowCounts_;
+  std::vector<bool> primitive_;  // by sorted magnitudes: no common factor of the entries
+  bool anyFailure_ = false;
+  std::array<int, 3> last_{};
 };
-
-// One matrix of determinant +1 given by the indices of its three rows.
-void testMatrix(Run& run, TrialCache& cache, const int rowIndex[3]) {
-  RunState& s = run.state;
-  ++s.matricesTested;
-  const TrialCache::Row* rows[3];
-  for (int i = 0; i < 3; ++i) {
-    rows[i] = &cache.row(rowIndex[i]);
-    if (rows[i]->negative) checkedSqrt(-1.0L);
-  }
-  TrialCache::Pair& alpha = cache.pair(rowIndex[1], rowIndex[2]);
-  TrialCache::Pair& beta = cache.pair(rowIndex[0], rowIndex[2]);
-  TrialCache::Pair& gamma = cache.pair(rowIndex[0], rowIndex[1]);
-  if (!(rows[0]->matches[0] && rows[1]->matches[1] && rows[2]->matches[2])) return;
-
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      s.testMatrix.m[i][j] = cache.entry(rowIndex[i], j);
-      s.trialMatrix.m[i][j] = static_cast<float>(s.testMatrix.m[i][j]);
-    }
-  TransformedCell& t = s.transformedCell;
-  t.a = rows[0]->length;
-  t.b = rows[1]->length;
-  t.c = rows[2]->length;
-  t.cosAlpha = alpha.cosine;
-  t.cosBeta = beta.cosine;
-  t.cosGamma = gamma.cosine;
-  t.alpha = cache.angle(alpha);
-  t.beta = cache.angle(beta);
-  t.gamma = cache.angle(gamma);
-  detail::judgeTransformedCell(run);
-}
 
 void writeSummary(Run& run) {
   RunState& s = run.state;
@@ -164,40 +349,7 @@ void enumerateMatrices(Run& run) {
   const int n = s.options.matrixRange;
   s.cellPreservingCount = 0;
   s.matricesTested = 0;
-
-  if (n >= 1) {
-    TrialCache cache(s, n);
-    const int width = cache.width();
-    for (int r3 = 0; r3 < cache.rowCount(); ++r3) {
-      const int m31 = cache.entry(r3, 0), m32 = cache.entry(r3, 1), m33 = cache.entry(r3, 2);
-      for (int r2 = 0; r2 < cache.rowCount(); ++r2) {
-        const int m21 = cache.entry(r2, 0), m22 = cache.entry(r2, 1), m23 = cache.entry(r2, 2);
-        // det = M11*c1 + M12*c2 + M13*c3
-        const int c1 = m22 * m33 - m32 * m23;
-        const int c2 = m23 * m31 - m33 * m21;
-        const int c3 = m21 * m32 - m31 * m22;
-        if (c1 == 0 && c2 == 0 && c3 == 0) continue;
-        for (int m13 = -n; m13 <= n; ++m13) {
-          for (int m12 = -n; m12 <= n; ++m12) {
-            const int rest = 1 - m12 * c2 - m13 * c3;  // what M11*c1 must give
-            const int base = (m12 + n) * width + (m13 + n) * width * width;
-            if (c1 == 0) {
-              if (rest != 0) continue;
-              for (int m11 = -n; m11 <= n; ++m11) {
-                const int rows[3] = {base + m11 + n, r2, r3};
-                testMatrix(run, cache, rows);
-              }
-            } else if (rest % c1 == 0) {
-              const int m11 = rest / c1;
-              if (m11 < -n || m11 > n) continue;
-              const int rows[3] = {base + m11 + n, r2, r3};
-              testMatrix(run, cache, rows);
-            }
-          }
-        }
-      }
-    }
-  }
+  if (n >= 1) Enumeration(run, n).run();  // range 0: the zero matrix alone, of determinant 0
   // Where the odometer stops.
   for (auto& row : s.testMatrix.m) row.fill(-n);
   s.testMatrix.m[2][2] = n;
