@@ -3,7 +3,9 @@
 // unchanged, the mean cell, and the deferral to the reduced cell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -208,5 +210,277 @@ TEST(MatrixEnumeration, AgreesWithTheLiteralOdometerOnReducedCells) {
     }
   }
 }
+
+// The whole program on a deck: the section of the matrix multiplicity test
+// and what follows it.
+
+const std::string kStars = " " + std::string(78, '*') + " ";
+constexpr size_t kSectionStart = 5 + 14;  // the head echo, then the cell metric section
+const std::vector<std::string> kHeading = {"", kStars, "", "  >>>  MATRIX MULTIPLICITY TEST <<<", ""};
+const std::vector<std::string> kDeferral = {"",
+                                            " THE CALCULATION OF THE MATRIX MULTIPLICITY NEEDS ",
+                                            " TOO MUCH TIME FROM YOUR CELL ",
+                                            " THE PROGRAM CALCULATES FIRST THE NIGGLI CELL ",
+                                            " ON WHICH IT PERFORMS THE FOLLOWING CALCULATIONS ",
+                                            ""};
+const std::string kBlockTitle = " THE FOLLOWING MATRIX LEAVE THE CELL UNCHANGED ";
+
+std::vector<std::string> afterMetric(const RunResult& r) {
+  const auto records = reportRecords(r.report);
+  if (records.size() < kSectionStart) return {};
+  return {records.begin() + kSectionStart, records.end()};
+}
+
+std::vector<std::string> slice(const std::vector<std::string>& v, size_t from, size_t count) {
+  if (from >= v.size()) return {};
+  return {v.begin() + static_cast<std::ptrdiff_t>(from),
+          v.begin() + static_cast<std::ptrdiff_t>(std::min(v.size(), from + count))};
+}
+
+size_t countOf(const std::vector<std::string>& v, const std::string& record) {
+  return static_cast<size_t>(std::count(v.begin(), v.end(), record));
+}
+
+size_t indexOf(const std::vector<std::string>& v, const std::string& record, size_t from = 0) {
+  const auto it = std::find(v.begin() + static_cast<std::ptrdiff_t>(std::min(from, v.size())), v.end(), record);
+  return static_cast<size_t>(it - v.begin());
+}
+
+// The summary of a multiplicity enumeration, records 12 to 26.
+std::vector<std::string> summary(const std::string& tested, const std::string& unchanged,
+                                 const std::string& meanLengths, const std::string& meanAngles) {
+  return {tested, "", " RESULTS OF THE MATRIX MULTIPLICITY TEST ", "", unchanged, "",
+          " MEAN UNIT CELL VALUES CALCULATED BY THESE MATRICES", meanLengths, meanAngles, "", kStars, ""};
+}
+
+// The matrix of a block, read back from its three F5.2 rows.
+std::array<std::array<int, 3>, 3> blockMatrix(const std::vector<std::string>& v, size_t title) {
+  std::array<std::array<int, 3>, 3> m{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      m[i][j] = static_cast<int>(std::lround(std::stod(v[title + 1 + i].substr(3 + 8 * j, 5))));
+  return m;
+}
+
+struct CubeCase {
+  const char* range;
+  const char* tested;
+};
+
+class CubeMultiplicity : public ::testing::TestWithParam<CubeCase> {};
+
+// The 24 rotations of the cube, each a signed permutation matrix, come in the
+// order of the odometer and are averaged into the cube itself.
+TEST_P(CubeMultiplicity, ListsTheTwentyFourRotationsInOdometerOrder) {
+  DeckSpec spec;
+  spec.withSwitches(std::string("11011") + GetParam().range);
+  const RunResult r = runDeck(deckText(spec));
+  EXPECT_EQ(r.status, 0) << r.diagnostics;
+  const auto v = afterMetric(r);
+  EXPECT_EQ(slice(v, 0, 5), kHeading);
+  EXPECT_EQ(slice(v, 5, 4), (std::vector<std::string>{
+                                kBlockTitle,
+                                "    1.00     .00     .00              5.0000       5.0000       5.0000",
+                                "     .00   -1.00     .00             90.0000      90.0000      90.0000",
+                                "     .00     .00   -1.00"}));
+  ASSERT_EQ(v.size(), 5 + 24 * 4 + 12u);
+  std::vector<std::array<int, 9>> keys;
+  for (size_t block = 0; block < 24; ++block) {
+    const size_t title = 5 + 4 * block;
+    ASSERT_EQ(v[title], kBlockTitle);
+    EXPECT_EQ(v[title + 1].substr(24), "              5.0000       5.0000       5.0000");
+    EXPECT_EQ(v[title + 2].substr(24), "             90.0000      90.0000      90.0000");
+    const auto m = blockMatrix(v, title);
+    int det = m[0][0] * (m[1][1] * m[2][2] - m[2][1] * m[1][2]) + m[0][2] * (m[1][0] * m[2][1] - m[2][0] * m[1][1]) +
+              m[0][1] * (m[1][2] * m[2][0] - m[2][2] * m[1][0]);
+    EXPECT_EQ(det, 1);
+    for (const auto& row : m) EXPECT_EQ(std::abs(row[0]) + std::abs(row[1]) + std::abs(row[2]), 1);
+    keys.push_back({m[2][2], m[2][1], m[2][0], m[1][2], m[1][1], m[1][0], m[0][2], m[0][1], m[0][0]});
+  }
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+  EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
+  EXPECT_EQ(slice(v, 5 + 96, 12), summary(GetParam().tested, "24 MATRICES LEAVE THE CELL UNCHANGED",
+                                          "        5.0000      5.0000      5.0000",
+                                          "       90.0000     90.0000     90.0000"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, CubeMultiplicity,
+                         ::testing::Values(CubeCase{"1", " 3480 MATRICES HAVE BEEN TESTED"},
+                                           CubeCase{"2", "67704 MATRICES HAVE BEEN TESTED"}),
+                         [](const auto& info) { return std::string("Range") + info.param.range; });
+
+TEST(MatrixMultiplicity, MonoclinicCellKeepsItsTwofoldAxisAndTheIdentity) {
+  DeckSpec spec;
+  spec.withSwitches("110111").withCell("4.000000", "5.000000", "6.000000", "90.000000", "100.000000", "90.000000");
+  const RunResult r = runDeck(deckText(spec));
+  EXPECT_EQ(r.status, 0) << r.diagnostics;
+  std::vector<std::string> expected = kHeading;
+  expected.insert(expected.end(),
+                  {kBlockTitle, "   -1.00     .00     .00              4.0000       5.0000       6.0000",
+                   "     .00    1.00     .00             90.0000     100.0000      90.0000", "     .00     .00   -1.00",
+                   kBlockTitle, "    1.00     .00     .00              4.0000       5.0000       6.0000",
+                   "     .00    1.00     .00             90.0000     100.0000      90.0000", "     .00     .00    1.00"});
+  const auto tail = summary(" 3480 MATRICES HAVE BEEN TESTED", " 2 MATRICES LEAVE THE CELL UNCHANGED",
+                            "        4.0000      5.0000      6.0000", "       90.0000    100.0000     90.0000");
+  expected.insert(expected.end(), tail.begin(), tail.end());
+  EXPECT_EQ(afterMetric(r), expected);
+}
+
+// Nothing leaves the cell unchanged: with range 0 no matrix is tested at all,
+// with negative errors even the identity fails. The mean is then 0/0 and the
+// run ends after record 20.
+struct NoMatchCase {
+  const char* name;
+  const char* range;
+  const char* lengthError;
+  const char* tested;
+};
+
+class NothingUnchanged : public ::testing::TestWithParam<NoMatchCase> {};
+
+TEST_P(NothingUnchanged, EndsWithTheArithmeticFailureAfterTheCount) {
+  const NoMatchCase& c = GetParam();
+  DeckSpec spec;
+  spec.withSwitches(std::string("11010") + c.range);  // the Buerger test would follow
+  spec.lengthErrors = {c.lengthError, c.lengthError, c.lengthError};
+  const RunResult r = runDeck(deckText(spec));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.diagnostics.find("arithmetic failure: invalid operation"), std::string::npos) << r.diagnostics;
+  std::vector<std::string> expected = kHeading;
+  expected.insert(expected.end(),
+                  {c.tested, "", " RESULTS OF THE MATRIX MULTIPLICITY TEST ", "", " 0 MATRICES LEAVE THE CELL UNCHANGED", ""});
+  EXPECT_EQ(afterMetric(r), expected);
+  EXPECT_EQ(r.console.find("Stop - Program terminated."), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NothingUnchanged,
+                         ::testing::Values(NoMatchCase{"RangeZero", "0", "0.010000", "    0 MATRICES HAVE BEEN TESTED"},
+                                           NoMatchCase{"IdentityFails", "1", "-0.010000",
+                                                       " 3480 MATRICES HAVE BEEN TESTED"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The angle rule (strictly outside 30 to 140 degrees) and the range rule
+// (above 2) send the test to the reduced cell with range 1, whatever the
+// deck's range and switch 4.
+struct DeferralCase {
+  const char* name;
+  std::array<std::string, 3> angles;
+  const char* range;
+  bool deferred;
+  const char* tested = " 3480 MATRICES HAVE BEEN TESTED";
+};
+
+class Deferral : public ::testing::TestWithParam<DeferralCase> {};
+
+TEST_P(Deferral, TestsTheReducedCellWithRangeOneOrTheDeckCellAsItIs) {
+  const DeferralCase& c = GetParam();
+  DeckSpec spec;
+  spec.withSwitches(std::string("11011") + c.range);
+  spec.angles = c.angles;
+  const RunResult r = runDeck(deckText(spec));
+  EXPECT_EQ(r.status, 0) << r.diagnostics;
+  const auto v = afterMetric(r);
+  EXPECT_EQ(slice(v, 0, 5), kHeading);
+  const size_t niggli = indexOf(v, "   >>>  DETERMINATION OF THE NIGGLI CELL  <<<");
+  const size_t tested = indexOf(v, c.tested);
+  ASSERT_LT(tested, v.size());
+  EXPECT_EQ(countOf(v, c.tested), 1u);
+  if (c.deferred) {
+    EXPECT_EQ(slice(v, 5, 6), kDeferral);
+    EXPECT_EQ(v[11], "");  // the primitive cell's separator follows at once
+    EXPECT_EQ(v[12], kStars);
+    EXPECT_EQ(v[14], " A PRIMITIVE UNIT CELL IS OBTAINED BY THE MATRIX : ");
+    EXPECT_LT(niggli, tested);
+    EXPECT_EQ(countOf(v, "   >>>  DETERMINATION OF THE NIGGLI CELL  <<<"), 1u);
+  } else {
+    EXPECT_NE(v[6], kDeferral[1]);
+    EXPECT_EQ(niggli, v.size());  // switch 4 is 1: no reduction
+  }
+  EXPECT_EQ(v.back(), "");
+  EXPECT_EQ(v[v.size() - 2], kStars);
+}
+
+const std::array<std::string, 3> kRight = {"90.000000", "90.000000", "90.000000"};
+
+INSTANTIATE_TEST_SUITE_P(
+    AnglesAndRanges, Deferral,
+    ::testing::Values(DeferralCase{"Alpha140", {"140.000000", "90.000000", "90.000000"}, "1", false},
+                      DeferralCase{"Gamma30", {"90.000000", "90.000000", "30.000000"}, "2", false,
+                                   "67704 MATRICES HAVE BEEN TESTED"},
+                      DeferralCase{"Alpha140_01RangeZero", {"140.010000", "90.000000", "90.000000"}, "0", true},
+                      DeferralCase{"Beta140_01", {"90.000000", "140.010000", "90.000000"}, "1", true},
+                      DeferralCase{"Gamma29_99RangeZero", {"90.000000", "90.000000", "29.990000"}, "0", true},
+                      DeferralCase{"Alpha29_99", {"29.990000", "90.000000", "90.000000"}, "1", true},
+                      DeferralCase{"Range3", kRight, "3", true}, DeferralCase{"Range4", kRight, "4", true},
+                      DeferralCase{"Range5", kRight, "5", true}, DeferralCase{"Range6", kRight, "6", true},
+                      DeferralCase{"Range7", kRight, "7", true}, DeferralCase{"Range8", kRight, "8", true},
+                      DeferralCase{"Range9", kRight, "9", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// On the Niggli cell of a lattice, the matrices that leave the cell
+// unchanged are the proper rotations of its holohedry: 24 for m-3m, 12 for
+// 6/mmm, 8 for 4/mmm, 6 for -3m, 4 for mmm, 2 for 2/m, 1 for -1 (Int.
+// Tables A, Table 9.1.7.1). Range 3 in the deck sends the test there; every
+// Niggli cell's rotations have entries -1..1.
+struct BravaisCase {
+  const char* name;
+  std::array<std::string, 6> cell;
+  const char* centring;
+  const char* unchanged;
+};
+
+class LatticeSymmetry : public ::testing::TestWithParam<BravaisCase> {};
+
+TEST_P(LatticeSymmetry, CountsTheRotationsOfTheHolohedryOnTheNiggliCell) {
+  const BravaisCase& c = GetParam();
+  DeckSpec spec;
+  spec.withSwitches("110113").withCell(c.cell[0], c.cell[1], c.cell[2], c.cell[3], c.cell[4], c.cell[5]);
+  spec.centring = c.centring;
+  spec.lengthErrors = {"0.001000", "0.001000", "0.001000"};
+  const RunResult r = runDeck(deckText(spec));
+  EXPECT_EQ(r.status, 0) << r.diagnostics;
+  const auto v = afterMetric(r);
+  const size_t tested = indexOf(v, " 3480 MATRICES HAVE BEEN TESTED");
+  ASSERT_LT(tested + 4, v.size());
+  EXPECT_LT(indexOf(v, "   >>>  DETERMINATION OF THE NIGGLI CELL  <<<"), tested);
+  EXPECT_EQ(v[tested + 4], c.unchanged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BravaisLattices, LatticeSymmetry,
+    ::testing::Values(
+        BravaisCase{"cP", {"5.000000", "5.000000", "5.000000", "90.000000", "90.000000", "90.000000"}, "1",
+                    "24 MATRICES LEAVE THE CELL UNCHANGED"},
+        BravaisCase{"cI", {"4.000000", "4.000000", "4.000000", "90.000000", "90.000000", "90.000000"}, "3",
+                    "24 MATRICES LEAVE THE CELL UNCHANGED"},
+        BravaisCase{"cF", {"5.430700", "5.430700", "5.430700", "90.000000", "90.000000", "90.000000"}, "4",
+                    "24 MATRICES LEAVE THE CELL UNCHANGED"},
+        BravaisCase{"hP", {"3.000000", "3.000000", "5.000000", "90.000000", "90.000000", "120.000000"}, "1",
+                    "12 MATRICES LEAVE THE CELL UNCHANGED"},
+        BravaisCase{"tP", {"4.000000", "4.000000", "6.000000", "90.000000", "90.000000", "90.000000"}, "1",
+                    " 8 MATRICES LEAVE THE CELL UNCHANGED"},
+        BravaisCase{"tI", {"4.000000", "4.000000", "7.000000", "90.000000", "90.000000", "90.000000"}, "3",
+                    " 8 MATRICES LEAVE THE CELL UNCHANGED"},
+        BravaisCase{"tIFlat", {"6.000000", "6.000000", "3.000000", "90.000000", "90.000000", "90.000000"}, "3",
+                    " 8 MATRICES LEAVE THE CELL UNCHANGED"},
+        BravaisCase{"hRAcute", {"5.000000", "5.000000", "5.000000", "75.000000", "75.000000", "75.000000"}, "1",
+                    " 6 MATRICES LEAVE THE CELL UNCHANGED"},
+        BravaisCase{"hRObtuse", {"5.000000", "5.000000", "5.000000", "100.000000", "100.000000", "100.000000"}, "1",
+                    " 6 MATRICES LEAVE THE CELL UNCHANGED"},
+        BravaisCase{"oP", {"4.000000", "5.000000", "6.000000", "90.000000", "90.000000", "90.000000"}, "1",
+                    " 4 MATRICES LEAVE THE CELL UNCHANGED"},
+        BravaisCase{"oC", {"4.000000", "6.000000", "7.000000", "90.000000", "90.000000", "90.000000"}, "2",
+                    " 4 MATRICES LEAVE THE CELL UNCHANGED"},
+        BravaisCase{"oI", {"4.000000", "5.000000", "7.000000", "90.000000", "90.000000", "90.000000"}, "3",
+                    " 4 MATRICES LEAVE THE CELL UNCHANGED"},
+        BravaisCase{"oF", {"4.000000", "5.000000", "7.000000", "90.000000", "90.000000", "90.000000"}, "4",
+                    " 4 MATRICES LEAVE THE CELL UNCHANGED"},
+        BravaisCase{"mP", {"4.000000", "5.000000", "6.000000", "90.000000", "100.000000", "90.000000"}, "1",
+                    " 2 MATRICES LEAVE THE CELL UNCHANGED"},
+        BravaisCase{"mC", {"10.000000", "6.000000", "8.000000", "90.000000", "105.000000", "90.000000"}, "2",
+                    " 2 MATRICES LEAVE THE CELL UNCHANGED"},
+        BravaisCase{"aP", {"5.000000", "5.500000", "6.000000", "112.000000", "113.000000", "114.000000"}, "1",
+                    " 1 MATRICES LEAVE THE CELL UNCHANGED"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
