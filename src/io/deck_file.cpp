@@ -126,8 +126,9 @@ void DeckFile::readRecord(std::string_view format, std::initializer_list<InputIt
     std::string columns = error.firstColumn == error.lastColumn
                               ? "column " + std::to_string(error.firstColumn)
                               : "columns " + std::to_string(error.firstColumn) + "-" + std::to_string(error.lastColumn);
+    const char* holds = error.firstColumn == error.lastColumn ? " holds \"" : " hold \"";
     failFile(FileOperation::Read, name_,
-             "line " + std::to_string(lineNumber_) + " (" + std::string(content) + "), " + columns + " hold \"" +
+             "line " + std::to_string(lineNumber_) + " (" + std::string(content) + "), " + columns + holds +
                  printable(error.text) + "\" where a number under " + error.element + " is expected: " + error.problem);
   }
 }

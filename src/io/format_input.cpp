@@ -1,6 +1,7 @@
 // Input conversion: the fields of one deck line.
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <string>
@@ -13,6 +14,18 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The character that stopped a conversion, quoted and readable for the
+// diagnostic (a control character as \xNN).
+std::string quoted(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if (u < 32 || u >= 127) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", u);
+    return std::string("\"") + hex + "\"";
+  }
+  return std::string("\"") + c + "\"";
+}
 
 // Blanks and tabs are ignored anywhere in a numeric field.
 std::string withoutBlanks(std::string_view field) {
@@ -38,7 +51,7 @@ bool convertInteger(std::string_view field, std::int32_t& out, std::string& prob
   long long v = 0;
   for (; i < s.size(); ++i) {
     if (!isDigit(s[i])) {
-      problem = "not an integer";
+      problem = quoted(s[i]) + " is not allowed in an integer";
       return false;
     }
     v = v * 10 + (s[i] - '0');
@@ -80,21 +93,23 @@ bool convertReal(std::string_view field, int decimals, float& out, std::string& 
     }
   }
   if (digits == 0) {
-    problem = "no digits";
+    problem = "a number needs at least one digit";
     return false;
   }
   long exponent = 0;
   if (i < s.size()) {
     const char letter = s[i];
     if (letter != 'E' && letter != 'e' && letter != 'D' && letter != 'd') {
-      problem = "not a number";
+      problem = letter == '.' ? "a second decimal point"
+                              : quoted(letter) + " is not allowed in a number (only digits, one point, a sign and an "
+                                                 "exponent with E or D)";
       return false;
     }
     ++i;
     std::int32_t e = 0;
     std::string exponentProblem;
     if (i == s.size() || !convertInteger(std::string_view(s).substr(i), e, exponentProblem)) {
-      problem = "a malformed exponent";
+      problem = "the exponent after " + quoted(letter) + " is not an optionally signed integer";
       return false;
     }
     exponent = e;
