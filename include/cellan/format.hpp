@@ -55,10 +55,15 @@ class InputItem {
   std::span<char> chars_;
 };
 
+// Appends the records of one write to `out`, each ended by CR LF.
+void appendRecords(std::string& out, std::string_view format, std::initializer_list<OutputItem> items);
+
 // Renders the records of one write, each without its line end.
 std::vector<std::string> formatRecords(std::string_view format, std::initializer_list<OutputItem> items);
 
 // Fw.d and Iw output editing.
+void appendReal(std::string& out, float value, int width, int decimals);
+void appendInteger(std::string& out, std::int32_t value, int width);
 std::string editReal(float value, int width, int decimals);
 std::string editInteger(std::int32_t value, int width);
 

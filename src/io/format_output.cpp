@@ -1,6 +1,7 @@
 // Output editing: the records of one write.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -10,10 +11,10 @@
 namespace cellan {
 namespace {
 
-// Adds one unit at the last digit of a decimal digit string; returns true
-// when the carry runs off the front (the string was all nines).
-bool incrementDigits(std::string& digits) {
-  for (size_t i = digits.size(); i-- > 0;) {
+// Adds one unit at the last of `count` decimal digits; returns true when
+// the carry runs off the front (they were all nines).
+bool incrementDigits(char* digits, int count) {
+  for (int i = count; i-- > 0;) {
     if (digits[i] != '9') {
       ++digits[i];
       return false;
@@ -23,119 +24,208 @@ bool incrementDigits(std::string& digits) {
   return true;
 }
 
-// The first `count` significant decimal digits of |value|, truncated, and
-// the decimal exponent of the first: |value| = d0.d1d2... * 10^exponent.
-// Exact: a float is M * 2^E with M below 2^24, so its integer part fits in
-// 128 bits and its fraction has at most -E binary digits.
-void exactDigits(float value, int count, std::string& digits, int& exponent) {
-  digits.clear();
-  int binaryExponent = 0;
-  const float fraction = std::frexp(std::fabs(value), &binaryExponent);  // |value| = fraction * 2^binaryExponent
-  const auto mantissa = static_cast<unsigned __int128>(std::ldexp(fraction, 24));
-  const int e = binaryExponent - 24;  // |value| = mantissa * 2^e
-  if (e < -124) {
-    // Below 2^-100: too small for the 128-bit path; glibc prints it exactly.
-    char buffer[160];
-    std::snprintf(buffer, sizeof buffer, "%.119e", std::fabs(static_cast<double>(value)));
-    const char* p = buffer;
-    for (; *p && *p != 'e'; ++p)
-      if (*p != '.') digits += *p;
-    exponent = std::atoi(p + 1);
-    digits.resize(static_cast<size_t>(count), '0');
-    return;
-  }
-  unsigned __int128 integer = e >= 0 ? mantissa << e : mantissa >> -e;
-  const int fractionBits = e >= 0 ? 0 : -e;
-  unsigned __int128 rest = e >= 0 ? 0 : mantissa & ((static_cast<unsigned __int128>(1) << fractionBits) - 1);
-  std::string integerDigits;
+constexpr int kSignificant = 17;  // 16 kept and the one that decides their rounding
+
+// Writes the decimal digits of `integer` into `out`, most significant first;
+// returns their number.
+template <typename Unsigned>
+int integerDigits(Unsigned integer, char* out) {
+  char reversed[48];
+  int n = 0;
   while (integer > 0) {
-    integerDigits += static_cast<char>('0' + static_cast<int>(integer % 10));
+    reversed[n++] = static_cast<char>('0' + static_cast<int>(integer % 10));
     integer /= 10;
   }
-  std::reverse(integerDigits.begin(), integerDigits.end());
-  exponent = static_cast<int>(integerDigits.size()) - 1;
-  digits = integerDigits.substr(0, static_cast<size_t>(count));
-  while (static_cast<int>(digits.size()) < count) {
+  for (int i = 0; i < n; ++i) out[i] = reversed[n - 1 - i];
+  return n;
+}
+
+// The first 17 significant decimal digits of |value|, truncated, and the
+// decimal exponent of the first: |value| = d0.d1d2... * 10^exponent.
+// Exact: a float is M * 2^e with M below 2^24, so its integer part fits in
+// 128 bits and its fraction has -e binary digits.
+template <typename Unsigned>
+void digitsOf(std::uint32_t mantissa, int e, char* digits, int& exponent) {
+  const int fractionBits = e >= 0 ? 0 : -e;
+  const Unsigned mask = fractionBits ? (static_cast<Unsigned>(1) << fractionBits) - 1 : 0;
+  const Unsigned integer = e >= 0 ? static_cast<Unsigned>(mantissa) << e : static_cast<Unsigned>(mantissa) >> fractionBits;
+  Unsigned rest = e >= 0 ? 0 : static_cast<Unsigned>(mantissa) & mask;
+  char whole[48];
+  const int wholeCount = integerDigits(integer, whole);
+  exponent = wholeCount - 1;
+  int n = std::min(wholeCount, kSignificant);
+  std::copy_n(whole, n, digits);
+  while (n < kSignificant) {
     if (rest == 0) {
-      digits.resize(static_cast<size_t>(count), '0');
-      break;
+      std::fill(digits + n, digits + kSignificant, '0');
+      return;
     }
     rest *= 10;
     const char digit = static_cast<char>('0' + static_cast<int>(rest >> fractionBits));
-    rest &= (static_cast<unsigned __int128>(1) << fractionBits) - 1;
-    if (digits.empty() && digit == '0') {
+    rest &= mask;
+    if (n == 0 && digit == '0') {
       --exponent;  // a leading zero of the fraction is not significant
       continue;
     }
-    digits += digit;
+    digits[n++] = digit;
   }
 }
 
-// The magnitude of `value` times 10^decimals, rounded to an integer digit
-// string: first to 16 significant digits, then half away from zero at the
-// last kept place.
-std::string scaledRoundedMagnitude(float value, int decimals) {
-  if (value == 0) return "0";
-  std::string digits;
-  int exponent = 0;
-  exactDigits(value, 17, digits, exponent);
+void exactDigits(float value, char* digits, int& exponent) {
+  int binaryExponent = 0;
+  const float fraction = std::frexp(std::fabs(value), &binaryExponent);
+  const auto mantissa = static_cast<std::uint32_t>(std::ldexp(fraction, 24));
+  const int e = binaryExponent - 24;
+  if (e >= -60 && e <= 39) {
+    digitsOf<std::uint64_t>(mantissa, e, digits, exponent);  // the usual magnitudes, 1e-11 to 1e19
+  } else if (e >= -124) {
+    digitsOf<unsigned __int128>(mantissa, e, digits, exponent);
+  } else {
+    // Below 2^-100 the fraction needs more than 128 bits; glibc prints it exactly.
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer, "%.119e", std::fabs(static_cast<double>(value)));
+    int n = 0;
+    const char* p = buffer;
+    for (; *p && *p != 'e'; ++p)
+      if (*p != '.' && n < kSignificant) digits[n++] = *p;
+    exponent = std::atoi(p + 1);
+  }
+}
 
-  const bool up16 = digits[16] >= '5';
-  digits.resize(16);
-  if (up16 && incrementDigits(digits)) {
-    digits = "1" + std::string(15, '0');
+// The magnitude of `value` times 10^decimals, rounded to an integer: first
+// to 16 significant digits, then half away from zero at the last kept
+// place. Written as digits into `out` without leading zeros ("0" for zero);
+// returns their number.
+int scaledRoundedMagnitude(float value, int decimals, char* out) {
+  if (value == 0) {
+    out[0] = '0';
+    return 1;
+  }
+  char digits[kSignificant + 1];
+  int exponent = 0;
+  exactDigits(value, digits, exponent);
+  if (digits[16] >= '5' && incrementDigits(digits, 16)) {
+    digits[0] = '1';
+    std::fill(digits + 1, digits + 16, '0');
     ++exponent;
   }
-  // digits (16 of them) as an integer M: value = M * 10^(exponent - 15).
+  // The 16 digits as an integer M: |value| = M * 10^(exponent - 15).
   const int shift = exponent - 15 + decimals;
-  if (shift >= 0) return digits + std::string(static_cast<size_t>(shift), '0');
-  const int dropped = -shift;
-  if (dropped > 16) return "0";
-  std::string kept = digits.substr(0, static_cast<size_t>(16 - dropped));
-  const bool up = digits[static_cast<size_t>(16 - dropped)] >= '5';
-  if (kept.empty()) kept = "0";
-  if (up && incrementDigits(kept)) kept = "1" + kept;
-  const size_t firstNonZero = kept.find_first_not_of('0');
-  return firstNonZero == std::string::npos ? "0" : kept.substr(firstNonZero);
+  if (shift >= 0) {
+    std::copy_n(digits, 16, out);
+    std::fill(out + 16, out + 16 + shift, '0');
+    return 16 + shift;
+  }
+  const int kept = 16 + shift;
+  if (kept < 0) {
+    out[0] = '0';
+    return 1;
+  }
+  const bool up = digits[kept] >= '5';
+  int n = 0;
+  if (kept == 0) {
+    out[n++] = up ? '1' : '0';
+    return n;
+  }
+  std::copy_n(digits, kept, out);
+  n = kept;
+  if (up && incrementDigits(out, n)) {
+    std::copy_backward(out, out + n, out + n + 1);
+    out[0] = '1';
+    ++n;
+  }
+  int first = 0;
+  while (first < n - 1 && out[first] == '0') ++first;
+  if (first > 0) {
+    std::copy(out + first, out + n, out);
+    n -= first;
+  }
+  return n;
 }
 
-std::string rightJustify(const std::string& text, int width) {
-  if (static_cast<int>(text.size()) > width) return std::string(static_cast<size_t>(width), '*');
-  return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
+void appendRightJustified(std::string& out, const char* text, int length, int width) {
+  if (length > width) {
+    out.append(static_cast<size_t>(width), '*');
+    return;
+  }
+  out.append(static_cast<size_t>(width - length), ' ');
+  out.append(text, static_cast<size_t>(length));
 }
 
 }  // namespace
 
-std::string editReal(float value, int width, int decimals) {
-  if (std::isnan(value)) return rightJustify("NaN", width);
-  if (std::isinf(value)) return rightJustify(value < 0 ? "-Inf" : "Inf", width);
-  std::string scaled = scaledRoundedMagnitude(value, decimals);
-  const bool zero = scaled == "0";
-  if (static_cast<int>(scaled.size()) < decimals)
-    scaled.insert(0, static_cast<size_t>(decimals) - scaled.size(), '0');
-  std::string integerPart = scaled.substr(0, scaled.size() - static_cast<size_t>(decimals));
-  const std::string fraction = scaled.substr(scaled.size() - static_cast<size_t>(decimals));
-  if (integerPart == "0" || integerPart.empty()) integerPart = decimals == 0 ? "0" : "";
-  std::string text;
-  if (std::signbit(value) && !zero) text += '-';
-  text += integerPart;
-  text += '.';
-  text += fraction;
-  return rightJustify(text, width);
+void appendReal(std::string& out, float value, int width, int decimals) {
+  if (std::isnan(value)) return appendRightJustified(out, "NaN", 3, width);
+  if (std::isinf(value)) return value < 0 ? appendRightJustified(out, "-Inf", 4, width)
+                                          : appendRightJustified(out, "Inf", 3, width);
+  // At most 39 integer digits and `decimals` fraction digits, with room to
+  // pad the fraction on the left.
+  char stack[192];
+  std::string heap;
+  char* buffer = stack;
+  if (decimals > 64) {
+    heap.resize(static_cast<size_t>(64 + 2 * decimals));
+    buffer = heap.data();
+  }
+  char* scaled = buffer + decimals;
+  int n = scaledRoundedMagnitude(value, decimals, scaled);
+  const bool zero = n == 1 && scaled[0] == '0';
+  if (n < decimals) {
+    scaled -= decimals - n;
+    std::fill(scaled, scaled + (decimals - n), '0');
+    n = decimals;
+  }
+  char textStack[192];
+  std::string textHeap;
+  char* text = textStack;
+  if (decimals > 64) {
+    textHeap.resize(static_cast<size_t>(64 + 2 * decimals));
+    text = textHeap.data();
+  }
+  int length = 0;
+  if (std::signbit(value) && !zero) text[length++] = '-';
+  const int integerLength = n - decimals;
+  const bool integerZero = integerLength == 0 || (integerLength == 1 && scaled[0] == '0');
+  if (!integerZero) {
+    std::copy_n(scaled, integerLength, text + length);
+    length += integerLength;
+  } else if (decimals == 0) {
+    text[length++] = '0';
+  }
+  text[length++] = '.';
+  std::copy_n(scaled + integerLength, decimals, text + length);
+  length += decimals;
+  appendRightJustified(out, text, length, width);
 }
 
-std::string editInteger(std::int32_t value, int width) { return rightJustify(std::to_string(value), width); }
+void appendInteger(std::string& out, std::int32_t value, int width) {
+  char buffer[16];
+  const int n = std::snprintf(buffer, sizeof buffer, "%d", value);
+  appendRightJustified(out, buffer, n, width);
+}
 
-std::vector<std::string> formatRecords(std::string_view format, std::initializer_list<OutputItem> items) {
+std::string editReal(float value, int width, int decimals) {
+  std::string out;
+  appendReal(out, value, width, decimals);
+  return out;
+}
+
+std::string editInteger(std::int32_t value, int width) {
+  std::string out;
+  appendInteger(out, value, width);
+  return out;
+}
+
+void appendRecords(std::string& out, std::string_view format, std::initializer_list<OutputItem> items) {
   using detail::FormatElement;
   const auto& elements = detail::parseFormat(format);
-  std::vector<std::string> records;
-  std::string record;
-  size_t column = 0;  // 0-based current column; record.size() <= column
-  auto place = [&](std::string_view text) {
-    record.append(column - record.size(), ' ');
-    record.append(text);
-    column = record.size();
+  size_t recordStart = out.size();
+  size_t column = 0;  // 0-based current column; the record holds fewer characters or as many
+  auto moveTo = [&] { out.append(recordStart + column - out.size(), ' '); };
+  auto endRecord = [&] {
+    out += "\r\n";
+    recordStart = out.size();
+    column = 0;
   };
   const OutputItem* next = items.begin();
   bool hasData = false;
@@ -146,16 +236,15 @@ std::vector<std::string> formatRecords(std::string_view format, std::initializer
     for (const auto& e : elements) {
       switch (e.kind) {
         case FormatElement::Kind::Literal:
-          place(e.text);
+          moveTo();
+          out += e.text;
           break;
         case FormatElement::Kind::Skip:
           column += static_cast<size_t>(e.width);
-          break;
+          continue;
         case FormatElement::Kind::NewRecord:
-          records.push_back(std::move(record));
-          record.clear();
-          column = 0;
-          break;
+          endRecord();
+          continue;
         case FormatElement::Kind::Integer:
         case FormatElement::Kind::Real:
         case FormatElement::Kind::Characters: {
@@ -164,32 +253,46 @@ std::vector<std::string> formatRecords(std::string_view format, std::initializer
             break;
           }
           const OutputItem& item = *next++;
+          moveTo();
           if (e.kind == FormatElement::Kind::Characters) {
             // A character item fills the whole repeated group, padded with blanks.
-            const size_t span = static_cast<size_t>(e.repeat) * static_cast<size_t>(e.width ? e.width : item.chars().size());
-            std::string text(item.chars().substr(0, span));
-            text.resize(span, ' ');
-            place(text);
+            const size_t span =
+                static_cast<size_t>(e.repeat) * static_cast<size_t>(e.width ? e.width : item.chars().size());
+            const std::string_view text = item.chars().substr(0, span);
+            out += text;
+            out.append(span - text.size(), ' ');
           } else if (e.kind == FormatElement::Kind::Integer) {
-            const std::int32_t v = item.kind() == OutputItem::Kind::Integer ? item.integer()
-                                                                             : static_cast<std::int32_t>(item.real());
-            place(editInteger(v, e.width));
+            appendInteger(out,
+                          item.kind() == OutputItem::Kind::Integer ? item.integer()
+                                                                   : static_cast<std::int32_t>(item.real()),
+                          e.width);
           } else {
-            const float v = item.kind() == OutputItem::Kind::Real ? item.real() : static_cast<float>(item.integer());
-            place(editReal(v, e.width, e.decimals));
+            appendReal(out,
+                       item.kind() == OutputItem::Kind::Real ? item.real() : static_cast<float>(item.integer()),
+                       e.width, e.decimals);
           }
           break;
         }
       }
       if (stopped) break;
+      column = out.size() - recordStart;
     }
     // Items left over after the last element start the list again on a new record.
     if (stopped || next == items.end() || !hasData) break;
-    records.push_back(std::move(record));
-    record.clear();
-    column = 0;
+    endRecord();
   }
-  records.push_back(std::move(record));
+  endRecord();
+}
+
+std::vector<std::string> formatRecords(std::string_view format, std::initializer_list<OutputItem> items) {
+  std::string bytes;
+  appendRecords(bytes, format, items);
+  std::vector<std::string> records;
+  for (size_t start = 0; start < bytes.size();) {
+    const size_t end = bytes.find("\r\n", start);
+    records.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
   return records;
 }
 

@@ -44,10 +44,7 @@ void ReportFile::open(const std::string& name, const DeckFile& deck) {
 }
 
 void ReportFile::writeRecord(std::string_view format, std::initializer_list<OutputItem> items) {
-  for (const std::string& record : formatRecords(format, items)) {
-    buffer_ += record;
-    buffer_ += "\r\n";
-  }
+  appendRecords(buffer_, format, items);
   if (buffer_.size() >= kFlushThreshold) flush();
 }
 
