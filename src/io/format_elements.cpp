@@ -1,6 +1,8 @@
 #include "format_elements.hpp"
 
+#include <array>
 #include <cctype>
+#include <cstdint>
 #include <map>
 #include <stdexcept>
 
@@ -103,10 +105,22 @@ std::vector<FormatElement> parse(std::string_view format) {
 }  // namespace
 
 const std::vector<FormatElement>& parseFormat(std::string_view format) {
-  // The program uses a few dozen distinct formats; each is parsed once.
+  // The program uses a few dozen distinct formats, nearly all string
+  // literals: each is parsed once, and found again by its address first.
+  struct Recent {
+    const char* data = nullptr;
+    size_t size = 0;
+    const std::vector<FormatElement>* elements = nullptr;
+  };
   static std::map<std::string, std::vector<FormatElement>, std::less<>> cache;
+  static std::array<Recent, 64> recent{};
+  Recent& slot = recent[(reinterpret_cast<std::uintptr_t>(format.data()) >> 3) % recent.size()];
+  if (slot.data == format.data() && slot.size == format.size() &&
+      std::string_view(slot.data, slot.size) == format)
+    return *slot.elements;
   auto it = cache.find(format);
   if (it == cache.end()) it = cache.emplace(std::string(format), parse(format)).first;
+  slot = {format.data(), format.size(), &it->second};
   return it->second;
 }
 

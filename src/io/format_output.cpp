@@ -200,7 +200,13 @@ void appendReal(std::string& out, float value, int width, int decimals) {
 
 void appendInteger(std::string& out, std::int32_t value, int width) {
   char buffer[16];
-  const int n = std::snprintf(buffer, sizeof buffer, "%d", value);
+  int n = 0;
+  std::int64_t magnitude = value;
+  if (magnitude < 0) {
+    buffer[n++] = '-';
+    magnitude = -magnitude;
+  }
+  n += magnitude == 0 ? (buffer[n] = '0', 1) : integerDigits(static_cast<std::uint64_t>(magnitude), buffer + n);
   appendRightJustified(out, buffer, n, width);
 }
 
