@@ -3,9 +3,9 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -141,7 +141,7 @@ std::string referenceField(float value, int width, int decimals) {
   };
   if (value != 0 && roundAt(digits, 16)) ++exponent, digits.pop_back();
   // Fixed-point digits: integer part and `decimals` fraction digits.
-  std::string fixed;  // value * 10^decimals as a digit string, before rounding
+  std::string fixed;               // value * 10^decimals as a digit string, before rounding
   const int point = exponent + 1;  // digits before the decimal point
   if (value == 0) {
     fixed = "0";
@@ -157,10 +157,12 @@ std::string referenceField(float value, int width, int decimals) {
   if (fixed.empty()) fixed = "0";
   while (fixed.size() > 1 && fixed[0] == '0') fixed.erase(0, 1);
   const bool zero = fixed == "0";
-  if (static_cast<int>(fixed.size()) < decimals + 1) fixed.insert(0, static_cast<size_t>(decimals + 1) - fixed.size(), '0');
+  if (static_cast<int>(fixed.size()) < decimals + 1)
+    fixed.insert(0, static_cast<size_t>(decimals + 1) - fixed.size(), '0');
   std::string integer = fixed.substr(0, fixed.size() - static_cast<size_t>(decimals));
   if (integer == "0" && decimals > 0) integer.clear();
-  std::string text = (std::signbit(value) && !zero ? "-" : "") + integer + "." + fixed.substr(integer.empty() ? 1 : integer.size());
+  std::string text =
+      (std::signbit(value) && !zero ? "-" : "") + integer + "." + fixed.substr(integer.empty() ? 1 : integer.size());
   if (static_cast<int>(text.size()) > width) return std::string(static_cast<size_t>(width), '*');
   return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
 }
@@ -237,12 +239,9 @@ TEST(Records, FormatsAsTable) {
       {"a literal after the last used field is written",
        formatRecords("(I5,' MATRICES HAVE BEEN TESTED')", {19683}),
        {"19683 MATRICES HAVE BEEN TESTED"}},
-      {"a field with no item left stops the record there",
-       formatRecords("('A',I3,'B',I3,'C')", {1}),
-       {"A  1B"}},
+      {"a field with no item left stops the record there", formatRecords("('A',I3,'B',I3,'C')", {1}), {"A  1B"}},
       {"a field with no item at the start writes nothing", formatRecords("(I3,' TAIL')", {}), {""}},
-      {"the title echo is 81 characters", formatRecords("(' ',20A4)", {std::string_view(title)}),
-       {" " + title}},
+      {"the title echo is 81 characters", formatRecords("(' ',20A4)", {std::string_view(title)}), {" " + title}},
       {"three fitting F10.6 under 10X give 60 characters",
        formatRecords("(10X,F10.6,10X,F10.6,10X,F10.6)", {5.4307f, 5.4307f, 5.4307f}),
        {"            5.430700            5.430700            5.430700"}},
@@ -255,14 +254,14 @@ TEST(Records, FormatsAsTable) {
       {"the d threshold echo",
        formatRecords("(' ONLY THE D VALUES GREATER THAN ',F9.5,' WILL BE PRINTED')", {1.0f}),
        {" ONLY THE D VALUES GREATER THAN   1.00000 WILL BE PRINTED"}},
-      {"the theta error echo", formatRecords("(' EXPERIMENTAL ERROR ON THETA: ',F6.4)", {0.01f}),
+      {"the theta error echo",
+       formatRecords("(' EXPERIMENTAL ERROR ON THETA: ',F6.4)", {0.01f}),
        {" EXPERIMENTAL ERROR ON THETA:  .0100"}},
       {"the separator",
        formatRecords("(' ****************************************************************************** ')", {}),
        {" " + std::string(78, '*') + " "}},
       {"a doubled apostrophe is one apostrophe", formatRecords("(' IT''S')", {}), {" IT'S"}},
-      {"left-over items start the list again on a new record", formatRecords("(I3)", {1, 2, 3}),
-       {"  1", "  2", "  3"}},
+      {"left-over items start the list again on a new record", formatRecords("(I3)", {1, 2, 3}), {"  1", "  2", "  3"}},
       {"a record of fields after a /", formatRecords("(I2,/,5X,F5.2)", {4, 0.5f}), {" 4", "       .50"}},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;

@@ -92,6 +92,7 @@ RunResult runBinary(const std::string& dir, const std::string& stdinText, const 
       constexpr uid_t kNobody = 65534;
       if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(126);
     }
+    if (conditions.timeoutSeconds > 0) ::alarm(conditions.timeoutSeconds);  // survives the exec
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(CELLAN_BINARY));
     for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));

@@ -48,6 +48,10 @@ struct ProcessConditions {
   // A limit on the size of any file the program writes (RLIMIT_FSIZE, with
   // SIGXFSZ ignored): a write beyond it fails as on a full disk. -1: none.
   long long fileSizeLimit = -1;
+  // A run still going after this many seconds is killed (SIGALRM), so a
+  // program that waits or loops fails its test instead of hanging it; the
+  // status is then -1. 0: no limit.
+  unsigned timeoutSeconds = 0;
 };
 RunResult runBinary(const std::string& dir, const std::string& stdinText, const std::vector<std::string>& arguments,
                     const std::string& reportName, const ProcessConditions& conditions);
