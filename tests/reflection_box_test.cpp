@@ -1,0 +1,79 @@
+// Very large index boxes: the generation visits only the planes that can
+// hold a reflection above the threshold, and that leaves out none that the
+// whole box would have stored.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "support/phase_run.hpp"
+
+namespace cellan::testing {
+namespace {
+
+struct BoxCase {
+  const char* name;
+  DeckSpec spec;
+};
+
+DeckSpec boxDeck(std::array<std::string, 6> cell, const char* dMin, const char* centring, const char* limit) {
+  DeckSpec d;
+  d.withCell(cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]);
+  d.limits = {limit, limit, limit};
+  d.dMin = dMin;
+  d.centring = centring;
+  return d;
+}
+
+class LargeBox : public ::testing::TestWithParam<BoxCase> {};
+
+// d in double precision from the metric tensor of the reciprocal cell.
+double dSpacing(const RunState& s, int h, int k, int l) {
+  const double a = s.aStar, b = s.bStar, c = s.cStar;
+  const double q = h * h * a * a + k * k * b * b + l * l * c * c + 2.0 * k * l * b * c * s.cosAlphaStar +
+                   2.0 * l * h * c * a * s.cosBetaStar + 2.0 * h * k * a * b * s.cosGammaStar;
+  return 1.0 / std::sqrt(q);
+}
+
+TEST_P(LargeBox, StoresWhatTheWholeBoxHoldsAndFinishesQuickly) {
+  PhaseRun p(GetParam().spec);
+  ASSERT_TRUE(p.readThroughMetric());
+  const auto start = std::chrono::steady_clock::now();
+  generateReflections(p.run);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 0.5);
+
+  // Every stored reflection is above the threshold, and no triple of the
+  // box that was passed over comes near it: the stored set is the box's.
+  const RunState& s = p.state;
+  const int count = s.reflectionCount - 1;
+  ASSERT_LT(count, kReflectionCapacity);
+  for (int i = 0; i < count; ++i) EXPECT_GT(s.reflections[i].d, s.dMin);
+  int stored = 0;
+  const int reach = 60;  // far past a/dMin for these cells, yet inside the box
+  for (int h = -reach; h <= reach; ++h)
+    for (int k = -reach; k <= reach; ++k)
+      for (int l = -reach; l <= reach; ++l) {
+        if (h == 0 && k == 0 && l == 0) continue;
+        const double d = dSpacing(s, h, k, l);
+        const bool allowed = s.centring == 1 || (s.centring == 4 && (h + k) % 2 == 0 && (h + l) % 2 == 0) ||
+                             (s.centring == 2 && (h + k) % 2 == 0) || (s.centring == 3 && (h + k + l) % 2 == 0);
+        if (allowed && d > s.dMin * 1.0001) ++stored;
+        if (allowed && d > s.dMin * 0.9999 && d <= s.dMin * 1.0001) ADD_FAILURE() << "too close to call: " << h << k << l;
+      }
+  EXPECT_EQ(count, stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HugeBoxes, LargeBox,
+    ::testing::Values(
+        BoxCase{"FaceCentredCube", boxDeck({"5.000000", "5.000000", "5.000000", "90.000000", "90.000000", "90.000000"},
+                                           "0.900000", "4", "999")},
+        BoxCase{"ObliqueTriclinic", boxDeck({"4.100000", "6.300000", "7.700000", "64.000000", "117.000000", "101.000000"},
+                                            "1.310000", "1", "500")},
+        BoxCase{"FlatMonoclinic", boxDeck({"3.000000", "11.000000", "4.000000", "90.000000", "21.000000", "90.000000"},
+                                          "0.730000", "2", "300")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace cellan::testing
