@@ -1,0 +1,197 @@
+// The phase sequence: which sections a run writes, and in what order, for
+// the switch values of the deck and the states the run stores in switches
+// 4 and 5 (8, 5 and 1 in skipNiggli; 8 in skipBuergerTest).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cellan/run.hpp"
+#include "support/deck_builder.hpp"
+#include "support/run_helpers.hpp"
+
+using namespace cellan::testing;
+
+namespace {
+
+// The record that opens or closes each section, and its short name.
+struct Marker {
+  const char* record;
+  const char* name;
+};
+const Marker kMarkers[] = {
+    {" CELL PARAMETERS IN RECIPROCAL SPACE", "metric"},
+    {"   >>>  MULTIPLICITY TEST   <<<", "reflections"},
+    {" UNIT CELL TRANSFORMATION BY THE FOLLOWING MATRIX :", "user matrix"},
+    {"  >>>  MATRIX MULTIPLICITY TEST <<<", "matrix test"},
+    {" THE CALCULATION OF THE MATRIX MULTIPLICITY NEEDS ", "deferred"},
+    {" UNIT CELL PARAMETERS OF THE NON REDUCED PRIMITIVE CELL", "primitive"},
+    {"   >>>  DETERMINATION OF THE NIGGLI CELL  <<<", "niggli"},
+    {" RESULTS OF THE MATRIX MULTIPLICITY TEST ", "summary"},
+    {"  >>> BUERGER  TEST <<<", "buerger"},
+    {" RESULT OF THE  BUERGER TEST ", "buerger summary"},
+    {" THE UNIT CELL PARAMETERS ARE IRRELEVANT ", "rejected"},
+};
+
+std::vector<std::string> sections(const std::string& report) {
+  std::vector<std::string> out;
+  for (const std::string& record : reportRecords(report)) {
+    for (const Marker& m : kMarkers)
+      if (record == m.record) out.push_back(m.name);
+    // Each enumeration ends with its count; tell the matrices of the two
+    // modes apart by the records they write per matrix.
+    if (record.ends_with(" MATRICES HAVE BEEN TESTED")) out.push_back("enumeration");
+  }
+  return out;
+}
+
+struct GateCase {
+  const char* name;
+  const char* switches;  // column 70 of lines 2 to 7
+  const char* gamma;
+  std::vector<std::string> sections;
+  const char* perMatrixHeading;  // "cell", "axes", "both", or nullptr when no matrix is reported
+  // skipNiggli, skipBuergerTest and matrixRange at the stop
+  std::array<std::int32_t, 3> finalState;
+};
+
+void PrintTo(const GateCase& c, std::ostream* os) { *os << c.name; }
+
+class DriverGates : public ::testing::TestWithParam<GateCase> {};
+
+TEST_P(DriverGates, SectionsInOrder) {
+  const GateCase& c = GetParam();
+  DeckSpec spec;
+  spec.withSwitches(c.switches);
+  spec.angles[2] = c.gamma;
+  // The whole run in-process, to see the state values it leaves.
+  ScratchDir dir;
+  dir.write("deck.txt", deckText(spec));
+  std::istringstream in("\n\n");
+  std::ostringstream out, err;
+  cellan::Run run({dir.file("deck.txt"), dir.file("report.txt")}, in, out, err);
+  cellan::runAnalysis(run);
+  const std::string report = dir.read("report.txt");
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(sections(report), c.sections);
+  const cellan::RunOptions& o = run.state.options;
+  EXPECT_EQ((std::array<std::int32_t, 3>{o.skipNiggli, o.skipBuergerTest, o.matrixRange}), c.finalState);
+  const bool cellHeading = report.find(" THE FOLLOWING MATRIX LEAVE THE CELL UNCHANGED ") != std::string::npos;
+  const bool axesHeading = report.find(" THE FOLLOWING MATRIX LEAVE THE AXES UNCHANGED ") != std::string::npos;
+  const std::string expected = c.perMatrixHeading ? c.perMatrixHeading : "";
+  EXPECT_EQ(cellHeading, expected == "cell" || expected == "both");
+  EXPECT_EQ(axesHeading, expected == "axes" || expected == "both");
+  EXPECT_NE(out.str().find("Stop - Program terminated.\n"), std::string::npos);
+  // No separator after the last section: the report ends with its last record.
+  const auto records = reportRecords(report);
+  ASSERT_FALSE(records.empty());
+  EXPECT_NE(records.back(), " " + std::string(78, '*') + " ");
+}
+
+using S = std::vector<std::string>;
+const char* kRight = "90.000000";
+
+INSTANTIATE_TEST_SUITE_P(
+    RunDriver, DriverGates,
+    ::testing::Values(
+        // Every switch non-zero: the head and the cell metric, then the stop.
+        GateCase{"AllSkipped", "111111", kRight, S{"metric"}, nullptr, {1, 1, 1}},
+        // skipNiggli 0 from the deck: the reduction alone.
+        GateCase{"ReductionOnly", "111011", kRight, S{"metric", "primitive", "niggli"}, nullptr, {0, 1, 1}},
+        // Deck values 8, 5 and 1 in switch 4 skip the reduction like any non-zero.
+        GateCase{"SkipNiggli8FromTheDeck", "111811", kRight, S{"metric"}, nullptr, {8, 1, 1}},
+        GateCase{"SkipNiggli5FromTheDeck", "111511", kRight, S{"metric"}, nullptr, {5, 1, 1}},
+        // Switch 5 at 0 forces switch 4 to 0: reduction, then the Buerger
+        // test on the reduced cell, ending with its summary.
+        GateCase{"BuergerForcesTheReduction",
+                 "111101",
+                 kRight,
+                 S{"metric", "primitive", "niggli", "buerger", "enumeration", "buerger summary"},
+                 "axes",
+                 {1, 8, 1}},
+        GateCase{"BuergerWithSkipNiggli8",
+                 "111801",
+                 kRight,
+                 S{"metric", "primitive", "niggli", "buerger", "enumeration", "buerger summary"},
+                 "axes",
+                 {1, 8, 1}},
+        // Matrix test on the input cell, range 1.
+        GateCase{"MatrixTestOnly",
+                 "110111",
+                 kRight,
+                 S{"metric", "matrix test", "enumeration", "summary"},
+                 "cell",
+                 {1, 1, 1}},
+        // A deck 8 in switch 4 without a deferral: no reduction.
+        GateCase{"SkipNiggli8WithoutDeferral",
+                 "110811",
+                 kRight,
+                 S{"metric", "matrix test", "enumeration", "summary"},
+                 "cell",
+                 {8, 1, 1}},
+        // Range 3: the notice, the reduction although switch 4 is 1, and the
+        // test on the reduced cell once; the reduction is not repeated.
+        GateCase{"DeferredByRange",
+                 "110113",
+                 kRight,
+                 S{"metric", "matrix test", "deferred", "primitive", "niggli", "enumeration", "summary"},
+                 "cell",
+                 {5, 1, 1}},
+        GateCase{"DeferredWithReductionAsked",
+                 "110013",
+                 kRight,
+                 S{"metric", "matrix test", "deferred", "primitive", "niggli", "enumeration", "summary"},
+                 "cell",
+                 {5, 1, 1}},
+        GateCase{"DeferredFromADeckValue8",
+                 "110813",
+                 kRight,
+                 S{"metric", "matrix test", "deferred", "primitive", "niggli", "enumeration", "summary"},
+                 "cell",
+                 {5, 1, 1}},
+        // Range 2 with an angle below 30 degrees: deferred exactly as range 3.
+        GateCase{"DeferredByAngle",
+                 "110112",
+                 "29.990000",
+                 S{"metric", "matrix test", "deferred", "primitive", "niggli", "enumeration", "summary"},
+                 "cell",
+                 {5, 1, 1}},
+        GateCase{"DeferredByWideAngle",
+                 "110111",
+                 "140.010000",
+                 S{"metric", "matrix test", "deferred", "primitive", "niggli", "enumeration", "summary"},
+                 "cell",
+                 {5, 1, 1}},
+        // Deferred test and Buerger test: two enumerations on the reduced
+        // cell, the normal summary first, then the Buerger one.
+        GateCase{"DeferredThenBuerger",
+                 "110103",
+                 kRight,
+                 S{"metric", "matrix test", "deferred", "primitive", "niggli", "enumeration", "summary", "buerger",
+                   "enumeration", "buerger summary"},
+                 "both",
+                 {1, 8, 1}},
+        // A deck 8 in switch 5: no Buerger test, but the matrix test runs in
+        // Buerger mode, with the Buerger per-matrix records and summary.
+        GateCase{"BuergerModeFromTheDeck",
+                 "110181",
+                 kRight,
+                 S{"metric", "matrix test", "enumeration", "buerger summary"},
+                 "axes",
+                 {1, 8, 1}},
+        // Every phase, range 1.
+        GateCase{"Everything",
+                 "000001",
+                 kRight,
+                 S{"metric", "reflections", "user matrix", "matrix test", "enumeration", "summary", "primitive",
+                   "niggli", "buerger", "enumeration", "buerger summary"},
+                 "both",
+                 {1, 8, 1}},
+        // A rejected cell stops after its two lines, whatever the switches.
+        GateCase{"RejectedCellWithEverythingOn", "000000", "170.000015", S{"rejected"}, nullptr, {0, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
