@@ -201,6 +201,22 @@ TEST(ConsoleDialogue, MissingDeckLeavesAnOldReportUntouched) {
   }
 }
 
+// A zero byte in an answer would cut the name short for the system, which
+// would then open another file than the one named.
+TEST(ConsoleDialogue, ZeroByteInANameIsRefused) {
+  ScratchDir dir;
+  const std::string deck = deckText(DeckSpec{});
+  dir.write("deck.txt", deck);
+  dir.write("report.txt", kOldReport);
+  const std::string withNul = std::string("deck.txt") + '\0' + "x";
+  RunResult r = run(dir, withNul + "\nreport.txt\n");
+  expectDiagnostic(r, "OPEN", withNul);
+  r = run(dir, "deck.txt\n" + std::string("report.txt") + '\0' + "x\n");
+  expectDiagnostic(r, "OPEN", std::string("report.txt") + '\0' + "x");
+  EXPECT_EQ(r.report, kOldReport);
+  EXPECT_EQ(dir.read("deck.txt"), deck);
+}
+
 // A report name that denotes the deck, by the same or another path, is
 // refused before anything is written to it.
 TEST(ConsoleDialogue, ReportThatIsTheDeckIsRefusedAtOpen) {

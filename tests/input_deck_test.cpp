@@ -213,8 +213,9 @@ TEST(InputDeck, DecksThatEndEarly) {
   }
 }
 
-// With switch 2 not 0, lines 19 to 23 are never looked at: an 18-line deck
-// is complete, and so is one whose later lines hold anything.
+// Lines after the last one read are never looked at: with switch 2 not 0 an
+// 18-line deck is complete, and so is one whose later lines hold anything;
+// a rejected cell needs 12 lines.
 TEST(InputDeck, LinesAfterTheLastOneReadAreIgnored) {
   const std::string deck = deckText(DeckSpec{});
   const RunResult whole = runDeck(deck);
@@ -225,6 +226,15 @@ TEST(InputDeck, LinesAfterTheLastOneReadAreIgnored) {
   const RunResult junk = runDeck(firstLines(deck, 18) + "ROW 1  x.yz  junk\nnot a matrix\n1,2,3\n\n\n\n\n");
   EXPECT_EQ(junk.status, 0) << junk.diagnostics;
   EXPECT_EQ(junk.report, whole.report);
+
+  // A rejected cell: the reader stops after line 12.
+  DeckSpec rejected;
+  rejected.angles[0] = "9.999999";
+  const RunResult full = runDeck(deckText(rejected));
+  const RunResult twelve = runDeck(firstLines(deckText(rejected), 12));
+  EXPECT_EQ(twelve.status, 0) << twelve.diagnostics;
+  EXPECT_EQ(twelve.report, full.report);
+  EXPECT_EQ(reportRecords(twelve.report).size(), 3u);
 }
 
 // Switch 5 at 0, blank included, forces switch 4 to 0 as soon as the

@@ -39,6 +39,8 @@ DeckFile::~DeckFile() { close(); }
 
 void DeckFile::open(const std::string& name) {
   name_ = name;
+  // The system would see only the part before a zero byte: another file.
+  if (name.find('\0') != std::string::npos) failFile(FileOperation::Open, name, "a file name cannot hold a zero byte");
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) failFile(FileOperation::Open, name, std::strerror(errno));
   struct stat st {};

@@ -19,6 +19,8 @@ ReportFile::~ReportFile() {
 
 void ReportFile::open(const std::string& name, const DeckFile& deck) {
   name_ = name;
+  // The system would see only the part before a zero byte: another file.
+  if (name.find('\0') != std::string::npos) failFile(FileOperation::Open, name, "a file name cannot hold a zero byte");
   struct stat deckStat {};
   const bool haveDeck = deck.isOpen() && ::fstat(deck.descriptor(), &deckStat) == 0;
   struct stat existing {};
