@@ -1,0 +1,461 @@
+// The Niggli reduction of the primitive cell (Krivy & Gruber 1976, steps 1
+// to 8 with exact comparisons), its report section, the closed-loop guard,
+// and invariants of the reduced cell over many generated lattices.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cellan/numeric.hpp"
+#include "cellan/run.hpp"
+#include "support/deck_builder.hpp"
+#include "support/enumeration_run.hpp"
+#include "support/run_helpers.hpp"
+
+using namespace cellan;
+using namespace cellan::testing;
+
+namespace {
+
+const std::string kStars = " " + std::string(78, '*') + " ";
+constexpr size_t kSectionStart = 5 + 14;  // the head echo, then the cell metric section
+constexpr size_t kPrimitiveRecords = 11;
+
+std::vector<std::string> afterMetric(const RunResult& r) {
+  const auto records = reportRecords(r.report);
+  if (records.size() < kSectionStart) return {};
+  return {records.begin() + kSectionStart, records.end()};
+}
+
+// The three F9.4 fields of a (5X,F9.4,3X,F9.4,3X,F9.4) record.
+std::array<double, 3> fields(const std::string& record) {
+  std::array<double, 3> v{};
+  for (size_t i = 0; i < 3; ++i) v[i] = std::stod(record.substr(5 + 12 * i, 9));
+  return v;
+}
+
+// Records 1 to 22 of a normal end.
+std::vector<std::string> niggliSection(const std::string& form, const std::string& halves, const std::string& lengths,
+                                       const std::string& angles, const std::string& volume) {
+  return {"", "", "", kStars, "", "   >>>  DETERMINATION OF THE NIGGLI CELL  <<<", "", "", "",
+          " MATRIX REPRESENTATION OF THE NIGGLI CELL ", "", form, halves, "", "",
+          " UNIT CELL PARAMETERS OF THE NIGGLI UNIT CELL ", lengths, angles, volume, "", kStars, ""};
+}
+
+struct ReductionCase {
+  const char* name;
+  std::array<std::string, 6> cell;
+  const char* centring;
+  std::string form, halves;  // records 12 and 13; halves "" when they are below 0.00005 in magnitude
+  std::string lengths, angles, volume;
+};
+
+class NiggliReport : public ::testing::TestWithParam<ReductionCase> {};
+
+TEST_P(NiggliReport, WritesTheFormTheReducedCellAndItsVolume) {
+  const ReductionCase& c = GetParam();
+  DeckSpec spec;
+  spec.withSwitches("111011").withCell(c.cell[0], c.cell[1], c.cell[2], c.cell[3], c.cell[4], c.cell[5]);
+  spec.centring = c.centring;
+  const RunResult r = runDeck(deckText(spec));
+  EXPECT_EQ(r.status, 0) << r.diagnostics;
+  auto v = afterMetric(r);
+  ASSERT_EQ(v.size(), kPrimitiveRecords + 22);
+  v.erase(v.begin(), v.begin() + kPrimitiveRecords);
+  std::string halves = c.halves;
+  if (halves.empty()) {
+    // cos of the single-precision radians of 90 degrees is about -4.4e-8, not 0.
+    for (double x : fields(v[12])) EXPECT_LT(std::fabs(x), 0.00005) << v[12];
+    halves = v[12];
+  }
+  EXPECT_EQ(v, niggliSection(c.form, halves, c.lengths, c.angles, c.volume));
+}
+
+const std::array<std::string, 6> kCube4 = {"4.000000", "4.000000", "4.000000", "90.000000", "90.000000", "90.000000"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, NiggliReport,
+    ::testing::Values(
+        ReductionCase{"RightAngledCube", kCube4, "1", "       16.0000     16.0000     16.0000", "",
+                      "        4.0000      4.0000      4.0000", "       90.0000     90.0000     90.0000",
+                      " CELL VOLUME =     64.000 A**3 "},
+        ReductionCase{"Reordered543",
+                      {"5.000000", "4.000000", "3.000000", "90.000000", "90.000000", "90.000000"},
+                      "1",
+                      "        9.0000     16.0000     25.0000",
+                      "",
+                      "        3.0000      4.0000      5.0000",
+                      "       90.0000     90.0000     90.0000",
+                      " CELL VOLUME =     60.000 A**3 "},
+        ReductionCase{"FaceCentredCube", kCube4, "4", "        8.0000      8.0000      8.0000",
+                      "        4.0000      4.0000      4.0000", "        2.8284      2.8284      2.8284",
+                      "       60.0000     60.0000     60.0000", " CELL VOLUME =     16.000 A**3 "},
+        ReductionCase{"BodyCentredCube", kCube4, "3", "       12.0000     12.0000     12.0000",
+                      "       -4.0000     -4.0000     -4.0000", "        3.4641      3.4641      3.4641",
+                      "      109.4712    109.4712    109.4712", " CELL VOLUME =     32.000 A**3 "},
+        ReductionCase{"CCentredMonoclinic",
+                      {"10.000000", "6.000000", "8.000000", "90.000000", "105.000000", "90.000000"},
+                      "2",
+                      "       34.0000     34.0000     64.0000",
+                      "       10.3528     10.3528     16.0000",
+                      "        5.8310      5.8310      8.0000",
+                      "       77.1773     77.1773     61.9275",
+                      " CELL VOLUME =    231.822 A**3 "},
+        // Step 8 acts in the first iteration: A + B + xi + eta + zeta < 0.
+        ReductionCase{"TriclinicStep8",
+                      {"5.000000", "5.500000", "6.000000", "112.000000", "113.000000", "114.000000"},
+                      "1",
+                      "       20.7116     25.0000     30.2500",
+                      "      -11.1853     -6.7027     -2.0928",
+                      "        4.5510      5.0000      5.5000",
+                      "      114.0000    105.5323     95.2770",
+                      " CELL VOLUME =    107.249 A**3 "},
+        ReductionCase{"AlreadyReduced",
+                      {"3.000000", "3.000000", "3.000000", "60.000000", "60.000000", "60.000000"},
+                      "1",
+                      "        9.0000      9.0000      9.0000",
+                      "        4.5000      4.5000      4.5000",
+                      "        3.0000      3.0000      3.0000",
+                      "       60.0000     60.0000     60.0000",
+                      " CELL VOLUME =     19.092 A**3 "},
+        // C = 10000 does not fit F9.4; the reduction does not mind.
+        ReductionCase{"AxisOf100",
+                      {"100.000000", "4.000000", "5.000000", "90.000000", "90.000000", "90.000000"},
+                      "1",
+                      "       16.0000     25.0000   *********",
+                      "",
+                      "        4.0000      5.0000    100.0000",
+                      "       90.0000     90.0000     90.0000",
+                      " CELL VOLUME =   2000.000 A**3 "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The reduction as a phase: the workspace it leaves for the lattice symmetry
+// tests that follow.
+struct ReducedRun {
+  EnumerationRun e;
+  ReducedRun(const ReferenceCell& cell, std::int32_t centring) {
+    e.setCell(cell, 1, 1);
+    e.state.centring = centring;
+    makePrimitiveCell(e.run);
+    reduceToNiggli(e.run);
+  }
+  const RunState& state() const { return e.state; }
+  // The reduced form from the finish's values: squares of the lengths,
+  // twice the halved scalar products.
+  std::array<double, 6> form() const {
+    const NiggliForm& n = e.state.niggli;
+    return {double(n.A) * n.A, double(n.B) * n.B, double(n.C) * n.C, 2.0 * n.xi, 2.0 * n.eta, 2.0 * n.zeta};
+  }
+};
+
+TEST(NiggliReduction, MakesTheReducedCellCurrent) {
+  ReducedRun r({5, 5.5f, 6, 112, 113, 114}, kPrimitive);
+  const RunState& s = r.state();
+  EXPECT_EQ(s.niggliPass, 2);
+  EXPECT_EQ(s.niggliSteps, 1);  // the second pass ends in its first iteration
+  EXPECT_EQ(s.niggliSign, -1.0f);
+  EXPECT_EQ(s.cell.a, s.niggli.A);
+  EXPECT_EQ(s.cell.b, s.niggli.B);
+  EXPECT_EQ(s.cell.c, s.niggli.C);
+  for (int i = 0; i < 3; ++i) {
+    const float deg = s.cellAnglesDeg[static_cast<size_t>(i)];
+    const float rad[3] = {s.cell.alpha, s.cell.beta, s.cell.gamma};
+    const float cosine[3] = {s.cosAlpha, s.cosBeta, s.cosGamma};
+    EXPECT_EQ(rad[i], degreesToRadians(deg));
+    // The cosine of the degree value divided by 57.29578, not of the stored radians.
+    EXPECT_EQ(cosine[i], store(std::cos(widen(deg) / widen(kDegPerRad))));
+  }
+  EXPECT_NEAR(s.cellAnglesDeg[0], 114.0f, 5e-5f);
+  EXPECT_NEAR(s.cellAnglesDeg[1], 105.5323f, 5e-5f);
+  EXPECT_NEAR(s.cellAnglesDeg[2], 95.2770f, 5e-5f);
+  RunState copy = s;
+  computeCellVolume(copy);
+  EXPECT_EQ(s.volume, copy.volume);
+  EXPECT_EQ(s.halfAngleSum, copy.halfAngleSum);
+
+  // Three right angles: the tiny negative products take step 4's sign.
+  ReducedRun right({4, 4, 4, 90, 90, 90}, kPrimitive);
+  EXPECT_EQ(right.state().niggliSign, -1.0f);
+  for (float x : {right.state().niggli.xi, right.state().niggli.eta, right.state().niggli.zeta}) {
+    EXPECT_LT(x, 0.0f);
+    EXPECT_GT(x, -0.00005f);
+  }
+}
+
+// A nearly flat cell (volume about 0.025 A**3 for axes near 2.5 A) needs far
+// more than 80 counted steps, each shortening the form by one multiple: the
+// guard ends the reduction, reports the form as it stands, and the run goes on.
+TEST(NiggliReduction, GuardReportsTheLastFormAfterEightyCountedSteps) {
+  DeckSpec spec;
+  spec.withSwitches("111011").withCell("2.860748", "2.368400", "2.749867", "148.303894", "120.469070", "91.226898");
+  const RunResult r = runDeck(deckText(spec));
+  EXPECT_EQ(r.status, 0) << r.diagnostics;
+  EXPECT_NE(r.console.find("Stop - Program terminated."), std::string::npos);
+  auto v = afterMetric(r);
+  ASSERT_EQ(v.size(), kPrimitiveRecords + 24);
+  v.erase(v.begin(), v.begin() + kPrimitiveRecords);
+  const std::vector<std::string> expected = {"",
+                                             "",
+                                             "",
+                                             kStars,
+                                             "",
+                                             "   >>>  DETERMINATION OF THE NIGGLI CELL  <<<",
+                                             "",
+                                             " WARNING : THE CALCULATIONS ARE RUNNING IN CLOSED LOOP",
+                                             " PLEASE CHECK YOUR DATA ",
+                                             " PARAMETERS OF THE LAST CALCULATED UNIT CELL ",
+                                             "",
+                                             "",
+                                             // no record 10
+                                             "",
+                                             "         .0009       .6272      4.4198",
+                                             "         .1374       .0134       .0209",
+                                             "",
+                                             "",
+                                             " UNIT CELL PARAMETERS OF THE NIGGLI UNIT CELL ",
+                                             "         .0307       .7920      2.1023",
+                                             "       85.2676     77.9850     30.4898",
+                                             " CELL VOLUME =       .025 A**3 ",
+                                             "",
+                                             kStars,
+                                             ""};
+  EXPECT_EQ(v, expected);
+
+  // The guard fires in the first pass, at the first iteration that starts
+  // with more than 80 counted steps; that form becomes the current cell.
+  ReducedRun guarded({2.860748f, 2.3684f, 2.749867f, 148.303894f, 120.46907f, 91.226898f}, kPrimitive);
+  const RunState& s = guarded.state();
+  EXPECT_EQ(s.niggliPass, 1);
+  EXPECT_GE(s.niggliSteps, 81);
+  EXPECT_LE(s.niggliSteps, 82);
+  EXPECT_EQ(s.cell.a, s.niggli.A);
+  EXPECT_EQ(s.cell.c, s.niggli.C);
+}
+
+// Krivy & Gruber with a tolerance, in double precision, as a reference
+// independent of the program's exact single-precision steps. The form is
+// (A, B, C, xi, eta, zeta) = (a.a, b.b, c.c, 2b.c, 2a.c, 2a.b).
+using Form = std::array<double, 6>;
+
+Form toleratedReduction(Form f, double eps) {
+  double& A = f[0];
+  double& B = f[1];
+  double& C = f[2];
+  double& x = f[3];
+  double& e = f[4];
+  double& z = f[5];
+  for (int steps = 0; steps < 1000; ++steps) {
+    if (A > B + eps || (std::fabs(A - B) <= eps && std::fabs(x) > std::fabs(e) + eps)) {  // A1
+      std::swap(A, B);
+      std::swap(x, e);
+    }
+    if (B > C + eps || (std::fabs(B - C) <= eps && std::fabs(e) > std::fabs(z) + eps)) {  // A2
+      std::swap(B, C);
+      std::swap(e, z);
+      continue;
+    }
+    int negatives = 0, zeros = 0;
+    for (double t : {x, e, z}) {
+      if (t < -eps) ++negatives;
+      if (std::fabs(t) <= eps) ++zeros;
+    }
+    double s;
+    if (zeros == 0 && negatives % 2 == 0) {  // A3
+      x = std::fabs(x), e = std::fabs(e), z = std::fabs(z);
+      s = 1;
+    } else {  // A4
+      x = -std::fabs(x), e = -std::fabs(e), z = -std::fabs(z);
+      s = -1;
+    }
+    if (std::fabs(x) > B + eps || (std::fabs(x - B) <= eps && 2 * e < z - eps) ||
+        (std::fabs(x + B) <= eps && z < -eps)) {  // A5
+      C = B + C - x * s, e = e - z * s, x = x - 2 * B * s;
+      continue;
+    }
+    if (std::fabs(e) > A + eps || (std::fabs(e - A) <= eps && 2 * x < z - eps) ||
+        (std::fabs(e + A) <= eps && z < -eps)) {  // A6
+      C = A + C - e * s, x = x - z * s, e = e - 2 * A * s;
+      continue;
+    }
+    if (std::fabs(z) > A + eps || (std::fabs(z - A) <= eps && 2 * x < e - eps) ||
+        (std::fabs(z + A) <= eps && e < -eps)) {  // A7
+      B = A + B - z * s, x = x - e * s, z = z - 2 * A * s;
+      continue;
+    }
+    const double t = A + B + x + e + z;
+    if (t < -eps || (std::fabs(t) <= eps && 2 * (A + e) + z > eps)) {  // A8
+      C = A + B + C + x + e + z, x = 2 * B + x + z, e = 2 * A + e + z;
+      continue;
+    }
+    return f;
+  }
+  ADD_FAILURE() << "the tolerated reduction did not end";
+  return f;
+}
+
+Form formOf(double a, double b, double c, double alpha, double beta, double gamma) {
+  const double r = M_PI / 180;
+  return {a * a, b * b, c * c, 2 * b * c * std::cos(alpha * r), 2 * a * c * std::cos(beta * r),
+          2 * a * b * std::cos(gamma * r)};
+}
+
+// The reduced forms of the papers lie on a boundary (xi = B). From the
+// rounded deck values the exact comparisons stop at the equivalent form
+// with xi just above -B, which the tolerated steps carry to the paper's form.
+struct LiteratureCase {
+  const char* name;
+  ReferenceCell cell;  // from the paper's form
+  Form reduced;
+  double volume;
+};
+
+class LiteratureExample : public ::testing::TestWithParam<LiteratureCase> {};
+
+TEST_P(LiteratureExample, ReducesToTheSameLatticeAsThePaper) {
+  const LiteratureCase& c = GetParam();
+  ReducedRun r(c.cell, kPrimitive);
+  EXPECT_EQ(r.state().niggliSteps, 1);
+  const Form ours = r.form();
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(ours[static_cast<size_t>(i)], c.reduced[static_cast<size_t>(i)], 1e-3) << i;
+  EXPECT_NEAR(r.state().volume, c.volume, 1e-3);
+  const Form carried = toleratedReduction(ours, 1e-3);
+  for (size_t i = 0; i < 6; ++i) EXPECT_NEAR(carried[i], c.reduced[i], 2e-3) << i;
+  // The tolerated reference reaches the same form from the paper's cell.
+  const ReferenceCell& p = c.cell;
+  const Form direct = toleratedReduction(formOf(p.a, p.b, p.c, p.alpha, p.beta, p.gamma), 1e-3);
+  for (size_t i = 0; i < 6; ++i) EXPECT_NEAR(direct[i], c.reduced[i], 2e-3) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Papers, LiteratureExample,
+    ::testing::Values(
+        // Krivy & Gruber (1976): (9, 27, 4, -5, -4, -22) -> (4, 9, 9, 9, 3, 4), the cell 2, 3, 3, 60, 75.52, 70.53.
+        LiteratureCase{"KrivyGruber1976",
+                       {3.0f, 5.196152f, 2.0f, 103.919749f, 109.471221f, 134.882107f},
+                       {4, 9, 9, 9, 3, 4},
+                       14.620192},
+        // Gruber (1973): (4, 136, 76, -155, -31, 44) -> (4, 16, 16, 16, 3, 4).
+        LiteratureCase{"Gruber1973",
+                       {2.0f, 11.661904f, 8.717798f, 139.66731f, 152.746099f, 19.396626f},
+                       {4, 16, 16, 16, 3, 4},
+                       26.758177}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Invariants over generated lattices in bases of every kind.
+
+double unit(std::mt19937& rng) { return static_cast<double>(rng() >> 8) * 0x1p-24; }
+
+struct Lattice {
+  std::array<double, 6> cell;  // a, b, c, alpha, beta, gamma in degrees
+  std::int32_t centring;
+};
+
+// The cell of the basis rows M (a, b, c) in double precision.
+std::array<double, 6> transformed(const std::array<double, 6>& cell, const std::array<std::array<int, 3>, 3>& m) {
+  const double r = M_PI / 180;
+  const double len[3] = {cell[0], cell[1], cell[2]};
+  const double cosine[3] = {std::cos(cell[3] * r), std::cos(cell[4] * r), std::cos(cell[5] * r)};
+  double g[3][3];
+  for (int i = 0; i < 3; ++i) g[i][i] = len[i] * len[i];
+  g[1][2] = g[2][1] = len[1] * len[2] * cosine[0];
+  g[0][2] = g[2][0] = len[0] * len[2] * cosine[1];
+  g[0][1] = g[1][0] = len[0] * len[1] * cosine[2];
+  auto dot = [&](int i, int j) {
+    double sum = 0;
+    for (int p = 0; p < 3; ++p)
+      for (int q = 0; q < 3; ++q) sum += m[i][p] * g[p][q] * m[j][q];
+    return sum;
+  };
+  const double a = std::sqrt(dot(0, 0)), b = std::sqrt(dot(1, 1)), c = std::sqrt(dot(2, 2));
+  return {a, b, c, std::acos(dot(1, 2) / (b * c)) / r, std::acos(dot(0, 2) / (a * c)) / r,
+          std::acos(dot(0, 1) / (a * b)) / r};
+}
+
+ReferenceCell asFloats(const std::array<double, 6>& c) {
+  return {float(c[0]), float(c[1]), float(c[2]), float(c[3]), float(c[4]), float(c[5])};
+}
+
+double metricDeterminant(const std::array<double, 6>& c) {
+  const double r = M_PI / 180;
+  const double x = std::cos(c[3] * r), y = std::cos(c[4] * r), z = std::cos(c[5] * r);
+  return 1 - x * x - y * y - z * z + 2 * x * y * z;
+}
+
+// The conditions of a Niggli-reduced form (Int. Tables A, 9.2.2), each
+// within `eps`; the special conditions on boundaries apply only where the
+// boundary is met to within `eps`.
+void expectNiggliConditions(const Form& f, double eps) {
+  const double A = f[0], B = f[1], C = f[2], x = f[3], e = f[4], z = f[5];
+  EXPECT_LE(A, B + eps);
+  EXPECT_LE(B, C + eps);
+  EXPECT_LE(std::fabs(x), B + eps);
+  EXPECT_LE(std::fabs(e), A + eps);
+  EXPECT_LE(std::fabs(z), A + eps);
+  const bool positive = x > eps && e > eps && z > eps;
+  const bool negative = x < eps && e < eps && z < eps;
+  EXPECT_TRUE(positive || negative) << x << " " << e << " " << z;
+  if (!positive) {
+    EXPECT_GE(A + B + x + e + z, -eps);
+  }
+}
+
+TEST(NiggliReduction, InvariantsOverGeneratedLattices) {
+  std::mt19937 rng(20240611);
+  int tested = 0;
+  while (tested < 400) {
+    Lattice l;
+    for (int i = 0; i < 3; ++i) l.cell[static_cast<size_t>(i)] = 2 + 10 * unit(rng);
+    for (int i = 3; i < 6; ++i) l.cell[static_cast<size_t>(i)] = 60 + 60 * unit(rng);
+    if (metricDeterminant(l.cell) < 0.1) continue;
+    l.centring = 1 + static_cast<std::int32_t>(rng() % 4);
+    ++tested;
+    const ReferenceCell cell = asFloats(l.cell);
+    SCOPED_TRACE(::testing::Message() << "cell " << cell.a << " " << cell.b << " " << cell.c << " " << cell.alpha
+                                      << " " << cell.beta << " " << cell.gamma << " centring " << l.centring);
+    ReducedRun r(cell, l.centring);
+    const RunState& s = r.state();
+    ASSERT_EQ(s.niggliSteps, 1);  // a normal end, no guard
+
+    // The volume of the primitive cell: the conventional volume times 1, 1/2, 1/2, 1/4.
+    const double fraction[5] = {0, 1, 0.5, 0.5, 0.25};
+    const double conventional = double(cell.a) * cell.b * cell.c * std::sqrt(metricDeterminant(
+                                    {cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma}));
+    EXPECT_NEAR(s.volume, conventional * fraction[l.centring], 2e-5 * conventional);
+
+    const Form f = r.form();
+    expectNiggliConditions(f, 2e-5 * (f[0] + f[1] + f[2]));
+
+    // Reduced twice gives the same cell.
+    const ReferenceCell once = {s.cell.a, s.cell.b, s.cell.c, s.cellAnglesDeg[0], s.cellAnglesDeg[1], s.cellAnglesDeg[2]};
+    ReducedRun again(once, kPrimitive);
+    const RunState& t = again.state();
+    EXPECT_NEAR(t.cell.a, once.a, 1e-5 * once.a);
+    EXPECT_NEAR(t.cell.b, once.b, 1e-5 * once.b);
+    EXPECT_NEAR(t.cell.c, once.c, 1e-5 * once.c);
+    for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(t.cellAnglesDeg[i], s.cellAnglesDeg[i], 1e-3);
+
+    // The same lattice in another basis has the same Niggli cell.
+    std::array<std::array<int, 3>, 3> m = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    for (int k = 0; k < 3; ++k) {
+      const int i = static_cast<int>(rng() % 3), j = (i + 1 + static_cast<int>(rng() % 2)) % 3;
+      const int factor = static_cast<int>(rng() % 5) - 2;
+      for (int col = 0; col < 3; ++col) m[i][col] += factor * m[j][col];
+    }
+    const auto other = transformed({once.a, once.b, once.c, once.alpha, once.beta, once.gamma}, m);
+    if (other[3] < 10 || other[3] > 170 || other[4] < 10 || other[4] > 170 || other[5] < 10 || other[5] > 170) continue;
+    ReducedRun moved(asFloats(other), kPrimitive);
+    const RunState& u = moved.state();
+    ASSERT_EQ(u.niggliSteps, 1);
+    EXPECT_NEAR(u.cell.a, once.a, 1e-4 * once.a);
+    EXPECT_NEAR(u.cell.b, once.b, 1e-4 * once.b);
+    EXPECT_NEAR(u.cell.c, once.c, 1e-4 * once.c);
+    for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(u.cellAnglesDeg[i], s.cellAnglesDeg[i], 1e-2);
+  }
+}
+
+}  // namespace
