@@ -193,7 +193,7 @@ TEST(ConsoleDialogue, MissingDeckLeavesAnOldReportUntouched) {
   EXPECT_EQ(r.console, kDeckPrompt + deckEcho(field20("missing.txt")));
   EXPECT_EQ(r.report, kOldReport);
   // A missing directory on the path, and a name that is no valid path.
-  for (const std::string name :
+  for (const std::string& name :
        {std::string("nowhere/deck.txt"), std::string("report.txt/deck.txt"), std::string(300, 'x')}) {
     const RunResult bad = run(dir, "\nreport.txt\n", {name});
     expectDiagnostic(bad, "OPEN", name.substr(0, 80));
@@ -226,7 +226,7 @@ TEST(ConsoleDialogue, ReportThatIsTheDeckIsRefusedAtOpen) {
   ASSERT_EQ(::link(dir.file("deck.txt").c_str(), dir.file("hardlink.txt").c_str()), 0);
   ASSERT_EQ(::symlink("deck.txt", dir.file("symlink.txt").c_str()), 0);
   ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
-  for (const std::string name : {std::string("deck.txt"), std::string("./deck.txt"), std::string("sub/../deck.txt"),
+  for (const std::string& name : {std::string("deck.txt"), std::string("./deck.txt"), std::string("sub/../deck.txt"),
                                  std::string("hardlink.txt"), std::string("symlink.txt"), dir.file("deck.txt")}) {
     SCOPED_TRACE(name);
     const RunResult r = run(dir, "\n\n", {"deck.txt", name}, "");
@@ -251,7 +251,7 @@ TEST(ConsoleDialogue, OldLongerReportIsReplacedCompletely) {
 // Before the first record the old report stays exactly as it was: an empty
 // deck fails on line 1, before the title is echoed.
 TEST(ConsoleDialogue, FailureBeforeTheFirstRecordKeepsTheOldReport) {
-  for (const std::string deck : {std::string(""), std::string("\x1a"), std::string(4, '\0')}) {
+  for (const std::string& deck : {std::string(""), std::string("\x1a"), std::string(4, '\0')}) {
     ScratchDir dir;
     dir.write("deck.txt", deck);
     dir.write("report.txt", kOldReport);
