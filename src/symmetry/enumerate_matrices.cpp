@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -50,7 +51,7 @@ class Enumeration {
         rowCount_(width_ * width_ * width_),
         metric_(detail::currentMetric(run.state)),
         rows_(static_cast<size_t>(rowCount_)),
-        pairs_(static_cast<size_t>(rowCount_) * static_cast<size_t>(rowCount_)),
+        pairs_(static_cast<size_t>(rowCount_) * static_cast<size_t>(rowCount_ - 1) / 2),
         solutionCounts_(static_cast<size_t>(keySpan() * keySpan() * keySpan()), -1),
         lastRowCounts_(solutionCounts_.size(), -1),
         primitive_(solutionCounts_.size(), false) {
@@ -104,18 +105,24 @@ class Enumeration {
     float length = 0;
     std::uint8_t matches = 0;  // bit p: within the error of a, b, c for p = 0, 1, 2
   };
+  // A NaN cosine marks a pair whose division, stored cosine or arc cosine
+  // fails; a NaN angle one not yet computed.
   struct Pair {
-    bool fails = false;  // its division, stored cosine or arc cosine fails
-    bool angleKnown = false;
     float cosine = 0;
-    float angle = 0;
+    float angle = std::numeric_limits<float>::quiet_NaN();
+    bool fails() const { return std::isnan(cosine); }
   };
 
   AxisRow axis(int r) const {
     const auto& m = rows_[static_cast<size_t>(r)].m;
     return {static_cast<Wide>(m[0]), static_cast<Wide>(m[1]), static_cast<Wide>(m[2])};
   }
-  Pair& pair(int j, int k) { return pairs_[static_cast<size_t>(j) * static_cast<size_t>(rowCount_) + static_cast<size_t>(k)]; }
+  // One entry per unordered pair: the scalar product and the length product
+  // are symmetric in the two rows.
+  Pair& pair(int j, int k) {
+    if (j < k) std::swap(j, k);
+    return pairs_[static_cast<size_t>(j) * static_cast<size_t>(j - 1) / 2 + static_cast<size_t>(k)];
+  }
   bool matches(int r, int parameter) const { return (rows_[static_cast<size_t>(r)].matches >> parameter) & 1; }
 
   void computeRows() {
@@ -152,25 +159,34 @@ class Enumeration {
         // their cross product is a primitive vector: its scalar product with
         // the third row is the determinant, up to sign.
         if (rk.fails || !rk.primitive || !primitive(cross(rj.m, rk.m))) continue;
-        // The scalar product and the length product are symmetric in j and k.
-        const Wide n = detail::scalarProduct(metric_, axis(j), axis(k), kGrouping);
+        const Wide n = scalarProduct(rj.m, rk.m);
         const Wide denominator = widen(rj.length) * widen(rk.length);
-        Pair p;
-        if (denominator == 0) {
-          p.fails = true;
-        } else {
-          const Wide quotient = n / denominator;
-          p.fails = storeFails(quotient);
-          if (!p.fails) {
-            p.cosine = static_cast<float>(quotient);
-            p.fails = !(p.cosine >= -1.0f && p.cosine <= 1.0f);
-          }
+        Pair& p = pair(j, k);
+        const Wide quotient = denominator == 0 ? Wide(0) : n / denominator;
+        p.cosine = static_cast<float>(quotient);
+        if (denominator == 0 || storeFails(quotient) || !(p.cosine >= -1.0f && p.cosine <= 1.0f)) {
+          p.cosine = std::numeric_limits<float>::quiet_NaN();
+          anyFailure_ = true;
         }
-        anyFailure_ = anyFailure_ || p.fails;
-        pair(j, k) = p;
-        pair(k, j) = p;
       }
     }
+  }
+
+  // detail::scalarProduct in the comparison grouping, with the products of
+  // the cell's lengths and cosines formed once; the entry products are
+  // small integers, exact either way.
+  struct CellProducts {
+    Wide cc, aa, bb, abGamma, acBeta, bcAlpha;
+  };
+  static CellProducts cellProducts(const CellMetric& g) {
+    return {g.c * g.c, g.a * g.a, g.b * g.b, (g.a * g.b) * g.cosGamma, (g.a * g.c) * g.cosBeta, (g.b * g.c) * g.cosAlpha};
+  }
+  Wide scalarProduct(const std::array<int, 3>& j, const std::array<int, 3>& k) const {
+    const CellProducts& p = products_;
+    return (((p.cc * Wide(j[2] * k[2]) + (p.aa * Wide(j[0] * k[0]) + p.bb * Wide(j[1] * k[1]))) +
+             p.abGamma * Wide(j[0] * k[1] + j[1] * k[0])) +
+            p.acBeta * Wide(j[0] * k[2] + j[2] * k[0])) +
+           p.bcAlpha * Wide(j[1] * k[2] + j[2] * k[1]);
   }
 
   static std::array<int, 3> cross(const std::array<int, 3>& u, const std::array<int, 3>& v) {
@@ -248,7 +264,7 @@ class Enumeration {
         if (rows_[static_cast<size_t>(r)].fails) raiseLength(r);
       const int pairs[3][2] = {{r2, r3}, {r1, r3}, {r1, r2}};
       for (const auto& p : pairs)
-        if (pair(p[0], p[1]).fails) raiseCosine(p[0], p[1]);
+        if (pair(p[0], p[1]).fails()) raiseCosine(p[0], p[1]);
     }
     if (!(matches(r1, 0) && matches(r2, 1) && matches(r3, 2))) return;
     setTransformedCell(r1, r2, r3);
@@ -276,10 +292,7 @@ class Enumeration {
   }
 
   float angle(Pair& p) {
-    if (!p.angleKnown) {
-      p.angle = detail::angleDegrees(p.cosine);
-      p.angleKnown = true;
-    }
+    if (std::isnan(p.angle)) p.angle = detail::angleDegrees(p.cosine);
     return p.angle;
   }
 
@@ -311,6 +324,7 @@ class Enumeration {
   RunState& s_;
   int n_, width_, rowCount_;
   CellMetric metric_;
+  CellProducts products_ = cellProducts(metric_);
   std::vector<Row> rows_;
   std::vector<Pair> pairs_;
   std::vector<int> solutionCounts_, lastRowCounts_;
