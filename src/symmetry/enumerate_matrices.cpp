@@ -10,8 +10,10 @@
 //   that forms it, so each is computed once per enumeration, with a note of
 //   whether its square root, division or arc cosine would fail;
 // - only a matrix whose three lengths match can leave the cell or its axes
-//   unchanged, so when no length or angle of any matrix can fail, a pair of
-//   last rows whose lengths do not match b and c is only counted.
+//   unchanged, so when no length or angle of any matrix can fail, the
+//   matrices with a last row that does not match c, or a second row that
+//   does not match b, are only counted; their number depends only on the
+//   magnitudes of the entries or cofactors and is found once for each.
 // When some length or angle would fail, every matrix is checked in order,
 // rows 1 to 3 and then the pairs (2,3), (1,3), (1,2) as the transformation
 // computes them, and the failure is raised at the same matrix by the same
