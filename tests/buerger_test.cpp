@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Comparison, StoresTheDifferencesAndTheDeviation) {
+TEST(CellComparison, StoresTheDifferencesAndTheDeviation) {
   EnumerationRun e;
   e.setCell({kJustAboveOne, 5, 7, 90, 90, 90, 0, 0, 0, 0, 0, 0}, 1, 8);
   e.state.trialMatrix.m = kSwapAB;
