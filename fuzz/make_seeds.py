@@ -8,6 +8,7 @@ import os
 import sys
 
 here = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(here, "..", "tests", "crosscheck"))
 from cellan_deck import deck_text  # noqa: E402
 

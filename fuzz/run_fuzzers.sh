@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs both fuzz targets for a bounded time, side by side, from the seed
-# decks (fuzz/corpus and examples/silicon.deck) plus whatever an earlier run
-# in the same work directory found.
+# decks (fuzz/corpus, examples/silicon.deck and the regression decks of
+# tests/decks/regression) plus whatever an earlier run in the same work
+# directory found.
 #
 #   fuzz/run_fuzzers.sh BUILD_DIR [SECONDS_PER_TARGET] [WORK_DIR]
 #
@@ -29,7 +30,8 @@ for target in deck_reader whole_run; do
   fi
   corpus="$work/corpus-$target"
   mkdir -p "$corpus"
-  cp -n "$here"/corpus/*.deck "$here/../examples/silicon.deck" "$corpus/" 2>/dev/null || true
+  cp -n "$here"/corpus/*.deck "$here/../examples/silicon.deck" "$here"/../tests/decks/regression/*.deck \
+    "$corpus/" 2>/dev/null || true
   "$binary" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -max_len=4096 \
     -dict="$here/deck.dict" -artifact_prefix="$work/artifacts/$target-" -print_final_stats=1 \
     "$corpus" >"$work/$target.log" 2>&1 &
