@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace cellan::fuzz {
@@ -48,15 +49,25 @@ void writeFile(const std::string& path, const std::string& bytes) {
   writeFile(path, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
-std::string readFile(const std::string& path) {
-  std::string bytes;
+FileEnds fileEnds(const std::string& path, std::size_t headBytes, std::size_t tailBytes) {
+  FileEnds ends;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return bytes;
-  char chunk[65536];
-  ssize_t n;
-  while ((n = ::read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<std::size_t>(n));
+  if (fd < 0) return ends;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) broken("cannot stat a scratch file", path);
+  ends.exists = true;
+  ends.size = static_cast<std::size_t>(st.st_size);
+  auto readAt = [&](std::size_t offset, std::size_t count) {
+    std::string bytes(count, '\0');
+    if (::pread(fd, bytes.data(), count, static_cast<off_t>(offset)) != static_cast<ssize_t>(count))
+      broken("cannot read a scratch file", path);
+    return bytes;
+  };
+  ends.head = readAt(0, std::min(headBytes, ends.size));
+  const std::size_t tail = std::min(tailBytes, ends.size);
+  ends.tail = readAt(ends.size - tail, tail);
   ::close(fd);
-  return bytes;
+  return ends;
 }
 
 }  // namespace cellan::fuzz

@@ -18,7 +18,16 @@ const std::string& scratchDirectory();
 // Replaces `path` with exactly these bytes.
 void writeFile(const std::string& path, const std::uint8_t* data, std::size_t size);
 void writeFile(const std::string& path, const std::string& bytes);
-std::string readFile(const std::string& path);
+
+// The size of a file and its first and last bytes: enough to tell an old
+// report from a new one and a whole last record from a cut one, without
+// reading back a report of many megabytes at every run.
+struct FileEnds {
+  bool exists = false;
+  std::size_t size = 0;
+  std::string head, tail;
+};
+FileEnds fileEnds(const std::string& path, std::size_t headBytes, std::size_t tailBytes);
 
 [[noreturn]] inline void broken(const char* what, const std::string& detail) {
   std::fprintf(stderr, "\ncellan fuzz: %s\n%s\n", what, detail.c_str());

@@ -37,15 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostringstream out, err;
   const int status = runProgram({deckPath, reportPath}, in, out, err);
   const std::string console = out.str(), diagnostics = err.str();
-  const std::string report = fuzz::readFile(reportPath);
+  const fuzz::FileEnds report = fuzz::fileEnds(reportPath, kOldReport.size(), 2);
 
   CELLAN_FUZZ_CHECK(status == 0 || status == 1, "exit status " + std::to_string(status));
-  const bool untouched = report == kOldReport;
-  CELLAN_FUZZ_CHECK(untouched || report.rfind("OLD", 0) != 0, "the old report was only partly replaced");
-  CELLAN_FUZZ_CHECK(report.empty() || endsWith(report, "\r\n"), "the report ends inside a record");
+  CELLAN_FUZZ_CHECK(report.exists, "the report is gone");
+  const bool untouched = report.size == kOldReport.size() && report.head == kOldReport;
+  CELLAN_FUZZ_CHECK(untouched || report.head.rfind("OLD", 0) != 0, "the old report was only partly replaced");
+  CELLAN_FUZZ_CHECK(report.size == 0 || report.tail == "\r\n", "the report ends inside a record");
   if (status == 0) {
     CELLAN_FUZZ_CHECK(endsWith(console, "\nStop - Program terminated.\n"), console);
-    CELLAN_FUZZ_CHECK(!untouched && report.rfind(" ", 0) == 0, "a complete run left no report");
+    CELLAN_FUZZ_CHECK(!untouched && report.head.rfind(" ", 0) == 0, "a complete run left no report");
     // The only notice a complete run may give is that of a full reflection table.
     CELLAN_FUZZ_CHECK(diagnostics.empty() || diagnostics.find("reflection list was cut") != std::string::npos,
                       diagnostics);

@@ -131,6 +131,21 @@ TEST(FaultInjection, DeckThatIsADirectoryIsAnOpenFailure) {
   EXPECT_EQ(r.report, kOldReport);
 }
 
+// Files that are no deck at all: nothing to read, a FIFO that nobody
+// writes to (no hang), and endless zero bytes (no endless line).
+TEST(FaultInjection, SpecialFilesAsTheDeck) {
+  for (const std::string deck : {"/dev/null", "fifo", "/dev/zero"}) {
+    SCOPED_TRACE(deck);
+    ScratchDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    dir.write("report.txt", kOldReport);
+    const RunResult r = runBinary(dir.path(), "\n\n", {deck, "report.txt"}, "report.txt");
+    expectFailure(r, "READ", deck);
+    EXPECT_NE(r.diagnostics.find("line 1"), std::string::npos) << r.diagnostics;
+    EXPECT_EQ(r.report, kOldReport);
+  }
+}
+
 // Decks whose bytes are wrong: each fails where the reader meets the fault.
 struct BadDeck {
   const char* name;
