@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""Cross-check of the primitive cell and the Niggli reduction against three
-independent reductions: cctbx (niggli_cell of the centred cell), gemmi
+"""Cross-check of the primitive cell and the Niggli reduction against
+independent reductions: cctbx (niggli_cell of the centred cell, and its
+transcription of Krivy & Gruber 1976 on the primitive cell), gemmi
 (GruberVector.niggli_reduce) and spglib (niggli_reduce of primitive basis
 vectors), over cells of every Bravais lattice and every centring.
 
@@ -64,8 +65,13 @@ def references(cell, centring):
     """The Niggli cell of the lattice from each library."""
     import gemmi
     import spglib
+    from cctbx.uctbx import krivy_gruber_1976
     out = {}
-    out["cctbx"] = common.cctbx_symmetry(cell, centring).niggli_cell().unit_cell().parameters()
+    symmetry = common.cctbx_symmetry(cell, centring)
+    out["cctbx"] = symmetry.niggli_cell().unit_cell().parameters()
+    # cctbx's step-by-step transcription of the paper, on the primitive cell
+    primitive = symmetry.primitive_setting().unit_cell()
+    out["cctbx krivy_gruber_1976"] = krivy_gruber_1976.reduction(primitive).as_unit_cell().parameters()
     gv = gemmi.GruberVector(gemmi.UnitCell(*cell), common.CENTRING_SYMBOL[centring])
     gv.niggli_reduce()
     out["gemmi"] = tuple(gv.cell_parameters())
