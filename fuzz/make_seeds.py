@@ -41,8 +41,8 @@ SEEDS = {
 def main():
     out = os.path.join(here, "corpus")
     os.makedirs(out, exist_ok=True)
-    for name, spec in SEEDS.items():
-        text = deck_text(**spec)
+    for name, fields in SEEDS.items():
+        text = deck_text(**fields)
         if name == "rejected_short_axis":
             text = "".join(text.splitlines(True)[:12])  # a rejected deck needs only 12 lines
         with open(os.path.join(out, name + ".deck"), "w", newline="") as f:

@@ -39,9 +39,16 @@ std::string firstLines(const std::string& deck, size_t count) {
   return out;
 }
 
+// A run that waits or loops is killed and fails its test.
+ProcessConditions bounded() {
+  ProcessConditions c;
+  c.timeoutSeconds = 20;
+  return c;
+}
+
 RunResult runIn(const ScratchDir& dir, const std::string& reportName = "report.txt",
                 const std::string& stdinText = "\n\n") {
-  return runBinary(dir.path(), stdinText, {"deck.txt", reportName}, reportName);
+  return runBinary(dir.path(), stdinText, {"deck.txt", reportName}, reportName, bounded());
 }
 
 void expectFailure(const RunResult& r, const std::string& operation, const std::string& fileName) {
@@ -65,7 +72,7 @@ std::string completeReport(const std::string& deck) {
 TEST(FaultInjection, ReportOnAFullDeviceIsAWriteFailure) {
   ScratchDir dir;
   dir.write("deck.txt", fullDeck());
-  const RunResult r = runBinary(dir.path(), "\n\n", {"deck.txt", "/dev/full"}, "");
+  const RunResult r = runBinary(dir.path(), "\n\n", {"deck.txt", "/dev/full"}, "", bounded());
   expectFailure(r, "WRITE", "/dev/full");
 }
 
@@ -78,7 +85,7 @@ TEST(FaultInjection, ReportThatOutgrowsTheDiskKeepsWhatWasWritten) {
   ScratchDir dir;
   dir.write("deck.txt", deck);
   dir.write("report.txt", kOldReport);
-  ProcessConditions limited;
+  ProcessConditions limited = bounded();
   limited.fileSizeLimit = 1000;
   const RunResult r = runBinary(dir.path(), "\n\n", {"deck.txt", "report.txt"}, "report.txt", limited);
   expectFailure(r, "WRITE", "report.txt");
@@ -100,10 +107,11 @@ TEST(FaultInjection, ReportInAnUnwritableDirectoryIsAnOpenFailure) {
   ASSERT_EQ(::mkdir(dir.file("locked").c_str(), 0555), 0);
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   ASSERT_EQ(::chmod(dir.file("deck.txt").c_str(), 0644), 0);
-  ProcessConditions unprivileged;
+  ProcessConditions unprivileged = bounded();
   unprivileged.unprivileged = true;
   const RunResult r =
       runBinary(dir.path(), "\n\n", {"deck.txt", "locked/report.txt"}, "locked/report.txt", unprivileged);
+  if (r.status == 126) GTEST_SKIP() << "cannot run as user nobody here, and root ignores the permissions";
   expectFailure(r, "OPEN", "locked/report.txt");
   EXPECT_FALSE(dir.exists("locked/report.txt"));
 }
@@ -115,9 +123,10 @@ TEST(FaultInjection, ReadOnlyExistingReportIsLeftAsItWas) {
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   ASSERT_EQ(::chmod(dir.file("deck.txt").c_str(), 0644), 0);
   ASSERT_EQ(::chmod(dir.file("report.txt").c_str(), 0444), 0);
-  ProcessConditions unprivileged;
+  ProcessConditions unprivileged = bounded();
   unprivileged.unprivileged = true;
   const RunResult r = runBinary(dir.path(), "\n\n", {"deck.txt", "report.txt"}, "report.txt", unprivileged);
+  if (r.status == 126) GTEST_SKIP() << "cannot run as user nobody here, and root ignores the permissions";
   expectFailure(r, "OPEN", "report.txt");
   EXPECT_EQ(r.report, kOldReport);
 }
@@ -139,7 +148,7 @@ TEST(FaultInjection, SpecialFilesAsTheDeck) {
     ScratchDir dir;
     ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
     dir.write("report.txt", kOldReport);
-    const RunResult r = runBinary(dir.path(), "\n\n", {deck, "report.txt"}, "report.txt");
+    const RunResult r = runBinary(dir.path(), "\n\n", {deck, "report.txt"}, "report.txt", bounded());
     expectFailure(r, "READ", deck);
     EXPECT_NE(r.diagnostics.find("line 1"), std::string::npos) << r.diagnostics;
     EXPECT_EQ(r.report, kOldReport);
@@ -274,7 +283,7 @@ TEST(FaultInjection, ConsoleInputThatEndsEarly) {
     ScratchDir dir;
     dir.write("deck.txt", fullDeck());
     dir.write("report.txt", kOldReport);
-    const RunResult r = runBinary(dir.path(), c.stdinText, c.arguments, "report.txt");
+    const RunResult r = runBinary(dir.path(), c.stdinText, c.arguments, "report.txt", bounded());
     expectFailure(r, "READ", "console");
     EXPECT_EQ(r.report, kOldReport);
   }
