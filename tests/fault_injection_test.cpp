@@ -116,6 +116,7 @@ TEST(FaultInjection, ReportInAnUnwritableDirectoryIsAnOpenFailure) {
   EXPECT_FALSE(dir.exists("locked/report.txt"));
 }
 
+// Such a file is connected, and its first record is the WRITE failure.
 TEST(FaultInjection, ReadOnlyExistingReportIsLeftAsItWas) {
   ScratchDir dir;
   dir.write("deck.txt", fullDeck());
@@ -127,7 +128,8 @@ TEST(FaultInjection, ReadOnlyExistingReportIsLeftAsItWas) {
   unprivileged.unprivileged = true;
   const RunResult r = runBinary(dir.path(), "\n\n", {"deck.txt", "report.txt"}, "report.txt", unprivileged);
   if (r.status == 126) GTEST_SKIP() << "cannot run as user nobody here, and root ignores the permissions";
-  expectFailure(r, "OPEN", "report.txt");
+  expectFailure(r, "WRITE", "report.txt");
+  EXPECT_NE(r.console.find("CALCULATIONS HAVE BEGUN ... PLEASE WAIT"), std::string::npos);
   EXPECT_EQ(r.report, kOldReport);
 }
 

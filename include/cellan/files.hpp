@@ -68,6 +68,7 @@ class ReportFile {
   int fd_ = -1;
   bool regularFile_ = false;
   bool emptied_ = false;
+  int writeRefusal_ = 0;  // why an existing file connected for reading only refuses writes
   std::string name_;
   std::string buffer_;
 };

@@ -28,7 +28,15 @@ void ReportFile::open(const std::string& name, const DeckFile& deck) {
       existing.st_ino == deckStat.st_ino)
     failFile(FileOperation::Open, name, "this is the input deck itself; name another file for the report");
   // No O_TRUNC: an old report stays as it is until the first record is written.
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == ETXTBSY)) {
+    // An existing file that may be read but not written is connected all
+    // the same; its first record is the failure, and the file stays as it is.
+    const int refusal = errno;
+    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) failFile(FileOperation::Open, name, std::strerror(refusal));
+    writeRefusal_ = refusal;
+  }
   if (fd < 0) failFile(FileOperation::Open, name, std::strerror(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
@@ -46,6 +54,7 @@ void ReportFile::open(const std::string& name, const DeckFile& deck) {
 }
 
 void ReportFile::writeRecord(std::string_view format, std::initializer_list<OutputItem> items) {
+  if (writeRefusal_ != 0) failFile(FileOperation::Write, name_, std::strerror(writeRefusal_));
   appendRecords(buffer_, format, items);
   if (buffer_.size() >= kFlushThreshold) flush();
 }
