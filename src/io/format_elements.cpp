@@ -84,7 +84,7 @@ std::vector<FormatElement> parse(std::string_view format) {
         if (count >= 0 || e.width <= 0 || i >= body.size() || body[i] != '.') malformed(format, "bad F element");
         ++i;
         e.decimals = readNumber(body, i);
-        if (e.decimals < 0) malformed(format, "bad F element");
+        if (e.decimals < 0 || e.decimals > 64) malformed(format, "bad F element");
         break;
       case 'A': {
         e.kind = FormatElement::Kind::Characters;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 
 #include "cellan/format.hpp"
@@ -24,7 +25,10 @@ bool incrementDigits(char* digits, int count) {
   return true;
 }
 
-constexpr int kSignificant = 17;  // 16 kept and the one that decides their rounding
+constexpr int kSignificant = 17;
+// A float has at most 39 integer digits; the fraction may be padded on the left.
+constexpr int kMaxDecimals = 64;
+constexpr int kBufferSize = 48 + 2 * kMaxDecimals;  // 16 kept and the one that decides their rounding
 
 // Writes the decimal digits of `integer` into `out`, most significant first;
 // returns their number.
@@ -160,13 +164,8 @@ void appendReal(std::string& out, float value, int width, int decimals) {
                                           : appendRightJustified(out, "Inf", 3, width);
   // At most 39 integer digits and `decimals` fraction digits, with room to
   // pad the fraction on the left.
-  char stack[192];
-  std::string heap;
-  char* buffer = stack;
-  if (decimals > 64) {
-    heap.resize(static_cast<size_t>(64 + 2 * decimals));
-    buffer = heap.data();
-  }
+  if (decimals < 0 || decimals > kMaxDecimals) throw std::invalid_argument("F editing with too many decimals");
+  char buffer[kBufferSize];
   char* scaled = buffer + decimals;
   int n = scaledRoundedMagnitude(value, decimals, scaled);
   const bool zero = n == 1 && scaled[0] == '0';
@@ -175,13 +174,7 @@ void appendReal(std::string& out, float value, int width, int decimals) {
     std::fill(scaled, scaled + (decimals - n), '0');
     n = decimals;
   }
-  char textStack[192];
-  std::string textHeap;
-  char* text = textStack;
-  if (decimals > 64) {
-    textHeap.resize(static_cast<size_t>(64 + 2 * decimals));
-    text = textHeap.data();
-  }
+  char text[kBufferSize];
   int length = 0;
   if (std::signbit(value) && !zero) text[length++] = '-';
   const int integerLength = n - decimals;
