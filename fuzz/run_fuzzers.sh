@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Runs both fuzz targets for a bounded time, side by side, from the seed
-# decks (fuzz/corpus, examples/silicon.deck and the regression decks of
-# tests/decks/regression) plus whatever an earlier run in the same work
-# directory found.
+# Replays the regression decks of tests/decks/regression through both fuzz
+# targets, then runs both for a bounded time, side by side, from the seed
+# decks (fuzz/corpus and examples/silicon.deck) plus whatever an earlier run
+# in the same work directory found. The regression decks are no seeds: the
+# largest of them writes a report of 15 MB, and mutations of it would cut
+# the rate of executions by five.
 #
 #   fuzz/run_fuzzers.sh BUILD_DIR [SECONDS_PER_TARGET] [WORK_DIR]
 #
@@ -21,17 +23,29 @@ mkdir -p "$work/artifacts"
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}"
 
-pids=()
 for target in deck_reader whole_run; do
   binary="$build/fuzz/fuzz_$target"
   if [ ! -x "$binary" ]; then
     echo "run_fuzzers: $binary is missing (build with -DCELLAN_FUZZ=ON)" >&2
     exit 1
   fi
+  # One execution each (the leak check at exit still runs), so the times shown are those of a run.
+  if ! "$binary" -timeout=1 -rss_limit_mb=2048 -detect_leaks=0 "$here"/../tests/decks/regression/*.deck \
+      >"$work/$target-regression.log" 2>&1; then
+    echo "run_fuzzers: $target fails on a regression deck:" >&2
+    grep -E 'ERROR|SUMMARY|cellan fuzz|check failed|timeout|Running' "$work/$target-regression.log" | head -20 >&2
+    exit 1
+  fi
+  echo "run_fuzzers: $target: the regression decks pass ($(grep -o 'Executed [^ ]* in [0-9]* ms' \
+    "$work/$target-regression.log" | sed 's|Executed .*/||' | tr '\n' ' '))"
+done
+
+pids=()
+for target in deck_reader whole_run; do
+  binary="$build/fuzz/fuzz_$target"
   corpus="$work/corpus-$target"
   mkdir -p "$corpus"
-  cp -n "$here"/corpus/*.deck "$here/../examples/silicon.deck" "$here"/../tests/decks/regression/*.deck \
-    "$corpus/" 2>/dev/null || true
+  cp -n "$here"/corpus/*.deck "$here/../examples/silicon.deck" "$corpus/" 2>/dev/null || true
   "$binary" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -max_len=4096 \
     -dict="$here/deck.dict" -artifact_prefix="$work/artifacts/$target-" -print_final_stats=1 \
     "$corpus" >"$work/$target.log" 2>&1 &

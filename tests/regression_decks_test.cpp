@@ -56,8 +56,10 @@ TEST_P(RegressionDecks, EndAsTheyShould) {
 // Errors of 90 angstrom and 90 degrees make every one of the 67704 matrices
 // of range 2 leave the cube unchanged, and then every one of the 3480 of
 // the Buerger test leave its axes unchanged: the largest report a deck can
-// ask for (288,000 records, 15.7 MB). Under the fuzzer's instrumentation it
-// took 13.7 s; it must stay well below a second there.
+// ask for (288,000 records, 15.7 MB). With comparison tracing in the record
+// writer the fuzz build took 13.7 s on it; it takes 0.07 s natively, about
+// 0.25 s under the sanitizers and 0.5 s in the fuzz build, whose limit is
+// one second.
 const std::vector<std::string> kEveryMatrix = {
     "67704 MATRICES HAVE BEEN TESTED", "** MATRICES LEAVE THE CELL UNCHANGED", "  >>> BUERGER  TEST <<<",
     " 3480 MATRICES HAVE BEEN TESTED", " RESULT OF THE  BUERGER TEST "};
