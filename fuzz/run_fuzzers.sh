@@ -30,7 +30,10 @@ for target in deck_reader whole_run; do
     exit 1
   fi
   # One execution each (the leak check at exit still runs), so the times shown are those of a run.
-  if ! "$binary" -timeout=1 -rss_limit_mb=2048 -detect_leaks=0 "$here"/../tests/decks/regression/*.deck \
+  # The largest of these decks takes about half a second in this build; the
+  # replay looks for crashes and sanitizer reports, so a slower machine gets
+  # room here, while the fuzzing below keeps its one-second limit.
+  if ! "$binary" -timeout=5 -rss_limit_mb=2048 -detect_leaks=0 "$here"/../tests/decks/regression/*.deck \
       >"$work/$target-regression.log" 2>&1; then
     echo "run_fuzzers: $target fails on a regression deck:" >&2
     grep -E 'ERROR|SUMMARY|cellan fuzz|check failed|timeout|Running' "$work/$target-regression.log" | head -20 >&2
