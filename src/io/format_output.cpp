@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -147,27 +148,98 @@ int scaledRoundedMagnitude(float value, int decimals, char* out) {
   return n;
 }
 
-void appendRightJustified(std::string& out, const char* text, int length, int width) {
-  if (length > width) {
-    out.append(static_cast<size_t>(width), '*');
-    return;
+// The same integer for the usual fields, in a few instructions: with
+// |value| = M * 2^e, |value| * 10^decimals is M * 10^decimals * 2^e exactly,
+// rounded once, half away from zero. That single rounding agrees with the
+// two steps above unless the result has 16 digits or more, or the fraction
+// lies so close below one half that the 16-digit rounding could lift it to
+// one half; for those it returns false.
+bool quickScaledMagnitude(float value, int decimals, char* out, int& length) {
+  static constexpr std::uint64_t kPowers[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+                                                1000000000};
+  constexpr std::uint64_t kSixteenDigits = 1000000000000000;  // 10^15
+  if (decimals > 9) return false;
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const int biased = static_cast<int>((bits >> 23) & 0xff);
+  if (biased == 0 || biased == 0xff) return false;  // zero, subnormal, not finite
+  const std::uint64_t scaled = static_cast<std::uint64_t>((bits & 0x7fffff) | 0x800000) * kPowers[decimals];
+  const int e = biased - 150;  // |value| = mantissa * 2^e
+  std::uint64_t result;
+  if (e >= 0) {
+    if (e > 9 || (scaled << e) >= kSixteenDigits) return false;
+    result = scaled << e;
+  } else {
+    if (e < -63) return false;
+    const int k = -e;
+    const std::uint64_t whole = scaled >> k;
+    if (whole >= kSixteenDigits) return false;
+    const std::uint64_t rest = scaled & ((std::uint64_t{1} << k) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (k - 1);
+    if (rest < half) {
+      // The 16-digit rounding moves |value| by at most 0.5e-15 of itself.
+      if (static_cast<unsigned __int128>(half - rest) * 2000000000000000u <= scaled) return false;
+      result = whole;
+    } else {
+      result = whole + 1;
+    }
   }
-  out.append(static_cast<size_t>(width - length), ' ');
-  out.append(text, static_cast<size_t>(length));
+  if (result == 0) {
+    out[0] = '0';
+    length = 1;
+  } else {
+    length = integerDigits(result, out);
+  }
+  return true;
 }
 
-}  // namespace
+// One record being built: the report's records are short, so they are put
+// together in a fixed buffer and appended to the output in one piece.
+class RecordBuffer {
+ public:
+  static constexpr size_t kCapacity = 4096;
+  size_t size() const { return size_; }
+  const char* data() const { return data_; }
+  void clear() { size_ = 0; }
+  void fill(char c, size_t n) {
+    reserve(n);
+    std::memset(data_ + size_, c, n);
+    size_ += n;
+  }
+  void put(const char* text, size_t n) {
+    reserve(n);
+    std::memcpy(data_ + size_, text, n);
+    size_ += n;
+  }
 
-void appendReal(std::string& out, float value, int width, int decimals) {
-  if (std::isnan(value)) return appendRightJustified(out, "NaN", 3, width);
-  if (std::isinf(value)) return value < 0 ? appendRightJustified(out, "-Inf", 4, width)
-                                          : appendRightJustified(out, "Inf", 3, width);
+ private:
+  void reserve(size_t n) const {
+    if (size_ + n > kCapacity) throw std::length_error("a record longer than 4096 columns");
+  }
+  char data_[kCapacity];
+  size_t size_ = 0;
+};
+
+void putRightJustified(RecordBuffer& out, const char* text, int length, int width) {
+  if (length > width) {
+    out.fill('*', static_cast<size_t>(width));
+    return;
+  }
+  out.fill(' ', static_cast<size_t>(width - length));
+  out.put(text, static_cast<size_t>(length));
+}
+
+void putReal(RecordBuffer& out, float value, int width, int decimals) {
+  if (std::isnan(value)) return putRightJustified(out, "NaN", 3, width);
+  if (std::isinf(value)) return value < 0 ? putRightJustified(out, "-Inf", 4, width)
+                                          : putRightJustified(out, "Inf", 3, width);
   // At most 39 integer digits and `decimals` fraction digits, with room to
   // pad the fraction on the left.
   if (decimals < 0 || decimals > kMaxDecimals) throw std::invalid_argument("F editing with too many decimals");
   char buffer[kBufferSize];
   char* scaled = buffer + decimals;
-  int n = scaledRoundedMagnitude(value, decimals, scaled);
+  int n = 0;
+  if (!quickScaledMagnitude(value, decimals, scaled, n)) n = scaledRoundedMagnitude(value, decimals, scaled);
   const bool zero = n == 1 && scaled[0] == '0';
   if (n < decimals) {
     scaled -= decimals - n;
@@ -188,10 +260,10 @@ void appendReal(std::string& out, float value, int width, int decimals) {
   text[length++] = '.';
   std::copy_n(scaled + integerLength, decimals, text + length);
   length += decimals;
-  appendRightJustified(out, text, length, width);
+  putRightJustified(out, text, length, width);
 }
 
-void appendInteger(std::string& out, std::int32_t value, int width) {
+void putInteger(RecordBuffer& out, std::int32_t value, int width) {
   char buffer[16];
   int n = 0;
   std::int64_t magnitude = value;
@@ -200,7 +272,21 @@ void appendInteger(std::string& out, std::int32_t value, int width) {
     magnitude = -magnitude;
   }
   n += magnitude == 0 ? (buffer[n] = '0', 1) : integerDigits(static_cast<std::uint64_t>(magnitude), buffer + n);
-  appendRightJustified(out, buffer, n, width);
+  putRightJustified(out, buffer, n, width);
+}
+
+}  // namespace
+
+void appendReal(std::string& out, float value, int width, int decimals) {
+  RecordBuffer field;
+  putReal(field, value, width, decimals);
+  out.append(field.data(), field.size());
+}
+
+void appendInteger(std::string& out, std::int32_t value, int width) {
+  RecordBuffer field;
+  putInteger(field, value, width);
+  out.append(field.data(), field.size());
 }
 
 std::string editReal(float value, int width, int decimals) {
@@ -218,12 +304,13 @@ std::string editInteger(std::int32_t value, int width) {
 void appendRecords(std::string& out, std::string_view format, std::initializer_list<OutputItem> items) {
   using detail::FormatElement;
   const auto& elements = detail::parseFormat(format);
-  size_t recordStart = out.size();
+  RecordBuffer record;
   size_t column = 0;  // 0-based current column; the record holds fewer characters or as many
-  auto moveTo = [&] { out.append(recordStart + column - out.size(), ' '); };
+  auto moveTo = [&] { record.fill(' ', column - record.size()); };
   auto endRecord = [&] {
-    out += "\r\n";
-    recordStart = out.size();
+    record.put("\r\n", 2);
+    out.append(record.data(), record.size());
+    record.clear();
     column = 0;
   };
   const OutputItem* next = items.begin();
@@ -236,7 +323,7 @@ void appendRecords(std::string& out, std::string_view format, std::initializer_l
       switch (e.kind) {
         case FormatElement::Kind::Literal:
           moveTo();
-          out += e.text;
+          record.put(e.text.data(), e.text.size());
           break;
         case FormatElement::Kind::Skip:
           column += static_cast<size_t>(e.width);
@@ -258,23 +345,22 @@ void appendRecords(std::string& out, std::string_view format, std::initializer_l
             const size_t span =
                 static_cast<size_t>(e.repeat) * static_cast<size_t>(e.width ? e.width : item.chars().size());
             const std::string_view text = item.chars().substr(0, span);
-            out += text;
-            out.append(span - text.size(), ' ');
+            record.put(text.data(), text.size());
+            record.fill(' ', span - text.size());
           } else if (e.kind == FormatElement::Kind::Integer) {
-            appendInteger(out,
-                          item.kind() == OutputItem::Kind::Integer ? item.integer()
-                                                                   : static_cast<std::int32_t>(item.real()),
-                          e.width);
+            putInteger(record,
+                       item.kind() == OutputItem::Kind::Integer ? item.integer()
+                                                                : static_cast<std::int32_t>(item.real()),
+                       e.width);
           } else {
-            appendReal(out,
-                       item.kind() == OutputItem::Kind::Real ? item.real() : static_cast<float>(item.integer()),
-                       e.width, e.decimals);
+            putReal(record, item.kind() == OutputItem::Kind::Real ? item.real() : static_cast<float>(item.integer()),
+                    e.width, e.decimals);
           }
           break;
         }
       }
       if (stopped) break;
-      column = out.size() - recordStart;
+      column = record.size();
     }
     // Items left over after the last element start the list again on a new record.
     if (stopped || next == items.end() || !hasData) break;
