@@ -33,6 +33,18 @@ void scoreTransformedCell(RunState& s) {
                         std::fabs(widen(t.gamma) - 90.0L));
 }
 
+// The heading, then the matrix row by row with the new lengths beside row 1
+// and the new angles beside row 2.
+static void writeMatrixBlock(Run& run, const char* heading) {
+  const auto& m = run.state.trialMatrix.m;
+  const TransformedCell& t = run.state.transformedCell;
+  constexpr const char* kBlockRow = "(3X,F5.2,3X,F5.2,3X,F5.2,10X,F10.4,3X,F10.4,3X,F10.4)";
+  run.writeRecord(heading);
+  run.writeRecord(kBlockRow, {m[0][0], m[0][1], m[0][2], t.a, t.b, t.c});
+  run.writeRecord(kBlockRow, {m[1][0], m[1][1], m[1][2], t.alpha, t.beta, t.gamma});
+  run.writeRecord("(3X,F5.2,3X,F5.2,3X,F5.2)", {m[2][0], m[2][1], m[2][2]});
+}
+
 void judgeTransformedCell(Run& run) {
   RunState& s = run.state;
   scoreTransformedCell(s);
@@ -41,22 +53,13 @@ void judgeTransformedCell(Run& run) {
   const float transformed[6] = {t.a, t.b, t.c, t.alpha, t.beta, t.gamma};
 
   const bool buergerMode = s.options.skipBuergerTest == 8;
-  const auto& m = s.trialMatrix.m;
-  constexpr const char* kBlockRow = "(3X,F5.2,3X,F5.2,3X,F5.2,10X,F10.4,3X,F10.4,3X,F10.4)";
-  constexpr const char* kLastRow = "(3X,F5.2,3X,F5.2,3X,F5.2)";
   if (cmp.matchCount == 6 && !buergerMode) {
-    run.writeRecord("(' THE FOLLOWING MATRIX LEAVE THE CELL UNCHANGED ')");
-    run.writeRecord(kBlockRow, {m[0][0], m[0][1], m[0][2], t.a, t.b, t.c});
-    run.writeRecord(kBlockRow, {m[1][0], m[1][1], m[1][2], t.alpha, t.beta, t.gamma});
-    run.writeRecord(kLastRow, {m[2][0], m[2][1], m[2][2]});
+    writeMatrixBlock(run, "(' THE FOLLOWING MATRIX LEAVE THE CELL UNCHANGED ')");
     for (int p = 0; p < 6; ++p) s.meanCellSums[p] = store(widen(s.meanCellSums[p]) + widen(transformed[p]));
     ++s.cellPreservingCount;
   }
   if (cmp.axisScore == 5 && buergerMode) {
-    run.writeRecord("(' THE FOLLOWING MATRIX LEAVE THE AXES UNCHANGED ')");
-    run.writeRecord(kBlockRow, {m[0][0], m[0][1], m[0][2], t.a, t.b, t.c});
-    run.writeRecord(kBlockRow, {m[1][0], m[1][1], m[1][2], t.alpha, t.beta, t.gamma});
-    run.writeRecord(kLastRow, {m[2][0], m[2][1], m[2][2]});
+    writeMatrixBlock(run, "(' THE FOLLOWING MATRIX LEAVE THE AXES UNCHANGED ')");
     run.writeRecord("(' THE DEVIATION OF THIS CELL IS ',F6.2,'DEGREES')", {cmp.deviation});
     ++s.axisPreservingCount;
   }
