@@ -18,7 +18,7 @@ using cellan::parseRecord;
 namespace {
 
 struct RealCase {
-  const char* format;
+  cellan::RecordFormat format;
   std::string line;
   float expected;
 };
@@ -70,14 +70,14 @@ TEST(RealInput, FieldsAsTable) {
     float v = -1.0f;
     FieldError error{};
     ASSERT_TRUE(parseRecord(c.format, c.line, {&v}, error))
-        << c.format << " \"" << c.line << "\": " << error.problem;
-    EXPECT_EQ(v, c.expected) << c.format << " \"" << c.line << "\"";
+        << c.format.text() << " \"" << c.line << "\": " << error.problem;
+    EXPECT_EQ(v, c.expected) << c.format.text() << " \"" << c.line << "\"";
   }
 }
 
 TEST(IntegerInput, FieldsAsTable) {
   struct Case {
-    const char* format;
+    cellan::RecordFormat format;
     std::string line;
     std::int32_t expected;
   };
@@ -101,8 +101,8 @@ TEST(IntegerInput, FieldsAsTable) {
     std::int32_t v = -1;
     FieldError error{};
     ASSERT_TRUE(parseRecord(c.format, c.line, {&v}, error))
-        << c.format << " \"" << c.line << "\": " << error.problem;
-    EXPECT_EQ(v, c.expected) << c.format << " \"" << c.line << "\"";
+        << c.format.text() << " \"" << c.line << "\": " << error.problem;
+    EXPECT_EQ(v, c.expected) << c.format.text() << " \"" << c.line << "\"";
   }
 }
 
@@ -110,7 +110,7 @@ TEST(IntegerInput, FieldsAsTable) {
 // found are reported, and nothing is stored.
 TEST(NumericInput, BadFieldsAsTable) {
   struct Case {
-    const char* format;
+    cellan::RecordFormat format;
     std::string line;
     int firstColumn, lastColumn;
     const char* element;
@@ -149,7 +149,7 @@ TEST(NumericInput, BadFieldsAsTable) {
     float last = -1;
     FieldError error{};
     bool ok;
-    const std::string format = c.format;
+    const std::string format(c.format.text());
     if (format == three)
       ok = parseRecord(c.format, c.line, {&r[0], &r[1], &r[2]}, error);
     else if (format.find("I3,10X,I3") != std::string::npos)
@@ -158,7 +158,7 @@ TEST(NumericInput, BadFieldsAsTable) {
       ok = parseRecord(c.format, c.line, {&n[0]}, error);
     else
       ok = parseRecord(c.format, c.line, {&r[0]}, error);
-    ASSERT_FALSE(ok) << c.format << " \"" << c.line << "\"";
+    ASSERT_FALSE(ok) << c.format.text() << " \"" << c.line << "\"";
     EXPECT_EQ(error.firstColumn, c.firstColumn) << c.line;
     EXPECT_EQ(error.lastColumn, c.lastColumn) << c.line;
     EXPECT_EQ(error.element, c.element) << c.line;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,7 +29,7 @@ class DeckFile {
 
   // Reads the next line under `format`. `content` says what the line holds,
   // for the diagnostic when the deck ends before it or a field is bad.
-  void readRecord(std::string_view format, std::initializer_list<InputItem> items, std::string_view content);
+  void readRecord(const RecordFormat& format, std::initializer_list<InputItem> items, std::string_view content);
 
   int linesRead() const { return lineNumber_; }
 
@@ -57,7 +59,9 @@ class ReportFile {
   bool isOpen() const { return fd_ >= 0; }
   const std::string& name() const { return name_; }
 
-  void writeRecord(std::string_view format, std::initializer_list<OutputItem> items = {});
+  // The records of one write, buffered; a refused write is a WRITE failure,
+  // at the latest when the buffer is flushed.
+  void writeRecord(const RecordFormat& format, std::initializer_list<OutputItem> items = {});
 
   // Writes what is buffered; a refused write is a WRITE failure.
   void flush();
@@ -70,7 +74,10 @@ class ReportFile {
   bool emptied_ = false;
   int writeRefusal_ = 0;  // why an existing file connected for reading only refuses writes
   std::string name_;
-  std::string buffer_;
+  // Records not yet written to the file: buffered_ bytes of capacity_.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t buffered_ = 0;
 };
 
 }  // namespace cellan

@@ -1,8 +1,11 @@
 // The format notation under which every report record is written and every
 // deck line is read: a parenthesised list of 'text', nX, Iw, Fw.d, rAw, A
-// and / elements, interpreted from its text at each call.
+// and / elements. A description written in the program is parsed by the
+// compiler into a RecordFormat, once; a malformed one does not compile.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -12,8 +15,194 @@
 
 namespace cellan {
 
+// One element of a description. A literal holding a doubled apostrophe is
+// kept as consecutive literals, each a run of the description's own text
+// (the first ending with one of the two apostrophes).
+struct FormatElement {
+  enum class Kind : std::uint8_t { Literal, Skip, Integer, Real, Characters, NewRecord };
+  Kind kind = Kind::Skip;
+  std::uint8_t decimals = 0;    // d of Fw.d
+  std::uint16_t repeat = 1;     // r of rAw
+  std::uint16_t width = 0;      // w of Iw, Fw.d, Aw (0 for a bare A); n of nX
+  std::uint16_t textStart = 0;  // the literal's characters, or the element as written ("F10.6"),
+  std::uint16_t textLength = 0; // as a part of the description
+
+  constexpr bool isData() const { return kind == Kind::Integer || kind == Kind::Real || kind == Kind::Characters; }
+};
+
+// Throws std::logic_error: a malformed description is a programming error.
+[[noreturn]] void rejectFormat(std::string_view text, const char* why);
+
+class RecordFormat {
+ public:
+  static constexpr int kMaxElements = 24;
+  static constexpr int kMaxWidth = 4096;
+  static constexpr int kMaxDecimals = 64;
+
+  // A description written in the program, a string literal or a constexpr
+  // const char*: parsed at compile time.
+  consteval RecordFormat(const char* text) : RecordFormat(std::string_view(text), Parse{}) {}
+
+  // A description built at run time (only tests need one); `text` must
+  // outlive the result. Throws std::logic_error when it is malformed.
+  static RecordFormat parse(std::string_view text) { return RecordFormat(text, Parse{}); }
+
+  std::string_view text() const { return {text_, size_}; }
+  std::span<const FormatElement> elements() const { return {elements_.data(), count_}; }
+  std::string_view textOf(const FormatElement& e) const { return text().substr(e.textStart, e.textLength); }
+  int dataElementCount() const { return dataCount_; }
+  // The most bytes one pass over the elements writes, record ends included,
+  // apart from the characters of items under a bare A.
+  std::size_t passRoom() const { return passRoom_; }
+  // The largest r of a bare rA element, 0 when there is none.
+  int bareCharactersRepeat() const { return bareRepeat_; }
+
+ private:
+  struct Parse {};
+
+  constexpr RecordFormat(std::string_view text, Parse) : text_(text.data()), size_(0) {
+    if (text.size() < 2 || text.front() != '(' || text.back() != ')') rejectFormat(text, "no parentheses");
+    if (text.size() > 0xffff) rejectFormat(text, "longer than 65535 characters");
+    size_ = static_cast<std::uint16_t>(text.size());
+    const std::size_t end = text.size() - 1;
+    std::size_t i = 1;
+    while (i < end) {
+      const char c = text[i];
+      if (c == ',' || c == ' ') {
+        ++i;
+        continue;
+      }
+      if (c == '\'') {
+        // A doubled apostrophe inside a literal stands for one apostrophe.
+        std::size_t start = ++i;
+        for (;;) {
+          if (i >= end) rejectFormat(text, "unterminated literal");
+          if (text[i] != '\'') {
+            ++i;
+          } else if (i + 1 < end && text[i + 1] == '\'') {
+            add(text, FormatElement::Kind::Literal, start, i + 1 - start);
+            i += 2;
+            start = i;
+          } else {
+            add(text, FormatElement::Kind::Literal, start, i - start);
+            ++i;
+            break;
+          }
+        }
+        continue;
+      }
+      if (c == '/') {
+        add(text, FormatElement::Kind::NewRecord, i, 1);
+        ++i;
+        continue;
+      }
+      const std::size_t start = i;
+      const int count = readNumber(text, end, i);
+      if (i >= end) rejectFormat(text, "element without a letter");
+      const char letter = text[i++];
+      FormatElement e;
+      switch (letter) {
+        case 'X':
+        case 'x':
+          if (count < 0) rejectFormat(text, "X without a count");
+          e.kind = FormatElement::Kind::Skip;
+          e.width = static_cast<std::uint16_t>(count);
+          break;
+        case 'I':
+        case 'i': {
+          const int w = readNumber(text, end, i);
+          if (count >= 0 || w <= 0) rejectFormat(text, "bad I element");
+          e.kind = FormatElement::Kind::Integer;
+          e.width = static_cast<std::uint16_t>(w);
+          break;
+        }
+        case 'F':
+        case 'f': {
+          const int w = readNumber(text, end, i);
+          if (count >= 0 || w <= 0 || i >= end || text[i] != '.') rejectFormat(text, "bad F element");
+          ++i;
+          const int d = readNumber(text, end, i);
+          if (d < 0 || d > kMaxDecimals) rejectFormat(text, "bad F element");
+          e.kind = FormatElement::Kind::Real;
+          e.width = static_cast<std::uint16_t>(w);
+          e.decimals = static_cast<std::uint8_t>(d);
+          break;
+        }
+        case 'A':
+        case 'a': {
+          const int w = readNumber(text, end, i);
+          if (count == 0 || w == 0) rejectFormat(text, "bad A element");
+          e.kind = FormatElement::Kind::Characters;
+          e.repeat = static_cast<std::uint16_t>(count < 0 ? 1 : count);
+          e.width = static_cast<std::uint16_t>(w < 0 ? 0 : w);
+          break;
+        }
+        default:
+          rejectFormat(text, "unknown element");
+      }
+      e.textStart = static_cast<std::uint16_t>(start);
+      e.textLength = static_cast<std::uint16_t>(i - start);
+      push(text, e);
+    }
+    passRoom_ += 2;  // the last record's end
+  }
+
+  // A number of at most four digits at `i`, or -1 when there is no digit.
+  static constexpr int readNumber(std::string_view text, std::size_t end, std::size_t& i) {
+    int n = -1;
+    while (i < end && text[i] >= '0' && text[i] <= '9') {
+      n = (n < 0 ? 0 : n * 10) + (text[i] - '0');
+      if (n > kMaxWidth) rejectFormat(text, "a count or width above 4096");
+      ++i;
+    }
+    return n;
+  }
+
+  constexpr void add(std::string_view text, FormatElement::Kind kind, std::size_t start, std::size_t length) {
+    FormatElement e;
+    e.kind = kind;
+    e.textStart = static_cast<std::uint16_t>(start);
+    e.textLength = static_cast<std::uint16_t>(length);
+    push(text, e);
+  }
+
+  constexpr void push(std::string_view text, const FormatElement& e) {
+    if (count_ == kMaxElements) rejectFormat(text, "more than 24 elements");
+    elements_[count_++] = e;
+    switch (e.kind) {
+      case FormatElement::Kind::Literal:
+        passRoom_ += e.textLength;
+        break;
+      case FormatElement::Kind::NewRecord:
+        passRoom_ += 2;
+        break;
+      case FormatElement::Kind::Characters:
+        passRoom_ += static_cast<std::uint32_t>(e.repeat) * e.width;
+        if (e.width == 0 && e.repeat > bareRepeat_) bareRepeat_ = e.repeat;
+        ++dataCount_;
+        break;
+      case FormatElement::Kind::Integer:
+      case FormatElement::Kind::Real:
+        ++dataCount_;
+        [[fallthrough]];
+      case FormatElement::Kind::Skip:
+        passRoom_ += e.width;
+        break;
+    }
+  }
+
+  const char* text_;
+  std::uint16_t size_;
+  std::uint8_t count_ = 0;
+  std::uint8_t dataCount_ = 0;
+  std::uint16_t bareRepeat_ = 0;
+  std::uint32_t passRoom_ = 0;
+  std::array<FormatElement, kMaxElements> elements_{};
+};
+
 // One value handed to a write. Only int32, float and character fields are
-// items; a double or long double must be stored (rounded) first.
+// items; a double or long double must be stored (rounded) first. An item of
+// another kind than its element (a float under Iw) is a programming error.
 class OutputItem {
  public:
   enum class Kind { Integer, Real, Characters };
@@ -55,15 +244,21 @@ class InputItem {
   std::span<char> chars_;
 };
 
+// The bytes that putRecords may touch for this write: the records, their
+// line ends, and a few bytes past the end that it may fill and leave.
+std::size_t recordsRoom(const RecordFormat& format, std::initializer_list<OutputItem> items);
+
+// Writes the records of one write at `out`, each ended by CR LF, and returns
+// the end of the last; `out` has recordsRoom(format, items) bytes.
+char* putRecords(char* out, const RecordFormat& format, std::initializer_list<OutputItem> items);
+
 // Appends the records of one write to `out`, each ended by CR LF.
-void appendRecords(std::string& out, std::string_view format, std::initializer_list<OutputItem> items);
+void appendRecords(std::string& out, const RecordFormat& format, std::initializer_list<OutputItem> items);
 
 // Renders the records of one write, each without its line end.
-std::vector<std::string> formatRecords(std::string_view format, std::initializer_list<OutputItem> items);
+std::vector<std::string> formatRecords(const RecordFormat& format, std::initializer_list<OutputItem> items);
 
-// Fw.d and Iw output editing.
-void appendReal(std::string& out, float value, int width, int decimals);
-void appendInteger(std::string& out, std::int32_t value, int width);
+// Fw.d and Iw output editing of one field.
 std::string editReal(float value, int width, int decimals);
 std::string editInteger(std::int32_t value, int width);
 
@@ -78,7 +273,7 @@ struct FieldError {
 
 // Converts the fields of one line into the items; returns false and fills
 // `error` when a field is not a valid number for its element.
-bool parseRecord(std::string_view format, std::string_view line, std::initializer_list<InputItem> items,
+bool parseRecord(const RecordFormat& format, std::string_view line, std::initializer_list<InputItem> items,
                  FieldError& error);
 
 }  // namespace cellan

@@ -25,7 +25,7 @@ struct Run {
   size_t argumentsUsed = 0;
   const char* phase = "";  // named in an arithmetic-failure diagnostic
 
-  void writeRecord(std::string_view format, std::initializer_list<OutputItem> items = {}) {
+  void writeRecord(const RecordFormat& format, std::initializer_list<OutputItem> items = {}) {
     report.writeRecord(format, items);
   }
 };

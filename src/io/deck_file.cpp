@@ -113,7 +113,7 @@ bool DeckFile::nextLine(std::string& line) {
   return scanned > 0 && !onlyPadding;
 }
 
-void DeckFile::readRecord(std::string_view format, std::initializer_list<InputItem> items, std::string_view content) {
+void DeckFile::readRecord(const RecordFormat& format, std::initializer_list<InputItem> items, std::string_view content) {
   std::string line;
   if (!nextLine(line)) {
     const int expected = lineNumber_ + 1;

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 
 #include "cellan/format.hpp"
-#include "format_elements.hpp"
 
 namespace cellan {
 namespace {
@@ -128,15 +128,19 @@ bool convertReal(std::string_view field, int decimals, float& out, std::string& 
   return true;
 }
 
+// A field handed to an element of another kind is a programming error.
+[[noreturn]] void wrongKind(const RecordFormat& format, const FormatElement& e) {
+  throw std::logic_error("an item of the wrong kind for " + std::string(format.textOf(e)) + " in " +
+                         std::string(format.text()));
+}
+
 }  // namespace
 
-bool parseRecord(std::string_view format, std::string_view line, std::initializer_list<InputItem> items,
+bool parseRecord(const RecordFormat& format, std::string_view line, std::initializer_list<InputItem> items,
                  FieldError& error) {
-  using detail::FormatElement;
-  const auto& elements = detail::parseFormat(format);
   size_t column = 0;  // 0-based
   const InputItem* next = items.begin();
-  for (const auto& e : elements) {
+  for (const FormatElement& e : format.elements()) {
     if (next == items.end()) break;
     switch (e.kind) {
       case FormatElement::Kind::Skip:
@@ -147,6 +151,7 @@ bool parseRecord(std::string_view format, std::string_view line, std::initialize
         break;
       case FormatElement::Kind::Characters: {
         const InputItem& item = *next++;
+        if (item.kind() != InputItem::Kind::Characters) wrongKind(format, e);
         auto target = item.chars();
         const size_t span =
             e.width ? std::min(target.size(), static_cast<size_t>(e.repeat) * static_cast<size_t>(e.width))
@@ -162,6 +167,8 @@ bool parseRecord(std::string_view format, std::string_view line, std::initialize
       case FormatElement::Kind::Integer:
       case FormatElement::Kind::Real: {
         const InputItem& item = *next++;
+        const bool integer = e.kind == FormatElement::Kind::Integer;
+        if (item.kind() != (integer ? InputItem::Kind::Integer : InputItem::Kind::Real)) wrongKind(format, e);
         // The field ends at its width, at the end of the line, or at a comma,
         // which moves every later column of the line.
         const size_t start = std::min(column, line.size());
@@ -175,19 +182,19 @@ bool parseRecord(std::string_view format, std::string_view line, std::initialize
         }
         std::string problem;
         bool ok;
-        if (e.kind == FormatElement::Kind::Integer) {
+        if (integer) {
           std::int32_t v = 0;
           ok = convertInteger(field, v, problem);
-          if (ok && item.kind() == InputItem::Kind::Integer) *item.integer() = v;
+          if (ok) *item.integer() = v;
         } else {
           float v = 0;
           ok = convertReal(field, e.decimals, v, problem);
-          if (ok && item.kind() == InputItem::Kind::Real) *item.real() = v;
+          if (ok) *item.real() = v;
         }
         if (!ok) {
           error.firstColumn = static_cast<int>(column) + 1;
           error.lastColumn = static_cast<int>(column + std::max<size_t>(fieldWidth, 1));
-          error.element = e.text;
+          error.element = std::string(format.textOf(e));
           error.text = std::string(field);
           error.problem = problem;
           return false;

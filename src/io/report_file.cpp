@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -10,7 +11,8 @@
 
 namespace cellan {
 namespace {
-constexpr size_t kFlushThreshold = 1 << 16;
+// The report goes to the file in pieces of about this size.
+constexpr size_t kBufferSize = 1 << 16;
 }
 
 ReportFile::~ReportFile() {
@@ -53,31 +55,43 @@ void ReportFile::open(const std::string& name, const DeckFile& deck) {
   fd_ = fd;
 }
 
-void ReportFile::writeRecord(std::string_view format, std::initializer_list<OutputItem> items) {
+void ReportFile::writeRecord(const RecordFormat& format, std::initializer_list<OutputItem> items) {
   if (writeRefusal_ != 0) failFile(FileOperation::Write, name_, std::strerror(writeRefusal_));
-  appendRecords(buffer_, format, items);
-  if (buffer_.size() >= kFlushThreshold) flush();
+  const size_t room = recordsRoom(format, items);
+  if (capacity_ - buffered_ < room) {
+    flush();  // leaves the records when no file is connected
+    if (capacity_ - buffered_ < room) {
+      // Not zeroed: only the bytes the records fill are ever read.
+      const size_t capacity = std::max({buffered_ + room, 2 * capacity_, kBufferSize});
+      std::unique_ptr<char[]> larger(new char[capacity]);
+      if (buffered_ > 0) std::memcpy(larger.get(), buffer_.get(), buffered_);
+      buffer_ = std::move(larger);
+      capacity_ = capacity;
+    }
+  }
+  buffered_ = static_cast<size_t>(putRecords(buffer_.get() + buffered_, format, items) - buffer_.get());
 }
 
 void ReportFile::flush() {
-  if (fd_ < 0 || buffer_.empty()) return;
+  if (fd_ < 0 || buffered_ == 0) return;
   if (!emptied_) {
     // The old contents go only now that there is a record to replace them.
     if (regularFile_ && ::ftruncate(fd_, 0) != 0) failFile(FileOperation::Write, name_, std::strerror(errno));
     emptied_ = true;
   }
   size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+  while (done < buffered_) {
+    const ssize_t n = ::write(fd_, buffer_.get() + done, buffered_ - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       const int e = n < 0 ? errno : EIO;
-      buffer_.erase(0, done);
+      std::memmove(buffer_.get(), buffer_.get() + done, buffered_ - done);
+      buffered_ -= done;
       failFile(FileOperation::Write, name_, std::strerror(e));
     }
     done += static_cast<size_t>(n);
   }
-  buffer_.clear();
+  buffered_ = 0;
 }
 
 void ReportFile::close() {
@@ -85,7 +99,7 @@ void ReportFile::close() {
   try {
     flush();
   } catch (...) {
-    buffer_.clear();
+    buffered_ = 0;
     ::close(fd_);
     fd_ = -1;
     throw;

@@ -35,7 +35,7 @@ void scoreTransformedCell(RunState& s) {
 
 // The heading, then the matrix row by row with the new lengths beside row 1
 // and the new angles beside row 2.
-static void writeMatrixBlock(Run& run, const char* heading) {
+static void writeMatrixBlock(Run& run, const RecordFormat& heading) {
   const auto& m = run.state.trialMatrix.m;
   const TransformedCell& t = run.state.transformedCell;
   constexpr const char* kBlockRow = "(3X,F5.2,3X,F5.2,3X,F5.2,10X,F10.4,3X,F10.4,3X,F10.4)";
