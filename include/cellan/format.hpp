@@ -15,17 +15,22 @@
 
 namespace cellan {
 
-// One element of a description. A literal holding a doubled apostrophe is
+// One element of a description. The nX before an element are not elements
+// of their own but its `skip`: the columns moved over first. nX at the end
+// of a description, or before a /, changes nothing on output (columns passed
+// over at the end of a record are not written) nor on input (nothing after
+// them is read), and is dropped. A literal holding a doubled apostrophe is
 // kept as consecutive literals, each a run of the description's own text
 // (the first ending with one of the two apostrophes).
 struct FormatElement {
-  enum class Kind : std::uint8_t { Literal, Skip, Integer, Real, Characters, NewRecord };
-  Kind kind = Kind::Skip;
-  std::uint8_t decimals = 0;    // d of Fw.d
-  std::uint16_t repeat = 1;     // r of rAw
-  std::uint16_t width = 0;      // w of Iw, Fw.d, Aw (0 for a bare A); n of nX
-  std::uint16_t textStart = 0;  // the literal's characters, or the element as written ("F10.6"),
-  std::uint16_t textLength = 0; // as a part of the description
+  enum class Kind : std::uint8_t { Literal, Integer, Real, Characters, NewRecord };
+  Kind kind = Kind::Literal;
+  std::uint8_t decimals = 0;     // d of Fw.d
+  std::uint16_t skip = 0;        // the sum of the n of the nX just before
+  std::uint16_t repeat = 1;      // r of rAw
+  std::uint16_t width = 0;       // w of Iw, Fw.d, Aw (0 for a bare A)
+  std::uint16_t textStart = 0;   // the literal's characters, or the element as written ("F10.6"),
+  std::uint16_t textLength = 0;  // as a part of the description
 
   constexpr bool isData() const { return kind == Kind::Integer || kind == Kind::Real || kind == Kind::Characters; }
 };
@@ -35,7 +40,7 @@ struct FormatElement {
 
 class RecordFormat {
  public:
-  static constexpr int kMaxElements = 24;
+  static constexpr int kMaxElements = 12;
   static constexpr int kMaxWidth = 4096;
   static constexpr int kMaxDecimals = 64;
 
@@ -66,6 +71,7 @@ class RecordFormat {
     size_ = static_cast<std::uint16_t>(text.size());
     const std::size_t end = text.size() - 1;
     std::size_t i = 1;
+    int skip = 0;
     while (i < end) {
       const char c = text[i];
       if (c == ',' || c == ' ') {
@@ -80,11 +86,11 @@ class RecordFormat {
           if (text[i] != '\'') {
             ++i;
           } else if (i + 1 < end && text[i + 1] == '\'') {
-            add(text, FormatElement::Kind::Literal, start, i + 1 - start);
+            add(text, FormatElement::Kind::Literal, start, i + 1 - start, skip);
             i += 2;
             start = i;
           } else {
-            add(text, FormatElement::Kind::Literal, start, i - start);
+            add(text, FormatElement::Kind::Literal, start, i - start, skip);
             ++i;
             break;
           }
@@ -92,7 +98,7 @@ class RecordFormat {
         continue;
       }
       if (c == '/') {
-        add(text, FormatElement::Kind::NewRecord, i, 1);
+        add(text, FormatElement::Kind::NewRecord, i, 1, skip);
         ++i;
         continue;
       }
@@ -105,9 +111,10 @@ class RecordFormat {
         case 'X':
         case 'x':
           if (count < 0) rejectFormat(text, "X without a count");
-          e.kind = FormatElement::Kind::Skip;
-          e.width = static_cast<std::uint16_t>(count);
-          break;
+          if (skip + count > kMaxWidth) rejectFormat(text, "more than 4096 columns of X in a row");
+          skip += count;
+          passRoom_ += static_cast<std::uint32_t>(count);
+          continue;
         case 'I':
         case 'i': {
           const int w = readNumber(text, end, i);
@@ -142,7 +149,7 @@ class RecordFormat {
       }
       e.textStart = static_cast<std::uint16_t>(start);
       e.textLength = static_cast<std::uint16_t>(i - start);
-      push(text, e);
+      push(text, e, skip);
     }
     passRoom_ += 2;  // the last record's end
   }
@@ -158,16 +165,20 @@ class RecordFormat {
     return n;
   }
 
-  constexpr void add(std::string_view text, FormatElement::Kind kind, std::size_t start, std::size_t length) {
+  constexpr void add(std::string_view text, FormatElement::Kind kind, std::size_t start, std::size_t length,
+                     int& skip) {
     FormatElement e;
     e.kind = kind;
     e.textStart = static_cast<std::uint16_t>(start);
     e.textLength = static_cast<std::uint16_t>(length);
-    push(text, e);
+    push(text, e, skip);
   }
 
-  constexpr void push(std::string_view text, const FormatElement& e) {
-    if (count_ == kMaxElements) rejectFormat(text, "more than 24 elements");
+  // `skip` is the nX read since the last element; they go with this one.
+  constexpr void push(std::string_view text, FormatElement e, int& skip) {
+    if (count_ == kMaxElements) rejectFormat(text, "more than 12 elements besides nX");
+    e.skip = static_cast<std::uint16_t>(skip);
+    skip = 0;
     elements_[count_++] = e;
     switch (e.kind) {
       case FormatElement::Kind::Literal:
@@ -184,8 +195,6 @@ class RecordFormat {
       case FormatElement::Kind::Integer:
       case FormatElement::Kind::Real:
         ++dataCount_;
-        [[fallthrough]];
-      case FormatElement::Kind::Skip:
         passRoom_ += e.width;
         break;
     }

@@ -1,7 +1,6 @@
 #include "decimal_rounding.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -149,49 +148,6 @@ int exactScaledMagnitude(float value, int decimals, char* out) {
   // the front puts a 1 there.
   require(out[0] != '0', "a leading zero");
   return n;
-}
-
-// With |value| = M * 2^e, x = |value| * 10^d is M * 10^d * 2^e exactly, and
-// one integer rounding of it, half away from zero, gives what the two steps
-// give, provided that the integer part of x is below 10^15 (so that the
-// 16-digit step keeps at least one decimal of x) and d <= 9:
-//
-// * x at or above a half-integer h stays there after step one, for h has
-//   one decimal and lies on the 16-digit grid, and rounding is monotone.
-// * x below h could only be lifted to h by step one if it lay within half a
-//   grid unit g/2 of it, with g = 10^(m-16) for 10^(m-1) <= x < 10^m. When
-//   x is an integer (e + d >= 0 in powers of two) it is a whole 1/2 below h,
-//   far more than g/2 <= 0.05. Otherwise x = N / 2^j with N = M * 5^d and
-//   j = -e - d > 0, and h - x is a positive multiple of 1/2^j; lying within
-//   g/2 needs 2^j >= 2 / g, hence N = x * 2^j >= 10^(m-1) * 2 * 10^(16-m) =
-//   2 * 10^15. But N < 2^24 * 5^9, which is smaller.
-static_assert((std::uint64_t{1} << 24) * 1953125u < 2000000000000000u, "2^24 * 5^9 < 2 * 10^15");
-bool quickScaledMagnitude(float value, int decimals, std::uint64_t& scaled) {
-  static constexpr std::uint32_t kPowers[10] = {1,      10,      100,      1000,      10000,
-                                                100000, 1000000, 10000000, 100000000, 1000000000};
-  constexpr std::uint64_t kFifteenDigits = 1000000000000000;  // 10^15
-  if (decimals < 0 || decimals > 9) return false;
-  const auto bits = std::bit_cast<std::uint32_t>(value);
-  if ((bits & 0x7fffffff) == 0) {
-    scaled = 0;
-    return true;
-  }
-  const int biased = static_cast<int>((bits >> 23) & 0xff);
-  if (biased == 0 || biased == 0xff) return false;  // subnormal, not finite
-  const std::uint64_t product = static_cast<std::uint64_t>((bits & 0x7fffff) | 0x800000) * kPowers[decimals];
-  const int e = biased - 150;  // |value| = mantissa * 2^e
-  if (e >= 0) {
-    if (e > 9 || (product << e) >= kFifteenDigits) return false;
-    scaled = product << e;
-    return true;
-  }
-  if (e < -63) return false;
-  const int k = -e;
-  const std::uint64_t whole = product >> k;
-  if (whole >= kFifteenDigits) return false;
-  const std::uint64_t rest = product & ((std::uint64_t{1} << k) - 1);
-  scaled = whole + (rest >= (std::uint64_t{1} << (k - 1)) ? 1 : 0);
-  return true;
 }
 
 }  // namespace cellan::decimal

@@ -142,10 +142,8 @@ bool parseRecord(const RecordFormat& format, std::string_view line, std::initial
   const InputItem* next = items.begin();
   for (const FormatElement& e : format.elements()) {
     if (next == items.end()) break;
+    column += e.skip;
     switch (e.kind) {
-      case FormatElement::Kind::Skip:
-        column += static_cast<size_t>(e.width);
-        break;
       case FormatElement::Kind::Literal:
       case FormatElement::Kind::NewRecord:
         break;

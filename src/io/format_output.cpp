@@ -16,7 +16,15 @@ namespace {
 
 // The blank fill may run this many bytes past its end; the bytes it leaves
 // there are overwritten by what follows, or lie beyond the records.
-constexpr std::size_t kOverrun = 8;
+constexpr std::size_t kOverrun = 16;
+
+constexpr char kBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+
+// Blanks from `from` up to `to` at least, sixteen at a time.
+void fillBlanks(char* from, const char* to) {
+  std::memcpy(from, kBlanks, 16);
+  for (from += 16; from < to; from += 16) std::memcpy(from, kBlanks, 16);
+}
 
 constexpr std::uint64_t kPowers[20] = {1,
                                        10,
@@ -39,25 +47,51 @@ constexpr std::uint64_t kPowers[20] = {1,
                                        1000000000000000000,
                                        10000000000000000000u};
 
-// The number of decimal digits of n, at least 1.
-int digitCount(std::uint64_t n) {
-  int count = 1;
-  while (count < 20 && n >= kPowers[count]) ++count;
-  return count;
-}
+// Whether a magnitude of `digits` decimal digits at most holds n: n < 10^digits.
+bool fitsIn(std::uint64_t n, int digits) { return digits >= 20 || (digits >= 0 && n < kPowers[digits]); }
 
-void fillBlanks(char* from, char* to) {
-  for (; from < to; from += 8) std::memcpy(from, "        ", 8);
-}
+struct DigitPairs {
+  char text[200];
+  constexpr DigitPairs() : text() {
+    for (int i = 0; i < 100; ++i) {
+      text[2 * i] = static_cast<char>('0' + i / 10);
+      text[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+  }
+};
+constexpr DigitPairs kDigitPairs;
 
-// Writes the `count` last decimal digits of n ending just before `end`;
-// returns where they begin.
-char* digitsBackward(char* end, std::uint64_t n, int count) {
-  for (int i = 0; i < count; ++i) {
-    *--end = static_cast<char>('0' + n % 10);
-    n /= 10;
+// The digits of n > 0 ending just before `end`, two at a time; returns
+// where they begin.
+template <typename Unsigned>
+char* digitsBackward(char* end, Unsigned n) {
+  while (n >= 100) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs.text + 2 * (n % 100), 2);
+    n /= 100;
+  }
+  if (n >= 10) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs.text + 2 * n, 2);
+  } else {
+    *--end = static_cast<char>('0' + n);
   }
   return end;
+}
+
+// Exactly `count` digits of n < 10^count (with leading zeros) ending just
+// before `end`.
+void fixedDigitsBackward(char* end, std::uint32_t n, int count) {
+  for (; count >= 2; count -= 2) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs.text + 2 * (n % 100), 2);
+    n /= 100;
+  }
+  if (count) end[-1] = static_cast<char>('0' + n);
+}
+
+char* digitsBackward64(char* end, std::uint64_t n) {
+  return n <= 0xffffffffu ? digitsBackward(end, static_cast<std::uint32_t>(n)) : digitsBackward(end, n);
 }
 
 char* putAsterisks(char* at, int width) {
@@ -65,50 +99,65 @@ char* putAsterisks(char* at, int width) {
   return at + width;
 }
 
+// Each field writer fills the blanks from `from`, the end of what the
+// record holds, to its own text, and returns the end of the field.
+
 // `text` right-justified in `width` columns, or asterisks when it is longer.
-char* putRightJustified(char* at, std::string_view text, int width) {
+char* putRightJustified(char* from, char* at, std::string_view text, int width) {
   const int length = static_cast<int>(text.size());
-  if (length > width) return putAsterisks(at, width);
+  if (length > width) {
+    fillBlanks(from, at);
+    return putAsterisks(at, width);
+  }
   char* const end = at + width;
-  fillBlanks(at, end - length);
+  fillBlanks(from, end - length);
   std::memcpy(end - length, text.data(), text.size());
   return end;
 }
 
-char* putInteger(char* at, std::int32_t value, int width) {
+// Iw: the blanks reach the last column first, and the digits and the sign
+// are written over them from the right.
+char* putInteger(char* from, char* at, std::int32_t value, int width) {
   const bool negative = value < 0;
   const std::uint32_t magnitude = negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-  const int digits = digitCount(magnitude);
-  const int length = digits + (negative ? 1 : 0);
-  if (length > width) return putAsterisks(at, width);
+  // At least one digit, and the sign.
+  const int digitRoom = width - (negative ? 1 : 0);
+  if (digitRoom < 1 || !fitsIn(magnitude, digitRoom)) {
+    fillBlanks(from, at);
+    return putAsterisks(at, width);
+  }
   char* const end = at + width;
-  fillBlanks(at, end - length);
-  char* first = digitsBackward(end, magnitude, digits);
+  fillBlanks(from, end - 1);
+  char* const first = digitsBackward(end, magnitude);
   if (negative) first[-1] = '-';
   return end;
 }
 
-// The text of an Fw.d field with the rounded magnitude `scaled` (the value
-// times 10^d): no integer digits below 1 (a single 0 only when d = 0), the
-// point, d decimals, and a sign unless the magnitude rounds to zero.
-char* putScaledReal(char* at, bool negative, std::uint64_t scaled, int width, int decimals) {
+// Fw.d with the rounded magnitude `scaled` (the value times 10^d): the
+// integer digits, none below 1 (a single 0 only when d = 0), the point, d
+// decimals, and a sign unless the magnitude rounds to zero.
+char* putScaledReal(char* from, char* at, bool negative, std::uint64_t scaled, int width, int decimals) {
   const std::uint64_t integer = scaled / kPowers[decimals];
-  const int integerDigits = integer != 0 || decimals == 0 ? digitCount(integer) : 0;
   const bool sign = negative && scaled != 0;
-  const int length = (sign ? 1 : 0) + integerDigits + 1 + decimals;
-  if (length > width) return putAsterisks(at, width);
+  const int integerRoom = width - 1 - decimals - (sign ? 1 : 0);
+  if (!fitsIn(integer, integerRoom) || (integerRoom == 0 && decimals == 0)) {
+    fillBlanks(from, at);
+    return putAsterisks(at, width);
+  }
   char* const end = at + width;
-  fillBlanks(at, end - length);
-  char* p = digitsBackward(end, scaled, decimals);
-  *--p = '.';
-  p = digitsBackward(p, integer, integerDigits);
+  char* p = end - 1 - decimals;
+  fillBlanks(from, p);
+  // d <= 9, so the decimals fit in 32 bits.
+  fixedDigitsBackward(end, static_cast<std::uint32_t>(scaled - integer * kPowers[decimals]), decimals);
+  *p = '.';
+  if (integer != 0 || decimals == 0) p = digitsBackward64(p, integer);
   if (sign) p[-1] = '-';
   return end;
 }
 
 // The same from the digits of the exact path, for magnitudes of 15 digits
 // and more, more than 9 decimals, and the smallest values.
-char* putExactReal(char* at, float value, int width, int decimals) {
+char* putExactReal(char* from, char* at, float value, int width, int decimals) {
   char scaled[decimal::kMaxScaledDigits + decimal::kMaxDecimals];
   const int n = decimal::exactScaledMagnitude(value, decimals, scaled);
   const bool zero = n == 1 && scaled[0] == '0';
@@ -128,18 +177,18 @@ char* putExactReal(char* at, float value, int width, int decimals) {
   const int fractionFrom = n > decimals ? integerLength : 0;
   std::memcpy(text + length, scaled + fractionFrom, static_cast<std::size_t>(n - fractionFrom));
   length += n - fractionFrom;
-  return putRightJustified(at, std::string_view(text, static_cast<std::size_t>(length)), width);
+  return putRightJustified(from, at, std::string_view(text, static_cast<std::size_t>(length)), width);
 }
 
-char* putReal(char* at, float value, int width, int decimals) {
+char* putReal(char* from, char* at, float value, int width, int decimals) {
   std::uint64_t scaled = 0;
   if (decimal::quickScaledMagnitude(value, decimals, scaled))
-    return putScaledReal(at, std::signbit(value), scaled, width, decimals);
+    return putScaledReal(from, at, std::signbit(value), scaled, width, decimals);
   // Nothing the program computes from a valid deck is not finite; the
   // field keeps its width all the same.
-  if (std::isnan(value)) return putRightJustified(at, "NaN", width);
-  if (std::isinf(value)) return putRightJustified(at, value < 0 ? "-Inf" : "Inf", width);
-  return putExactReal(at, value, width, decimals);
+  if (std::isnan(value)) return putRightJustified(from, at, "NaN", width);
+  if (std::isinf(value)) return putRightJustified(from, at, value < 0 ? "-Inf" : "Inf", width);
+  return putExactReal(from, at, value, width, decimals);
 }
 
 [[noreturn]] void wrongKind(const RecordFormat& format, const FormatElement& e) {
@@ -171,10 +220,8 @@ char* putRecords(char* out, const RecordFormat& format, std::initializer_list<Ou
   const OutputItem* next = items.begin();
   for (;;) {
     for (const FormatElement& e : format.elements()) {
+      at += e.skip;
       switch (e.kind) {
-        case Kind::Skip:
-          at += e.width;
-          continue;
         case Kind::NewRecord:
           std::memcpy(written, "\r\n", 2);
           written = at = written + 2;
@@ -195,15 +242,15 @@ char* putRecords(char* out, const RecordFormat& format, std::initializer_list<Ou
         return written + 2;
       }
       const OutputItem& item = *next++;
-      fillBlanks(written, at);
       if (e.kind == Kind::Real) {
         if (item.kind() != OutputItem::Kind::Real) wrongKind(format, e);
-        at = putReal(at, item.real(), e.width, e.decimals);
+        at = putReal(written, at, item.real(), e.width, e.decimals);
       } else if (e.kind == Kind::Integer) {
         if (item.kind() != OutputItem::Kind::Integer) wrongKind(format, e);
-        at = putInteger(at, item.integer(), e.width);
+        at = putInteger(written, at, item.integer(), e.width);
       } else {
         if (item.kind() != OutputItem::Kind::Characters) wrongKind(format, e);
+        fillBlanks(written, at);
         // A character item fills the whole repeated group, padded with blanks.
         const std::size_t span = static_cast<std::size_t>(e.repeat) * (e.width ? e.width : item.chars().size());
         const std::string_view text = item.chars().substr(0, span);
@@ -244,14 +291,14 @@ std::string editReal(float value, int width, int decimals) {
   if (width < 1 || width > RecordFormat::kMaxWidth || decimals < 0 || decimals > RecordFormat::kMaxDecimals)
     throw std::invalid_argument("an F element out of range");
   std::string field(static_cast<std::size_t>(width) + kOverrun, '\0');
-  field.resize(static_cast<std::size_t>(putReal(field.data(), value, width, decimals) - field.data()));
+  field.resize(static_cast<std::size_t>(putReal(field.data(), field.data(), value, width, decimals) - field.data()));
   return field;
 }
 
 std::string editInteger(std::int32_t value, int width) {
   if (width < 1 || width > RecordFormat::kMaxWidth) throw std::invalid_argument("an I element out of range");
   std::string field(static_cast<std::size_t>(width) + kOverrun, '\0');
-  field.resize(static_cast<std::size_t>(putInteger(field.data(), value, width) - field.data()));
+  field.resize(static_cast<std::size_t>(putInteger(field.data(), field.data(), value, width) - field.data()));
   return field;
 }
 
