@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -323,6 +324,19 @@ TEST(DeckFile, EndOfFileNamesTheLineExpectedAndWhatItHolds) {
   const DeckLines got = readAllLines("1\n2\n");
   EXPECT_EQ(got.endReason, "end of file: the deck has 2 lines, but line 3 (a test value) must be read");
   EXPECT_EQ(readAllLines("1\n").endReason, "end of file: the deck has 1 line, but line 2 (a test value) must be read");
+}
+
+// A field handed to an element of another kind is a programming error of
+// the caller; the line is not converted into it.
+TEST(NumericInput, ItemOfTheWrongKindIsALogicError) {
+  float real = 0;
+  std::int32_t integer = 0;
+  std::array<char, 4> chars{};
+  FieldError error{};
+  EXPECT_THROW(parseRecord("(I3)", "  7", {&real}, error), std::logic_error);
+  EXPECT_THROW(parseRecord("(F5.2)", " 1.5", {&integer}, error), std::logic_error);
+  EXPECT_THROW(parseRecord("(A)", "ABCD", {&integer}, error), std::logic_error);
+  EXPECT_THROW(parseRecord("(I3)", "  7", {std::span<char>(chars)}, error), std::logic_error);
 }
 
 }  // namespace

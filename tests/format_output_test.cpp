@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,65 @@ TEST(ReportBytes, RecordsEndWithCarriageReturnLineFeed) {
   report.writeRecord("(I5,' MATRICES HAVE BEEN TESTED')", {27});
   report.close();
   EXPECT_EQ(dir.read("report.txt"), "\r\n A\r\n  >>> BUERGER  TEST <<<\r\n\r\n   27 MATRICES HAVE BEEN TESTED\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+using cellan::RecordFormat;
+
+// An item handed to an element of another kind is a programming error of
+// the caller, not a value to convert.
+TEST(Records, ItemOfTheWrongKindIsALogicError) {
+  const std::string_view text = "TEXT";
+  EXPECT_THROW(formatRecords("(I3)", {1.5f}), std::logic_error);
+  EXPECT_THROW(formatRecords("(F5.2)", {3}), std::logic_error);
+  EXPECT_THROW(formatRecords("(A)", {3}), std::logic_error);
+  EXPECT_THROW(formatRecords("(20A4)", {1.0f}), std::logic_error);
+  EXPECT_THROW(formatRecords("(I3)", {text}), std::logic_error);
+  EXPECT_THROW(formatRecords("(I3,F5.2)", {1, 2}), std::logic_error);  // the second item
+}
+
+// Descriptions written in the program are parsed by the compiler; one built
+// at run time is parsed by RecordFormat::parse, with the same result, and a
+// malformed one is refused there.
+TEST(Records, RuntimeParseAgreesAndRefusesMalformedDescriptions) {
+  const std::string built = std::string("(5X,I5,5X,") + "F10.5,' A''B',/,2X)";
+  EXPECT_EQ(formatRecords(RecordFormat::parse(built), {7, 2.5f}),
+            formatRecords("(5X,I5,5X,F10.5,' A''B',/,2X)", {7, 2.5f}));
+  EXPECT_EQ(formatRecords(RecordFormat::parse(built), {7, 2.5f}),
+            (std::vector<std::string>{"         7        2.50000 A'B", ""}));
+  const char* const malformed[] = {"",          "(",       "I3",        "(I)",   "(F5)",      "(F5.)",
+                                   "(F5.65)",   "('AB)",   "(Q)",       "(X)",   "(5I3)",     "(2F5.2)",
+                                   "(0A4)",     "(A0)",    "(5000X)",   "(I3",   "(I5000)",   "(3000X,3000X,I1)",
+                                   "(I1,I1,I1,I1,I1,I1,I1,I1,I1,I1,I1,I1,I1)"};
+  for (const char* text : malformed) EXPECT_THROW(RecordFormat::parse(text), std::logic_error) << text;
+  EXPECT_NO_THROW(RecordFormat::parse("(I1,I1,I1,I1,I1,I1,I1,I1,I1,I1,I1,I1,80X)"));
+}
+
+// The report buffer is written out in pieces; records that span the
+// boundaries, and a write larger than the buffer, reach the file whole.
+TEST(ReportBytes, ManyRecordsAndAnOversizedWriteReachTheFileWhole) {
+  constexpr const char* kEntry = "(5X,I5,5X,I3,5X,I3,5X,I3,5X,F10.5,5X,F7.4)";
+  const std::string huge(200000, 'Q');
+  std::string expected;
+  cellan::testing::ScratchDir dir;
+  cellan::DeckFile noDeck;
+  cellan::ReportFile report;
+  report.open(dir.file("report.txt"), noDeck);
+  for (int i = 1; i <= 3000; ++i) {
+    const float d = 10.0f / static_cast<float>(i);
+    report.writeRecord(kEntry, {i, i % 7 - 3, -i % 5, i % 11, d, d * 3.0f});
+    cellan::appendRecords(expected, kEntry, {i, i % 7 - 3, -i % 5, i % 11, d, d * 3.0f});
+    if (i == 1500) {
+      report.writeRecord("(' ',A)", {std::string_view(huge)});
+      expected += " " + huge + "\r\n";
+    }
+  }
+  report.close();
+  EXPECT_EQ(dir.read("report.txt"), expected);
+  EXPECT_GT(expected.size(), 5u << 16);  // several pieces
 }
 
 }  // namespace
