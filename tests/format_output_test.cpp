@@ -313,9 +313,9 @@ TEST(Records, RuntimeParseAgreesAndRefusesMalformedDescriptions) {
   const char* const malformed[] = {"",          "(",       "I3",        "(I)",   "(F5)",      "(F5.)",
                                    "(F5.65)",   "('AB)",   "(Q)",       "(X)",   "(5I3)",     "(2F5.2)",
                                    "(0A4)",     "(A0)",    "(5000X)",   "(I3",   "(I5000)",   "(3000X,3000X,I1)",
-                                   "(I1,I1,I1,I1,I1,I1,I1,I1,I1,I1,I1,I1,I1)"};
+                                   "(I1,I1,I1,I1,I1,I1,I1,I1,I1)"};
   for (const char* text : malformed) EXPECT_THROW(RecordFormat::parse(text), std::logic_error) << text;
-  EXPECT_NO_THROW(RecordFormat::parse("(I1,I1,I1,I1,I1,I1,I1,I1,I1,I1,I1,I1,80X)"));
+  EXPECT_NO_THROW(RecordFormat::parse("(I1,I1,I1,I1,I1,I1,I1,I1,80X)"));
 }
 
 // The report buffer is written out in pieces; records that span the

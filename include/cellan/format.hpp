@@ -40,7 +40,7 @@ struct FormatElement {
 
 class RecordFormat {
  public:
-  static constexpr int kMaxElements = 12;
+  static constexpr int kMaxElements = 8;  // the longest description of the program has 6
   static constexpr int kMaxWidth = 4096;
   static constexpr int kMaxDecimals = 64;
 
@@ -176,7 +176,7 @@ class RecordFormat {
 
   // `skip` is the nX read since the last element; they go with this one.
   constexpr void push(std::string_view text, FormatElement e, int& skip) {
-    if (count_ == kMaxElements) rejectFormat(text, "more than 12 elements besides nX");
+    if (count_ == kMaxElements) rejectFormat(text, "more than 8 elements besides nX");
     e.skip = static_cast<std::uint16_t>(skip);
     skip = 0;
     elements_[count_++] = e;
@@ -214,23 +214,29 @@ class RecordFormat {
 // another kind than its element (a float under Iw) is a programming error.
 class OutputItem {
  public:
-  enum class Kind { Integer, Real, Characters };
-  OutputItem(std::int32_t v) : kind_(Kind::Integer), integer_(v) {}
-  OutputItem(float v) : kind_(Kind::Real), real_(v) {}
-  OutputItem(std::string_view v) : kind_(Kind::Characters), chars_(v) {}
+  enum class Kind : std::uint8_t { Integer, Real, Characters };
+  OutputItem(std::int32_t v) : kind_(Kind::Integer) { value_.integer = v; }
+  OutputItem(float v) : kind_(Kind::Real) { value_.real = v; }
+  OutputItem(std::string_view v) : kind_(Kind::Characters), size_(static_cast<std::uint32_t>(v.size())) {
+    value_.chars = v.data();
+  }
   OutputItem(double) = delete;
   OutputItem(long double) = delete;
 
   Kind kind() const { return kind_; }
-  std::int32_t integer() const { return integer_; }
-  float real() const { return real_; }
-  std::string_view chars() const { return chars_; }
+  std::int32_t integer() const { return value_.integer; }
+  float real() const { return value_.real; }
+  std::string_view chars() const { return {value_.chars, size_}; }
 
  private:
+  // Sixteen bytes: a write's items are built on the caller's stack at every call.
   Kind kind_;
-  std::int32_t integer_ = 0;
-  float real_ = 0;
-  std::string_view chars_;
+  std::uint32_t size_ = 0;  // the number of characters of a character item
+  union {
+    std::int32_t integer;
+    float real;
+    const char* chars;
+  } value_;  // the member named by kind_
 };
 
 // One field filled by a read.
@@ -255,7 +261,18 @@ class InputItem {
 
 // The bytes that putRecords may touch for this write: the records, their
 // line ends, and a few bytes past the end that it may fill and leave.
-std::size_t recordsRoom(const RecordFormat& format, std::initializer_list<OutputItem> items);
+inline std::size_t recordsRoom(const RecordFormat& format, std::initializer_list<OutputItem> items) {
+  constexpr std::size_t kOverrun = 16;  // the blank fill goes sixteen bytes at a time
+  const std::size_t data = static_cast<std::size_t>(format.dataElementCount());
+  // Items left over after the last data element start the list again.
+  const std::size_t passes = data == 0 || items.size() <= data ? 1 : (items.size() + data - 1) / data;
+  std::size_t room = passes * format.passRoom() + kOverrun;
+  if (format.bareCharactersRepeat() > 0)
+    for (const OutputItem& item : items)
+      if (item.kind() == OutputItem::Kind::Characters)
+        room += static_cast<std::size_t>(format.bareCharactersRepeat()) * item.chars().size();
+  return room;
+}
 
 // Writes the records of one write at `out`, each ended by CR LF, and returns
 // the end of the last; `out` has recordsRoom(format, items) bytes.

@@ -14,8 +14,9 @@
 namespace cellan {
 namespace {
 
-// The blank fill may run this many bytes past its end; the bytes it leaves
-// there are overwritten by what follows, or lie beyond the records.
+// The blank fill may run this many bytes past its end (recordsRoom counts
+// them); the bytes it leaves there are overwritten by what follows, or lie
+// beyond the records.
 constexpr std::size_t kOverrun = 16;
 
 constexpr char kBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
@@ -94,6 +95,23 @@ char* digitsBackward64(char* end, std::uint64_t n) {
   return n <= 0xffffffffu ? digitsBackward(end, static_cast<std::uint32_t>(n)) : digitsBackward(end, n);
 }
 
+// n / 10^d for d <= 9, by constant divisors: a multiplication each, where
+// a division by a variable is one of the slowest instructions there are.
+std::uint64_t dividedByPowerOfTen(std::uint64_t n, int d) {
+  switch (d) {
+    case 0: return n;
+    case 1: return n / 10;
+    case 2: return n / 100;
+    case 3: return n / 1000;
+    case 4: return n / 10000;
+    case 5: return n / 100000;
+    case 6: return n / 1000000;
+    case 7: return n / 10000000;
+    case 8: return n / 100000000;
+    default: return n / 1000000000;
+  }
+}
+
 char* putAsterisks(char* at, int width) {
   std::memset(at, '*', static_cast<std::size_t>(width));
   return at + width;
@@ -137,7 +155,7 @@ char* putInteger(char* from, char* at, std::int32_t value, int width) {
 // integer digits, none below 1 (a single 0 only when d = 0), the point, d
 // decimals, and a sign unless the magnitude rounds to zero.
 char* putScaledReal(char* from, char* at, bool negative, std::uint64_t scaled, int width, int decimals) {
-  const std::uint64_t integer = scaled / kPowers[decimals];
+  const std::uint64_t integer = dividedByPowerOfTen(scaled, decimals);
   const bool sign = negative && scaled != 0;
   const int integerRoom = width - 1 - decimals - (sign ? 1 : 0);
   if (!fitsIn(integer, integerRoom) || (integerRoom == 0 && decimals == 0)) {
@@ -197,18 +215,6 @@ char* putReal(char* from, char* at, float value, int width, int decimals) {
 }
 
 }  // namespace
-
-std::size_t recordsRoom(const RecordFormat& format, std::initializer_list<OutputItem> items) {
-  const std::size_t data = static_cast<std::size_t>(format.dataElementCount());
-  // Items left over after the last data element start the list again.
-  const std::size_t passes = data == 0 || items.size() <= data ? 1 : (items.size() + data - 1) / data;
-  std::size_t room = passes * format.passRoom() + kOverrun;
-  if (format.bareCharactersRepeat() > 0)
-    for (const OutputItem& item : items)
-      if (item.kind() == OutputItem::Kind::Characters)
-        room += static_cast<std::size_t>(format.bareCharactersRepeat()) * item.chars().size();
-  return room;
-}
 
 char* putRecords(char* out, const RecordFormat& format, std::initializer_list<OutputItem> items) {
   using Kind = FormatElement::Kind;

@@ -1,0 +1,106 @@
+// The record writer alone: one record of each common shape into a buffer,
+// and the records of the longest report (the write sequence of
+// bench/worst_case.deck: reflection entries and their group lines, the
+// matrix blocks of both tests, headings and separators) through a
+// ReportFile connected to /dev/null.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "cellan/files.hpp"
+#include "cellan/format.hpp"
+
+namespace {
+
+constexpr const char* kEntry = "(5X,I5,5X,I3,5X,I3,5X,I3,5X,F10.5,5X,F7.4)";
+constexpr const char* kBlockRow = "(3X,F5.2,3X,F5.2,3X,F5.2,10X,F10.4,3X,F10.4,3X,F10.4)";
+
+template <typename Write>
+void oneRecord(benchmark::State& state, Write write) {
+  std::vector<char> buffer(4096);
+  std::int32_t i = 1;
+  for (auto _ : state) {
+    char* end = write(buffer.data(), i);
+    benchmark::DoNotOptimize(end);
+    benchmark::ClobberMemory();
+    i = i % 2000 + 1;
+  }
+}
+
+void BM_OneReflectionEntry(benchmark::State& state) {
+  oneRecord(state, [](char* out, std::int32_t i) {
+    return cellan::putRecords(out, kEntry, {i, std::int32_t{-3}, std::int32_t{12}, std::int32_t{-7}, 1.234567f, 38.04213f});
+  });
+}
+
+void BM_OneMatrixBlockRow(benchmark::State& state) {
+  oneRecord(state, [](char* out, std::int32_t i) {
+    const float m = static_cast<float>(i % 3 - 1);
+    return cellan::putRecords(out, kBlockRow, {m, 0.0f, 1.0f, 3.8401f, 3.8401f, 120.0f});
+  });
+}
+
+void BM_OneHeading(benchmark::State& state) {
+  oneRecord(state, [](char* out, std::int32_t) {
+    return cellan::putRecords(out, "(' THE FOLLOWING MATRIX LEAVE THE AXES UNCHANGED ')", {});
+  });
+}
+
+void writeSeparator(cellan::ReportFile& report) {
+  report.writeRecord("(80X)");
+  report.writeRecord("(' ****************************************************************************** ')");
+  report.writeRecord("(80X)");
+}
+
+// The records of the longest report, in the proportions of the worst case:
+// 800 reflection entries in 27 groups, 24 matrix blocks of the multiplicity
+// test and 96 of the Buerger test, and the headings around them.
+void writeLongestReport(cellan::ReportFile& report) {
+  report.writeRecord("(' ',20A4)", {std::string_view("SILICON, F CUBE, EVERY PHASE AT MATRIX RANGE 2")});
+  report.writeRecord("(' X-RAY WAVELENGTH: ',F8.6)", {0.7107f});
+  report.writeRecord("(' H MAXIMUM',I3,5X,'K MAXIMUM',I3,5X,' L MAXIMUM',I3)", {9, 9, 9});
+  writeSeparator(report);
+  report.writeRecord("('   >>>  MULTIPLICITY TEST   <<<',/)");
+  report.writeRecord("(17X,'H',7X,'K',7X,'L',10X,'D',10X,'THETA')");
+  float d = 3.13542f, theta = 6.5076f;
+  for (std::int32_t i = 1; i <= 800; ++i) {
+    report.writeRecord(kEntry, {i, i % 19 - 9, i % 17 - 8, i % 13 - 6, d, theta});
+    if (i % 30 == 0) {
+      report.writeRecord("(I3,' H K L CORRESPOND  TO THE SAME D NUMBER ',I3)", {30, i / 30});
+      report.writeRecord("(80X)");
+      d *= 0.97f;
+      theta *= 1.02f;
+    }
+  }
+  writeSeparator(report);
+  for (int block = 0; block < 120; ++block) {
+    const bool buerger = block >= 24;
+    report.writeRecord(buerger ? cellan::RecordFormat("(' THE FOLLOWING MATRIX LEAVE THE AXES UNCHANGED ')")
+                               : cellan::RecordFormat("(' THE FOLLOWING MATRIX LEAVE THE CELL UNCHANGED ')"));
+    const float m = static_cast<float>(block % 3 - 1);
+    report.writeRecord(kBlockRow, {m, 0.0f, 1.0f, 3.8401f, 3.8401f, 3.8401f});
+    report.writeRecord(kBlockRow, {0.0f, -m, 1.0f, 120.0f, 90.0f, 120.0f});
+    report.writeRecord("(3X,F5.2,3X,F5.2,3X,F5.2)", {0.0f, 0.0f, 1.0f});
+    if (buerger) report.writeRecord("(' THE DEVIATION OF THIS CELL IS ',F6.2,'DEGREES')", {60.0f});
+  }
+  report.writeRecord("(I5,' MATRICES HAVE BEEN TESTED')", {3480});
+}
+
+void BM_LongestReportRecords(benchmark::State& state) {
+  cellan::DeckFile noDeck;
+  cellan::ReportFile report;
+  report.open("/dev/null", noDeck);
+  for (auto _ : state) {
+    writeLongestReport(report);
+    report.flush();
+  }
+  state.SetItemsProcessed(state.iterations() * 1470);  // records
+}
+
+}  // namespace
+
+BENCHMARK(BM_OneReflectionEntry)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_OneMatrixBlockRow)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_OneHeading)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_LongestReportRecords)->Unit(benchmark::kMicrosecond);
