@@ -1,7 +1,9 @@
 // Output editing: Fw.d and Iw fields, and whole records under a format.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -300,6 +302,33 @@ TEST(Records, ItemOfTheWrongKindIsALogicError) {
   EXPECT_THROW(formatRecords("(I3)", {text}), std::logic_error);
   EXPECT_THROW(formatRecords("(I3,F5.2)", {1, 2}), std::logic_error);  // the second item
 }
+
+// A description in the program is parsed by the compiler: `compiles<T>` says
+// whether T makes a RecordFormat there, so a malformed one is refused
+// before the program exists.
+template <std::size_t N>
+struct Text {
+  char chars[N];
+  constexpr Text(const char (&s)[N]) { std::copy_n(s, N, chars); }
+};
+template <int>
+struct Constant {};
+template <Text T>
+constexpr bool compiles = requires { typename Constant<RecordFormat(T.chars).dataElementCount()>; };
+
+static_assert(compiles<"(80X)"> && compiles<"(' IT''S',/)"> && compiles<"(5X,I5,5X,F10.5,' ',20A4,A)">);
+static_assert(!compiles<"(I)"> && !compiles<"(F5)"> && !compiles<"(F5.2"> && !compiles<"('AB)"> &&
+              !compiles<"(Q)"> && !compiles<"(X)"> && !compiles<"(5I3)"> && !compiles<"(F5.65)">);
+
+// nX is the skip of the element after it, a doubled apostrophe splits the
+// literal, and nX at the end is dropped.
+constexpr RecordFormat kParsed = "(10X,F10.6,' A''B',5X,/,3X,I2,7X)";
+static_assert(kParsed.elements().size() == 5 && kParsed.dataElementCount() == 2);
+static_assert(kParsed.elements()[0].kind == cellan::FormatElement::Kind::Real && kParsed.elements()[0].skip == 10 &&
+              kParsed.elements()[0].width == 10 && kParsed.elements()[0].decimals == 6);
+static_assert(kParsed.textOf(kParsed.elements()[1]) == " A'" && kParsed.textOf(kParsed.elements()[2]) == "B");
+static_assert(kParsed.elements()[3].kind == cellan::FormatElement::Kind::NewRecord && kParsed.elements()[3].skip == 5);
+static_assert(kParsed.elements()[4].skip == 3 && kParsed.textOf(kParsed.elements()[4]) == "I2");
 
 // Descriptions written in the program are parsed by the compiler; one built
 // at run time is parsed by RecordFormat::parse, with the same result, and a

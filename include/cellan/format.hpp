@@ -52,15 +52,15 @@ class RecordFormat {
   // outlive the result. Throws std::logic_error when it is malformed.
   static RecordFormat parse(std::string_view text) { return RecordFormat(text, Parse{}); }
 
-  std::string_view text() const { return {text_, size_}; }
-  std::span<const FormatElement> elements() const { return {elements_.data(), count_}; }
-  std::string_view textOf(const FormatElement& e) const { return text().substr(e.textStart, e.textLength); }
-  int dataElementCount() const { return dataCount_; }
+  constexpr std::string_view text() const { return {text_, size_}; }
+  constexpr std::span<const FormatElement> elements() const { return {elements_.data(), count_}; }
+  constexpr std::string_view textOf(const FormatElement& e) const { return text().substr(e.textStart, e.textLength); }
+  constexpr int dataElementCount() const { return dataCount_; }
   // The most bytes one pass over the elements writes, record ends included,
   // apart from the characters of items under a bare A.
-  std::size_t passRoom() const { return passRoom_; }
+  constexpr std::size_t passRoom() const { return passRoom_; }
   // The largest r of a bare rA element, 0 when there is none.
-  int bareCharactersRepeat() const { return bareRepeat_; }
+  constexpr int bareCharactersRepeat() const { return bareRepeat_; }
 
  private:
   struct Parse {};

@@ -95,21 +95,31 @@ char* digitsBackward64(char* end, std::uint64_t n) {
   return n <= 0xffffffffu ? digitsBackward(end, static_cast<std::uint32_t>(n)) : digitsBackward(end, n);
 }
 
-// n / 10^d for d <= 9, by constant divisors: a multiplication each, where
-// a division by a variable is one of the slowest instructions there are.
+// n / 10^d for n < 2^51 and d <= 9 by one multiplication, without a
+// division or a branch on d: with 2^(l-1) < 10^d <= 2^l and
+// m = ceil(2^(51+l) / 10^d), floor(n / 10^d) = floor(m * n / 2^(51+l)) for
+// every n < 2^51 (Granlund and Montgomery 1994, theorem 4.2). The quick
+// rounding gives n <= 10^15 < 2^50.
+struct Reciprocal {
+  std::uint64_t multiplier;
+  int shift;
+};
+constexpr Reciprocal reciprocalOfPowerOfTen(int d) {
+  const std::uint64_t divisor = kPowers[d];
+  int l = 0;
+  while ((std::uint64_t{1} << l) < divisor) ++l;
+  const unsigned __int128 numerator = static_cast<unsigned __int128>(1) << (51 + l);
+  return {static_cast<std::uint64_t>((numerator + divisor - 1) / divisor), 51 + l};
+}
+constexpr Reciprocal kReciprocals[10] = {
+    reciprocalOfPowerOfTen(0), reciprocalOfPowerOfTen(1), reciprocalOfPowerOfTen(2), reciprocalOfPowerOfTen(3),
+    reciprocalOfPowerOfTen(4), reciprocalOfPowerOfTen(5), reciprocalOfPowerOfTen(6), reciprocalOfPowerOfTen(7),
+    reciprocalOfPowerOfTen(8), reciprocalOfPowerOfTen(9)};
+static_assert(kReciprocals[9].multiplier < (std::uint64_t{1} << 53), "m * n stays below 2^104");
+
 std::uint64_t dividedByPowerOfTen(std::uint64_t n, int d) {
-  switch (d) {
-    case 0: return n;
-    case 1: return n / 10;
-    case 2: return n / 100;
-    case 3: return n / 1000;
-    case 4: return n / 10000;
-    case 5: return n / 100000;
-    case 6: return n / 1000000;
-    case 7: return n / 10000000;
-    case 8: return n / 100000000;
-    default: return n / 1000000000;
-  }
+  const Reciprocal& r = kReciprocals[d];
+  return static_cast<std::uint64_t>((static_cast<unsigned __int128>(n) * r.multiplier) >> r.shift);
 }
 
 char* putAsterisks(char* at, int width) {
