@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,11 +18,11 @@ namespace cellan {
 
 // One element of a description. The nX before an element are not elements
 // of their own but its `skip`: the columns moved over first. nX at the end
-// of a description, or before a /, changes nothing on output (columns passed
-// over at the end of a record are not written) nor on input (nothing after
-// them is read), and is dropped. A literal holding a doubled apostrophe is
-// kept as consecutive literals, each a run of the description's own text
-// (the first ending with one of the two apostrophes).
+// of a description changes nothing, on output (columns passed over at the
+// end of a record are not written) or on input (nothing after it is read),
+// and is dropped. A literal holding a doubled apostrophe is kept as
+// consecutive literals, each a run of the description's own text (the first
+// ending with one of the two apostrophes).
 struct FormatElement {
   enum class Kind : std::uint8_t { Literal, Integer, Real, Characters, NewRecord };
   Kind kind = Kind::Literal;
@@ -218,6 +219,7 @@ class OutputItem {
   OutputItem(std::int32_t v) : kind_(Kind::Integer) { value_.integer = v; }
   OutputItem(float v) : kind_(Kind::Real) { value_.real = v; }
   OutputItem(std::string_view v) : kind_(Kind::Characters), size_(static_cast<std::uint32_t>(v.size())) {
+    if (v.size() > 0xffffffffu) throw std::length_error("a character item of more than 2^32 - 1 characters");
     value_.chars = v.data();
   }
   OutputItem(double) = delete;

@@ -80,46 +80,8 @@ char* digitsBackward(char* end, Unsigned n) {
   return end;
 }
 
-// Exactly `count` digits of n < 10^count (with leading zeros) ending just
-// before `end`.
-void fixedDigitsBackward(char* end, std::uint32_t n, int count) {
-  for (; count >= 2; count -= 2) {
-    end -= 2;
-    std::memcpy(end, kDigitPairs.text + 2 * (n % 100), 2);
-    n /= 100;
-  }
-  if (count) end[-1] = static_cast<char>('0' + n);
-}
-
 char* digitsBackward64(char* end, std::uint64_t n) {
   return n <= 0xffffffffu ? digitsBackward(end, static_cast<std::uint32_t>(n)) : digitsBackward(end, n);
-}
-
-// n / 10^d for n < 2^51 and d <= 9 by one multiplication, without a
-// division or a branch on d: with 2^(l-1) < 10^d <= 2^l and
-// m = ceil(2^(51+l) / 10^d), floor(n / 10^d) = floor(m * n / 2^(51+l)) for
-// every n < 2^51 (Granlund and Montgomery 1994, theorem 4.2). The quick
-// rounding gives n <= 10^15 < 2^50.
-struct Reciprocal {
-  std::uint64_t multiplier;
-  int shift;
-};
-constexpr Reciprocal reciprocalOfPowerOfTen(int d) {
-  const std::uint64_t divisor = kPowers[d];
-  int l = 0;
-  while ((std::uint64_t{1} << l) < divisor) ++l;
-  const unsigned __int128 numerator = static_cast<unsigned __int128>(1) << (51 + l);
-  return {static_cast<std::uint64_t>((numerator + divisor - 1) / divisor), 51 + l};
-}
-constexpr Reciprocal kReciprocals[10] = {
-    reciprocalOfPowerOfTen(0), reciprocalOfPowerOfTen(1), reciprocalOfPowerOfTen(2), reciprocalOfPowerOfTen(3),
-    reciprocalOfPowerOfTen(4), reciprocalOfPowerOfTen(5), reciprocalOfPowerOfTen(6), reciprocalOfPowerOfTen(7),
-    reciprocalOfPowerOfTen(8), reciprocalOfPowerOfTen(9)};
-static_assert(kReciprocals[9].multiplier < (std::uint64_t{1} << 53), "m * n stays below 2^104");
-
-std::uint64_t dividedByPowerOfTen(std::uint64_t n, int d) {
-  const Reciprocal& r = kReciprocals[d];
-  return static_cast<std::uint64_t>((static_cast<unsigned __int128>(n) * r.multiplier) >> r.shift);
 }
 
 char* putAsterisks(char* at, int width) {
@@ -163,22 +125,32 @@ char* putInteger(char* from, char* at, std::int32_t value, int width) {
 
 // Fw.d with the rounded magnitude `scaled` (the value times 10^d): the
 // integer digits, none below 1 (a single 0 only when d = 0), the point, d
-// decimals, and a sign unless the magnitude rounds to zero.
+// decimals, and a sign unless the magnitude rounds to zero. The decimals go
+// in first, from the right, and what is left of `scaled` after them is the
+// integer part; a field found too narrow then is overwritten with asterisks.
 char* putScaledReal(char* from, char* at, bool negative, std::uint64_t scaled, int width, int decimals) {
-  const std::uint64_t integer = dividedByPowerOfTen(scaled, decimals);
-  const bool sign = negative && scaled != 0;
-  const int integerRoom = width - 1 - decimals - (sign ? 1 : 0);
-  if (!fitsIn(integer, integerRoom) || (integerRoom == 0 && decimals == 0)) {
+  if (width < decimals + 1) {
     fillBlanks(from, at);
     return putAsterisks(at, width);
   }
   char* const end = at + width;
-  char* p = end - 1 - decimals;
-  fillBlanks(from, p);
-  // d <= 9, so the decimals fit in 32 bits.
-  fixedDigitsBackward(end, static_cast<std::uint32_t>(scaled - integer * kPowers[decimals]), decimals);
-  *p = '.';
-  if (integer != 0 || decimals == 0) p = digitsBackward64(p, integer);
+  char* const point = end - 1 - decimals;
+  fillBlanks(from, point);
+  std::uint64_t rest = scaled;
+  char* p = end;
+  if (decimals & 1) {
+    *--p = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  }
+  for (; p > point + 1; p -= 2) {
+    std::memcpy(p - 2, kDigitPairs.text + 2 * (rest % 100), 2);
+    rest /= 100;
+  }
+  *point = '.';
+  const bool sign = negative && scaled != 0;
+  const int integerRoom = width - 1 - decimals - (sign ? 1 : 0);
+  if (!fitsIn(rest, integerRoom) || (integerRoom == 0 && decimals == 0)) return putAsterisks(at, width);
+  p = rest != 0 || decimals == 0 ? digitsBackward64(point, rest) : point;
   if (sign) p[-1] = '-';
   return end;
 }
@@ -237,20 +209,16 @@ char* putRecords(char* out, const RecordFormat& format, std::initializer_list<Ou
   for (;;) {
     for (const FormatElement& e : format.elements()) {
       at += e.skip;
-      switch (e.kind) {
-        case Kind::NewRecord:
-          std::memcpy(written, "\r\n", 2);
-          written = at = written + 2;
-          continue;
-        case Kind::Literal:
+      if (!e.isData()) {
+        if (e.kind == Kind::Literal) {
           fillBlanks(written, at);
           std::memcpy(at, format.text().data() + e.textStart, e.textLength);
           written = at += e.textLength;
-          continue;
-        case Kind::Integer:
-        case Kind::Real:
-        case Kind::Characters:
-          break;
+        } else {  // a new record
+          std::memcpy(written, "\r\n", 2);
+          written = at = written + 2;
+        }
+        continue;
       }
       if (next == items.end()) {
         // A data element with no item left ends the write.
