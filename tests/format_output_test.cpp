@@ -348,9 +348,13 @@ TEST(Records, RuntimeParseAgreesAndRefusesMalformedDescriptions) {
 }
 
 // The report buffer is written out in pieces; records that span the
-// boundaries, and a write larger than the buffer, reach the file whole.
+// boundaries, and a write larger than the buffer, reach the file whole. The
+// report keeps the Fw.d fields it wrote lately and copies them when the
+// same value comes again under the same w and d: values that repeat, also
+// under other elements and as -0, give the bytes of a fresh conversion.
 TEST(ReportBytes, ManyRecordsAndAnOversizedWriteReachTheFileWhole) {
   constexpr const char* kEntry = "(5X,I5,5X,I3,5X,I3,5X,I3,5X,F10.5,5X,F7.4)";
+  constexpr const char* kMixed = "(F5.2,F10.4,F5.2,F10.5,F16.9,F17.9)";
   const std::string huge(200000, 'Q');
   std::string expected;
   cellan::testing::ScratchDir dir;
@@ -358,9 +362,13 @@ TEST(ReportBytes, ManyRecordsAndAnOversizedWriteReachTheFileWhole) {
   cellan::ReportFile report;
   report.open(dir.file("report.txt"), noDeck);
   for (int i = 1; i <= 3000; ++i) {
-    const float d = 10.0f / static_cast<float>(i);
-    report.writeRecord(kEntry, {i, i % 7 - 3, -i % 5, i % 11, d, d * 3.0f});
-    cellan::appendRecords(expected, kEntry, {i, i % 7 - 3, -i % 5, i % 11, d, d * 3.0f});
+    const float d = 10.0f / static_cast<float>(i / 7 + 1);
+    const float theta = i % 3 == 0 ? d : -d * 3.0f;
+    report.writeRecord(kEntry, {i, i % 7 - 3, -i % 5, i % 11, d, theta});
+    cellan::appendRecords(expected, kEntry, {i, i % 7 - 3, -i % 5, i % 11, d, theta});
+    const float m = static_cast<float>(i % 3 - 1) * (i % 2 ? 1.0f : 0.0f);  // 0 and -0 among them
+    report.writeRecord(kMixed, {m, d, -m, theta, d, d});
+    cellan::appendRecords(expected, kMixed, {m, d, -m, theta, d, d});
     if (i == 1500) {
       report.writeRecord("(' ',A)", {std::string_view(huge)});
       expected += " " + huge + "\r\n";

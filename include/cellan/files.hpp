@@ -78,6 +78,7 @@ class ReportFile {
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;
   std::size_t buffered_ = 0;
+  FieldMemo memo_;  // the report's recent Fw.d fields
 };
 
 }  // namespace cellan

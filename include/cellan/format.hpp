@@ -5,8 +5,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <stdexcept>
@@ -261,6 +263,45 @@ class InputItem {
   std::span<char> chars_;
 };
 
+// The Fw.d fields written lately, each under the value, w and d it was
+// made from. A report repeats a few numbers under the same elements many
+// times (the d and theta of every reflection of an equal-d group, the
+// lengths, angles and matrix entries of the matrix blocks); a field found
+// here is copied instead of being rounded and converted again. The key is
+// the value's bit pattern with w and d, so a copy is always the field the
+// conversion would write.
+class FieldMemo {
+ public:
+  static constexpr int kWidest = 16;  // wider fields are not kept
+
+  // The field kept for this value under Fw.d, or nullptr.
+  const char* find(float value, int width, int decimals) const {
+    const std::uint64_t k = key(value, width, decimals);
+    const Entry& e = entries_[slot(k)];
+    return e.key == k ? e.text : nullptr;
+  }
+  // Keeps the `width` characters at `field` (width <= kWidest; 16 bytes
+  // are read there) for this value under Fw.d, in place of what its slot held.
+  void keep(float value, int width, int decimals, const char* field) {
+    const std::uint64_t k = key(value, width, decimals);
+    Entry& e = entries_[slot(k)];
+    e.key = k;
+    std::memcpy(e.text, field, kWidest);
+  }
+
+ private:
+  struct Entry {
+    std::uint64_t key = 0;  // 0 for an empty slot: a key has its top bit set
+    char text[kWidest];
+  };
+  static std::uint64_t key(float value, int width, int decimals) {
+    return std::bit_cast<std::uint32_t>(value) | static_cast<std::uint64_t>(width) << 32 |
+           static_cast<std::uint64_t>(decimals) << 40 | std::uint64_t{1} << 63;
+  }
+  static std::size_t slot(std::uint64_t key) { return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15u) >> 58); }
+  std::array<Entry, 64> entries_{};
+};
+
 // The bytes that putRecords may touch for this write: the records, their
 // line ends, and a few bytes past the end that it may fill and leave.
 inline std::size_t recordsRoom(const RecordFormat& format, std::initializer_list<OutputItem> items) {
@@ -277,8 +318,10 @@ inline std::size_t recordsRoom(const RecordFormat& format, std::initializer_list
 }
 
 // Writes the records of one write at `out`, each ended by CR LF, and returns
-// the end of the last; `out` has recordsRoom(format, items) bytes.
-char* putRecords(char* out, const RecordFormat& format, std::initializer_list<OutputItem> items);
+// the end of the last; `out` has recordsRoom(format, items) bytes. Fw.d
+// fields are looked up in, and kept in, `memo` when there is one.
+char* putRecords(char* out, const RecordFormat& format, std::initializer_list<OutputItem> items,
+                 FieldMemo* memo = nullptr);
 
 // Appends the records of one write to `out`, each ended by CR LF.
 void appendRecords(std::string& out, const RecordFormat& format, std::initializer_list<OutputItem> items);

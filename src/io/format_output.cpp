@@ -198,7 +198,7 @@ char* putReal(char* from, char* at, float value, int width, int decimals) {
 
 }  // namespace
 
-char* putRecords(char* out, const RecordFormat& format, std::initializer_list<OutputItem> items) {
+char* putRecords(char* out, const RecordFormat& format, std::initializer_list<OutputItem> items, FieldMemo* memo) {
   using Kind = FormatElement::Kind;
   // `written` ends what the record holds; `at` is the current column, at or
   // after it: columns passed over by nX become blanks only when something
@@ -228,7 +228,21 @@ char* putRecords(char* out, const RecordFormat& format, std::initializer_list<Ou
       const OutputItem& item = *next++;
       if (e.kind == Kind::Real) {
         if (item.kind() != OutputItem::Kind::Real) wrongKind(format, e);
-        at = putReal(written, at, item.real(), e.width, e.decimals);
+        if (memo && e.width <= FieldMemo::kWidest) {
+          // The field is copied with the bytes after it up to 16, which the
+          // room of the write allows and what follows overwrites.
+          if (const char* kept = memo->find(item.real(), e.width, e.decimals)) {
+            fillBlanks(written, at);
+            std::memcpy(at, kept, FieldMemo::kWidest);
+            at += e.width;
+          } else {
+            char* const field = at;
+            at = putReal(written, at, item.real(), e.width, e.decimals);
+            memo->keep(item.real(), e.width, e.decimals, field);
+          }
+        } else {
+          at = putReal(written, at, item.real(), e.width, e.decimals);
+        }
       } else if (e.kind == Kind::Integer) {
         if (item.kind() != OutputItem::Kind::Integer) wrongKind(format, e);
         at = putInteger(written, at, item.integer(), e.width);

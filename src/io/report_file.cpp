@@ -69,7 +69,7 @@ void ReportFile::writeRecord(const RecordFormat& format, std::initializer_list<O
       capacity_ = capacity;
     }
   }
-  buffered_ = static_cast<size_t>(putRecords(buffer_.get() + buffered_, format, items) - buffer_.get());
+  buffered_ = static_cast<size_t>(putRecords(buffer_.get() + buffered_, format, items, &memo_) - buffer_.get());
 }
 
 void ReportFile::flush() {
