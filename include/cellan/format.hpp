@@ -274,32 +274,40 @@ class FieldMemo {
  public:
   static constexpr int kWidest = 16;  // wider fields are not kept
 
-  // The field kept for this value under Fw.d, or nullptr.
-  const char* find(float value, int width, int decimals) const {
-    const std::uint64_t k = key(value, width, decimals);
-    const Entry& e = entries_[slot(k)];
-    return e.key == k ? e.text : nullptr;
-  }
-  // Keeps the `width` characters at `field` (width <= kWidest; 16 bytes
-  // are read there) for this value under Fw.d, in place of what its slot held.
-  void keep(float value, int width, int decimals, const char* field) {
-    const std::uint64_t k = key(value, width, decimals);
-    Entry& e = entries_[slot(k)];
-    e.key = k;
-    std::memcpy(e.text, field, kWidest);
-  }
-
- private:
-  struct Entry {
-    std::uint64_t key = 0;  // 0 for an empty slot: a key has its top bit set
-    char text[kWidest];
-  };
+  // What a field is kept under: the value's bits, w and d, and a top bit
+  // that no empty slot has.
   static std::uint64_t key(float value, int width, int decimals) {
     return std::bit_cast<std::uint32_t>(value) | static_cast<std::uint64_t>(width) << 32 |
            static_cast<std::uint64_t>(decimals) << 40 | std::uint64_t{1} << 63;
   }
-  static std::size_t slot(std::uint64_t key) { return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15u) >> 58); }
-  std::array<Entry, 64> entries_{};
+
+  // The field kept under `key`, or nullptr.
+  const char* find(std::uint64_t key) const {
+    const Entry* set = &entries_[setOf(key)];
+    if (set[0].key == key) return set[0].text;
+    if (set[1].key == key) return set[1].text;
+    return nullptr;
+  }
+
+  // Keeps the kWidest bytes at `field` under `key`, in place of the less
+  // recently kept of the two in its set.
+  void keep(std::uint64_t key, const char* field) {
+    Entry* set = &entries_[setOf(key)];
+    set[1] = set[0];
+    set[0].key = key;
+    std::memcpy(set[0].text, field, kWidest);
+  }
+
+ private:
+  struct Entry {
+    std::uint64_t key = 0;
+    char text[kWidest];
+  };
+  static constexpr int kSets = 64;  // of two entries each
+  static std::size_t setOf(std::uint64_t key) {
+    return 2 * static_cast<std::size_t>((key * 0x9e3779b97f4a7c15u) >> 58);
+  }
+  std::array<Entry, 2 * kSets> entries_{};
 };
 
 // The bytes that putRecords may touch for this write: the records, their

@@ -231,14 +231,15 @@ char* putRecords(char* out, const RecordFormat& format, std::initializer_list<Ou
         if (memo && e.width <= FieldMemo::kWidest) {
           // The field is copied with the bytes after it up to 16, which the
           // room of the write allows and what follows overwrites.
-          if (const char* kept = memo->find(item.real(), e.width, e.decimals)) {
+          const std::uint64_t key = FieldMemo::key(item.real(), e.width, e.decimals);
+          if (const char* kept = memo->find(key)) {
             fillBlanks(written, at);
             std::memcpy(at, kept, FieldMemo::kWidest);
             at += e.width;
           } else {
             char* const field = at;
             at = putReal(written, at, item.real(), e.width, e.decimals);
-            memo->keep(item.real(), e.width, e.decimals, field);
+            memo->keep(key, field);
           }
         } else {
           at = putReal(written, at, item.real(), e.width, e.decimals);
