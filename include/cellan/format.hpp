@@ -310,14 +310,18 @@ class FieldMemo {
   std::array<Entry, 2 * kSets> entries_{};
 };
 
+// The bytes past the end of its records that putRecords may fill and leave:
+// blanks go in, and kept fields are copied, sixteen bytes at a time.
+constexpr std::size_t kRecordOverrun = 16;
+static_assert(kRecordOverrun >= FieldMemo::kWidest);
+
 // The bytes that putRecords may touch for this write: the records, their
-// line ends, and a few bytes past the end that it may fill and leave.
+// line ends, and kRecordOverrun.
 inline std::size_t recordsRoom(const RecordFormat& format, std::initializer_list<OutputItem> items) {
-  constexpr std::size_t kOverrun = 16;  // the blank fill goes sixteen bytes at a time
   const std::size_t data = static_cast<std::size_t>(format.dataElementCount());
   // Items left over after the last data element start the list again.
   const std::size_t passes = data == 0 || items.size() <= data ? 1 : (items.size() + data - 1) / data;
-  std::size_t room = passes * format.passRoom() + kOverrun;
+  std::size_t room = passes * format.passRoom() + kRecordOverrun;
   if (format.bareCharactersRepeat() > 0)
     for (const OutputItem& item : items)
       if (item.kind() == OutputItem::Kind::Characters)

@@ -1,7 +1,8 @@
 // The record interpreter: the records of one write, put straight into the
 // caller's buffer. The caller provides recordsRoom() bytes, so no field
-// checks for room; blanks go in eight at a time, and a field is written from
-// its right end, where its last digit belongs.
+// checks for room; blanks go in sixteen at a time, a field is written from
+// its right end, where its last digit belongs, and an Fw.d field met before
+// is copied from the caller's FieldMemo.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -14,11 +15,9 @@
 namespace cellan {
 namespace {
 
-// The blank fill may run this many bytes past its end (recordsRoom counts
-// them); the bytes it leaves there are overwritten by what follows, or lie
-// beyond the records.
-constexpr std::size_t kOverrun = 16;
-
+// The blank fill may run kRecordOverrun bytes past its end (recordsRoom
+// counts them); the bytes it leaves there are overwritten by what follows,
+// or lie beyond the records.
 constexpr char kBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
 // Blanks from `from` up to `to` at least, sixteen at a time.
@@ -289,14 +288,14 @@ std::vector<std::string> formatRecords(const RecordFormat& format, std::initiali
 std::string editReal(float value, int width, int decimals) {
   if (width < 1 || width > RecordFormat::kMaxWidth || decimals < 0 || decimals > RecordFormat::kMaxDecimals)
     throw std::invalid_argument("an F element out of range");
-  std::string field(static_cast<std::size_t>(width) + kOverrun, '\0');
+  std::string field(static_cast<std::size_t>(width) + kRecordOverrun, '\0');
   field.resize(static_cast<std::size_t>(putReal(field.data(), field.data(), value, width, decimals) - field.data()));
   return field;
 }
 
 std::string editInteger(std::int32_t value, int width) {
   if (width < 1 || width > RecordFormat::kMaxWidth) throw std::invalid_argument("an I element out of range");
-  std::string field(static_cast<std::size_t>(width) + kOverrun, '\0');
+  std::string field(static_cast<std::size_t>(width) + kRecordOverrun, '\0');
   field.resize(static_cast<std::size_t>(putInteger(field.data(), field.data(), value, width) - field.data()));
   return field;
 }
