@@ -46,30 +46,29 @@ std::string nameToConnect(Run& run, const std::array<char, 20>& field, int unit)
 
 void connectFiles(Run& run) {
   Console& console = run.console;
-  RunState& s = run.state;
 
   console.writeLine("  ");
   console.writeLine("Please enter input data filename :");
   console.writeLine("  ");
   console.writeLine("?");
-  s.deckFileName = nameField(console.readLine("the deck file name"));
+  run.deckFileName = nameField(console.readLine("the deck file name"));
   console.writeLine("  ");
-  console.writeLine(" Input file : " + std::string(view(s.deckFileName)));
-  run.deck.open(nameToConnect(run, s.deckFileName, 19));
+  console.writeLine(" Input file : " + std::string(view(run.deckFileName)));
+  run.deck.open(nameToConnect(run, run.deckFileName, 19));
 
   console.writeLine("  ");
   console.writeLine("Please enter output data filename :");
   console.writeLine("Existing file will be overwritten!");
   console.writeLine("  ");
   console.writeLine("?");
-  s.reportFileName = nameField(console.readLine("the report file name"));
+  run.reportFileName = nameField(console.readLine("the report file name"));
   console.writeLine("  ");
-  console.writeLine(" Output file : " + std::string(view(s.reportFileName)));
-  run.report.open(nameToConnect(run, s.reportFileName, 13), run.deck);
+  console.writeLine(" Output file : " + std::string(view(run.reportFileName)));
+  run.report.open(nameToConnect(run, run.reportFileName, 13), run.deck);
 
   console.writeLine(" ");
   console.writeLine(" ");
-  console.writeLine("Opening file " + std::string(view(s.reportFileName)) + " for output");
+  console.writeLine("Opening file " + std::string(view(run.reportFileName)) + " for output");
   console.writeLine("  ");
   console.writeLine("CALCULATIONS HAVE BEGUN ... PLEASE WAIT");
   console.writeLine("  ");

@@ -28,24 +28,28 @@
 
 #include "../geometry/axis_metric.hpp"
 #include "cell_comparison.hpp"
+#include "cellan/separator.hpp"
 
 namespace cellan {
 namespace {
 
 using detail::AxisRow;
-using detail::CellMetric;
+using detail::WideMetric;
 
 constexpr SumGrouping kGrouping = SumGrouping::Comparison;
 
 class Enumeration {
  public:
-  Enumeration(Run& run, int range)
-      : run_(run),
-        s_(run.state),
+  Enumeration(ReportFile& report, const SymmetryReference& reference, int range, ComparisonMode mode,
+              SymmetryTally& tally)
+      : report_(report),
+        reference_(reference),
+        mode_(mode),
+        tally_(tally),
         n_(range),
         width_(2 * range + 1),
         rowCount_(width_ * width_ * width_),
-        metric_(detail::currentMetric(run.state)),
+        metric_(detail::widened(reference.metric)),
         rows_(static_cast<size_t>(rowCount_)),
         pairs_(static_cast<size_t>(rowCount_) * static_cast<size_t>(rowCount_ - 1) / 2),
         solutionCounts_(static_cast<size_t>(keySpan() * keySpan() * keySpan()), -1),
@@ -63,32 +67,19 @@ class Enumeration {
       if (!anyFailure_ && !matches(r3, 2)) {
         // No matrix with this last row can match or fail: only their number counts.
         const int count = lastRowCount(r3);
-        if (count > 0) {
-          s_.matricesTested += count;
-          last_ = {-1, -1, r3};
-        }
+        tally_.matricesTested += count;
         continue;
       }
       for (int r2 = 0; r2 < rowCount_; ++r2) {
         const Cofactors c = cofactors(r2, r3);
         if (!anyFailure_ && !matches(r2, 1)) {
           const int count = solutionCount(c);
-          if (count > 0) {
-            s_.matricesTested += count;
-            last_ = {-1, r2, r3};
-          }
+          tally_.matricesTested += count;
           continue;
         }
         forEachSolution(c, [&](int r1) { testMatrix(r1, r2, r3); });
       }
     }
-    if (s_.matricesTested == 0) return;
-    // The rows of the last matrix counted, where the loop did not visit it.
-    if (last_[1] < 0)
-      for (int r2 = rowCount_ - 1; last_[1] < 0; --r2)
-        if (solutionCount(cofactors(r2, last_[2])) > 0) last_[1] = r2;
-    if (last_[0] < 0) last_[0] = lastSolution(cofactors(last_[1], last_[2]));
-    leaveLastMatrix();
   }
 
  private:
@@ -122,8 +113,10 @@ class Enumeration {
   bool matches(int r, int parameter) const { return (rows_[static_cast<size_t>(r)].matches >> parameter) & 1; }
 
   void computeRows() {
-    const float reference[3] = {s_.cell.a, s_.cell.b, s_.cell.c};
-    const float errors[3] = {s_.toleranceErrors.a, s_.toleranceErrors.b, s_.toleranceErrors.c};
+    const UnitCell& cell = reference_.metric.cell;
+    const CellErrors& e = reference_.errors;
+    const float reference[3] = {cell.a, cell.b, cell.c};
+    const float errors[3] = {e.a, e.b, e.c};
     for (int r = 0; r < rowCount_; ++r) {
       Row& row = rows_[static_cast<size_t>(r)];
       row.m = {r % width_ - n_, r / width_ % width_ - n_, r / (width_ * width_) - n_};
@@ -174,7 +167,7 @@ class Enumeration {
   struct CellProducts {
     Wide cc, aa, bb, abGamma, acBeta, bcAlpha;
   };
-  static CellProducts cellProducts(const CellMetric& g) {
+  static CellProducts cellProducts(const WideMetric& g) {
     return {g.c * g.c, g.a * g.a, g.b * g.b, (g.a * g.b) * g.cosGamma, (g.a * g.c) * g.cosBeta, (g.b * g.c) * g.cosAlpha};
   }
   Wide scalarProduct(const std::array<int, 3>& j, const std::array<int, 3>& k) const {
@@ -244,16 +237,9 @@ class Enumeration {
     }
     return count;
   }
-  int lastSolution(const Cofactors& c) const {
-    int last = -1;
-    forEachSolution(c, [&](int r1) { last = r1; });
-    return last;
-  }
-
   // One matrix of determinant +1, given by its three rows.
   void testMatrix(int r1, int r2, int r3) {
-    ++s_.matricesTested;
-    last_ = {r1, r2, r3};
+    ++tally_.matricesTested;
     if (anyFailure_) {
       const int rows[3] = {r1, r2, r3};
       for (int r : rows)
@@ -263,28 +249,28 @@ class Enumeration {
         if (pair(p[0], p[1]).fails()) raiseCosine(p[0], p[1]);
     }
     if (!(matches(r1, 0) && matches(r2, 1) && matches(r3, 2))) return;
-    setTransformedCell(r1, r2, r3);
-    detail::judgeTransformedCell(run_);
+    detail::judgeTransformedCell(report_, reference_, trialMatrix({r1, r2, r3}), transformedCell(r1, r2, r3), mode_,
+                                 tally_);
   }
 
   // The computation that fails, done as the transformation does it, so the
   // failure is the same one.
   [[noreturn]] void raiseLength(int r) {
-    setTrialMatrix(last_);
     detail::axisLength(detail::squaredLength(metric_, axis(r), kGrouping));
     failArithmetic("domain error", "sqrt", "length of a new axis");
   }
   [[noreturn]] void raiseCosine(int j, int k) {
-    setTrialMatrix(last_);
     const Wide n = detail::scalarProduct(metric_, axis(j), axis(k), kGrouping);
     detail::angleDegrees(detail::axisCosine(n, rows_[static_cast<size_t>(j)].length, rows_[static_cast<size_t>(k)].length));
     failArithmetic("domain error", "acos", "angle of two new axes");
   }
 
-  void setTrialMatrix(const std::array<int, 3>& rows) {
+  Matrix3 trialMatrix(const std::array<int, 3>& rows) const {
+    Matrix3 trial;
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j)
-        s_.trialMatrix.m[i][j] = static_cast<float>(rows_[static_cast<size_t>(rows[static_cast<size_t>(i)])].m[j]);
+        trial.m[i][j] = static_cast<float>(rows_[static_cast<size_t>(rows[static_cast<size_t>(i)])].m[j]);
+    return trial;
   }
 
   float angle(Pair& p) {
@@ -292,9 +278,8 @@ class Enumeration {
     return p.angle;
   }
 
-  void setTransformedCell(int r1, int r2, int r3) {
-    setTrialMatrix({r1, r2, r3});
-    TransformedCell& t = s_.transformedCell;
+  TransformedCell transformedCell(int r1, int r2, int r3) {
+    TransformedCell t;
     Pair& alpha = pair(r2, r3);
     Pair& beta = pair(r1, r3);
     Pair& gamma = pair(r1, r2);
@@ -307,63 +292,55 @@ class Enumeration {
     t.alpha = angle(alpha);
     t.beta = angle(beta);
     t.gamma = angle(gamma);
+    return t;
   }
 
-  // The comparison leaves the matrix, the cell and the scores of the last
-  // matrix tested in the workspace.
-  void leaveLastMatrix() {
-    setTransformedCell(last_[0], last_[1], last_[2]);
-    detail::scoreTransformedCell(s_);
-  }
-
-  Run& run_;
-  RunState& s_;
+  ReportFile& report_;
+  const SymmetryReference& reference_;
+  ComparisonMode mode_;
+  SymmetryTally& tally_;
   int n_, width_, rowCount_;
-  CellMetric metric_;
+  WideMetric metric_;
   CellProducts products_ = cellProducts(metric_);
   std::vector<Row> rows_;
   std::vector<Pair> pairs_;
   std::vector<int> solutionCounts_, lastRowCounts_;
   std::vector<bool> primitive_;  // by sorted magnitudes: no common factor of the entries
   bool anyFailure_ = false;
-  std::array<int, 3> last_{};
 };
 
-void writeSummary(Run& run) {
-  RunState& s = run.state;
-  run.writeRecord("(I5,' MATRICES HAVE BEEN TESTED')", {s.matricesTested});
-  run.writeRecord("(80X)");
-  if (s.options.skipBuergerTest == 8) {
-    run.writeRecord("(80X)");
-    run.writeRecord("(' RESULT OF THE  BUERGER TEST ')");
-    run.writeRecord("(I3,' MATRICES LEAVE THE AXES UNCHANGED ')", {s.axisPreservingCount});
-    return;
+std::array<float, 6> writeSummary(ReportFile& report, const SymmetryTally& tally, ComparisonMode mode) {
+  report.writeRecord("(I5,' MATRICES HAVE BEEN TESTED')", {tally.matricesTested});
+  report.writeRecord("(80X)");
+  std::array<float, 6> mean{};
+  if (mode == ComparisonMode::Buerger) {
+    report.writeRecord("(80X)");
+    report.writeRecord("(' RESULT OF THE  BUERGER TEST ')");
+    report.writeRecord("(I3,' MATRICES LEAVE THE AXES UNCHANGED ')", {tally.axisPreservingCount});
+    return mean;
   }
-  run.writeRecord("(' RESULTS OF THE MATRIX MULTIPLICITY TEST ')");
-  run.writeRecord("(80X)");
-  run.writeRecord("(I2,' MATRICES LEAVE THE CELL UNCHANGED')", {s.cellPreservingCount});
-  run.writeRecord("(80X)");
-  const Wide count = widen(static_cast<float>(s.cellPreservingCount));
-  for (float& sum : s.meanCellSums) sum = store(divide(widen(sum), count));
-  const auto& mean = s.meanCellSums;
-  run.writeRecord("(' MEAN UNIT CELL VALUES CALCULATED BY THESE MATRICES')");
-  run.writeRecord("(5X,F9.4,3X,F9.4,3X,F9.4)", {mean[0], mean[1], mean[2]});
-  run.writeRecord("(5X,F9.4,3X,F9.4,3X,F9.4)", {mean[3], mean[4], mean[5]});
-  writeSeparator(run);
+  report.writeRecord("(' RESULTS OF THE MATRIX MULTIPLICITY TEST ')");
+  report.writeRecord("(80X)");
+  report.writeRecord("(I2,' MATRICES LEAVE THE CELL UNCHANGED')", {tally.cellPreservingCount});
+  report.writeRecord("(80X)");
+  const Wide count = widen(static_cast<float>(tally.cellPreservingCount));
+  for (int p = 0; p < 6; ++p) mean[p] = store(divide(widen(tally.meanCellSums[p]), count));
+  report.writeRecord("(' MEAN UNIT CELL VALUES CALCULATED BY THESE MATRICES')");
+  report.writeRecord("(5X,F9.4,3X,F9.4,3X,F9.4)", {mean[0], mean[1], mean[2]});
+  report.writeRecord("(5X,F9.4,3X,F9.4,3X,F9.4)", {mean[3], mean[4], mean[5]});
+  writeSeparator(report);
+  return mean;
 }
 
 }  // namespace
 
-void enumerateMatrices(Run& run) {
-  RunState& s = run.state;
-  const int n = s.options.matrixRange;
-  s.cellPreservingCount = 0;
-  s.matricesTested = 0;
-  if (n >= 1) Enumeration(run, n).run();  // range 0: the zero matrix alone, of determinant 0
-  // Where the odometer stops.
-  for (auto& row : s.testMatrix.m) row.fill(-n);
-  s.testMatrix.m[2][2] = n;
-  writeSummary(run);
+SymmetryResult enumerateMatrices(ReportFile& report, const SymmetryReference& reference, std::int32_t range,
+                                 ComparisonMode mode) {
+  SymmetryResult result;
+  // Range 0 is the zero matrix alone, of determinant 0.
+  if (range >= 1) Enumeration(report, reference, range, mode, result.tally).run();
+  result.meanCell = writeSummary(report, result.tally, mode);
+  return result;
 }
 
 }  // namespace cellan
