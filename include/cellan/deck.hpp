@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "cellan/files.hpp"
 #include "cellan/types.hpp"
@@ -59,5 +61,16 @@ DeckHead readInputDeck(DeckFile& deck, ReportFile& report);
 
 // Reads lines 16 to 18 and, when `withUserMatrix`, lines 19 to 23.
 DeckTail readCentringAndMatrix(DeckFile& deck, bool withUserMatrix);
+
+// The input notes of a deck: what its lines hold that was read without a
+// failure but is almost surely not what was meant (a decimal comma, a tab,
+// a real without its point, a number begun one column early, a centring
+// code outside 1 to 4, a negative index limit). `lines` are the lines read,
+// line 1 first; `tail` is null when the deck was read only to line 12 or 15.
+std::vector<std::string> deckInputNotes(const std::vector<std::string>& lines, const DeckHead& head,
+                                        const DeckTail* tail);
+
+// Why a cell is not plausible: each parameter and the bound it fails.
+std::string rejectionNote(const UnitCell& cell);
 
 }  // namespace cellan

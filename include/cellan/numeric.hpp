@@ -29,9 +29,14 @@ struct ArithmeticFailure {
   std::string kind;
   std::string function;
   std::string detail;
+  std::string deckCause;  // the deck value to fix, where the failure has one known cause there
 };
 
 [[noreturn]] void failArithmetic(std::string kind, std::string function, std::string detail);
+
+// The steps of a run whose arithmetic failures can have one known cause in
+// the deck.
+enum class FailingStep { CellMetric, ReflectionListing, MatrixTest, MatrixTestOnReducedCell, Other };
 
 inline Wide widen(float x) { return Wide(x); }
 

@@ -11,6 +11,7 @@
 #include "cellan/deck.hpp"
 #include "cellan/files.hpp"
 #include "cellan/lattice_symmetry.hpp"
+#include "cellan/notes.hpp"
 
 namespace cellan {
 
@@ -21,7 +22,8 @@ struct Run {
   DeckFile deck;
   ReportFile report;
   Console console;
-  std::ostream& diagnostics;  // notices that do not end the run
+  std::ostream& diagnostics;  // the notes, and the diagnostic of a failure
+  Notes notes;
   std::vector<std::string> arguments;  // substitutes for blank file names
   size_t argumentsUsed = 0;
   std::array<char, 20> deckFileName{};    // the console answers, as 20-character fields

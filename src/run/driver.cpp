@@ -2,6 +2,7 @@
 #include <optional>
 #include <ostream>
 
+#include "cellan/failure_causes.hpp"
 #include "cellan/geometry.hpp"
 #include "cellan/reduction.hpp"
 #include "cellan/reflections.hpp"
@@ -14,6 +15,17 @@ template <typename Phase>
 auto inPhase(Run& run, const char* name, Phase phase) {
   run.phase = name;
   return phase();
+}
+
+// A phase whose arithmetic failure may have one known cause in the deck.
+template <typename Phase>
+auto inPhase(Run& run, const char* name, FailingStep step, const DeckHead& head, Phase phase) {
+  try {
+    return inPhase(run, name, phase);
+  } catch (ArithmeticFailure& f) {
+    f.deckCause = deckCauseOf(f, step, head);
+    throw;
+  }
 }
 
 constexpr std::int32_t kBuergerModeSwitch = 8;
@@ -33,16 +45,19 @@ void runAnalysis(Run& run) {
   inPhase(run, "connecting the files", [&] { connectFiles(run); });
   const DeckHead head = inPhase(run, "reading the deck", [&] { return readInputDeck(run.deck, report); });
   if (!head.plausible) {
+    run.notes.add(deckInputNotes(run.deck.lines(), head, nullptr));
+    run.notes.add(rejectionNote(head.cell));
     stopRun(run);
     return;
   }
   const RunOptions& options = head.options;
   RunMode mode = runModeFromDeck(options);
 
-  const CellGeometry geometry =
-      inPhase(run, "the cell metric", [&] { return computeCellMetric(report, head.cell, head.errors); });
+  const CellGeometry geometry = inPhase(run, "the cell metric", FailingStep::CellMetric, head,
+                                        [&] { return computeCellMetric(report, head.cell, head.errors); });
   const DeckTail tail =
       inPhase(run, "reading the deck", [&] { return readCentringAndMatrix(run.deck, options.skipUserMatrix == 0); });
+  run.notes.add(deckInputNotes(run.deck.lines(), head, &tail));
   const CellMetric input = inPhase(run, "the cell metric", [&] { return metricOf(head.cell, CosineRule::OfStoredRadians); });
 
   std::int32_t centring = tail.centring;
@@ -51,11 +66,11 @@ void runAnalysis(Run& run) {
       return generateReflections(report, head.cell, geometry.reciprocal, head.listing, centring);
     });
     if (generated.cut)
-      run.diagnostics << "cellan: the reflection list was cut at " << kReflectionCapacity
-                      << " reflections; raise the d threshold (deck line 13, columns 50-59) or lower the index"
-                         " limits to list them all\n";
+      run.notes.add("the reflection list was cut at " + std::to_string(kReflectionCapacity) +
+                    " reflections; raise the d threshold (deck line 13, columns 50-59) or lower the index limits "
+                    "to list them all");
     centring = centringAfterListing(centring);
-    inPhase(run, "listing the reflections", [&] {
+    inPhase(run, "listing the reflections", FailingStep::ReflectionListing, head, [&] {
       listReflections(report, generated, head.listing.wavelength, thetaWindow(head.listing.thetaError));
     });
   }
@@ -63,7 +78,7 @@ void runAnalysis(Run& run) {
     inPhase(run, "the user matrix", [&] { applyUserMatrix(report, input, tail.userMatrix); });
 
   if (options.skipMatrixTest == 0) {
-    inPhase(run, "the matrix multiplicity test", [&] {
+    inPhase(run, "the matrix multiplicity test", FailingStep::MatrixTest, head, [&] {
       writeMatrixTestHeading(report);
       if (matrixTestIsDeferred(options.matrixRange, head.cell)) {
         writeDeferralNotice(report);
@@ -82,7 +97,7 @@ void runAnalysis(Run& run) {
     reduced = inPhase(run, "the Niggli reduction", [&] { return reduceToNiggli(report, primitive); });
     if (mode.stage == ReductionStage::TestDeferred) {
       mode.stage = ReductionStage::DeferredTestDone;
-      inPhase(run, "the matrix multiplicity test on the reduced cell", [&] {
+      inPhase(run, "the matrix multiplicity test on the reduced cell", FailingStep::MatrixTestOnReducedCell, head, [&] {
         enumerateMatrices(report, {reduced->metric, head.errors}, kReducedCellRange, mode.comparison);
       });
     }

@@ -1,5 +1,6 @@
 // The program's entry: runs the analysis and turns a failure into its
 // diagnostic and exit status 1, keeping every record already written.
+#include <cstdlib>
 #include <ostream>
 
 #include "cellan/failure.hpp"
@@ -44,6 +45,7 @@ void reportArithmeticFailure(std::ostream& err, const ArithmeticFailure& f, cons
   err << "\n- ";
   if (!f.detail.empty()) err << f.detail << ", ";
   err << "in " << phase << "\n";
+  if (!f.deckCause.empty()) err << "- " << f.deckCause << "\n";
 }
 
 // After a failure both files are closed as at a normal stop, so every record
@@ -62,15 +64,19 @@ void closeAfterFailure(Run& run, std::ostream& out, std::ostream& err) {
 
 int runProgram(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err) {
   Run run(arguments, in, out, err);
+  const bool notes = !notesSilenced(std::getenv("CELLAN_NOTES"));
   try {
     runAnalysis(run);
+    if (notes) writeNotes(err, run.notes);
     return 0;
   } catch (const FileFailure& f) {
     out << std::flush;
+    if (notes) writeNotes(err, run.notes);
     reportFileFailure(err, f);
     closeAfterFailure(run, out, err);
   } catch (const ArithmeticFailure& f) {
     out << std::flush;
+    if (notes) writeNotes(err, run.notes);
     reportArithmeticFailure(err, f, run.phase);
     closeAfterFailure(run, out, err);
   }
