@@ -4,6 +4,7 @@
 // field ends it there, so every later field of the line moves.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -110,12 +111,13 @@ void noteLine(const std::string& text, const LineLayout& layout, std::vector<std
       notes.push_back(where(line, first - 1, first - 1) + " holds the digit \"" + std::string(1, text[start - 1]) +
                       "\" just before " + f.name + " (" + columns(first, first + static_cast<int>(width) - 1) +
                       "), which is not read: the number probably starts one column early and lost its first digit");
-    if (f.real && !digits.empty() && digits.find('.') == std::string::npos &&
+    if (f.real && advance == width && !digits.empty() && digits.find('.') == std::string::npos &&
         digits.find_first_not_of("+-0eEdD") != std::string::npos) {
       if (implied.first.empty())
         implied.first = where(line, first, first + static_cast<int>(width) - 1) + " (" + f.name + ") hold \"" +
                         std::string(window) + "\": a real typed without its decimal point is scaled by the field's " +
-                        std::to_string(f.decimals) + " decimals";
+                        std::to_string(f.decimals) + " decimals, so it was read as " +
+                        noteNumber(std::strtof((digits + "e-" + std::to_string(f.decimals)).c_str(), nullptr));
       else
         ++implied.more;
     }
@@ -135,10 +137,11 @@ std::vector<std::string> deckInputNotes(const std::vector<std::string>& lines, c
       noteLine(lines[static_cast<size_t>(layout.line - 1)], layout, notes, implied);
   if (!implied.first.empty())
     notes.push_back(implied.first +
-                    (implied.more > 0 ? " (and " + std::to_string(implied.more) + " more field" +
-                                            (implied.more > 1 ? "s" : "") + " of the deck likewise)"
+                    (implied.more > 0 ? "; " + std::to_string(implied.more) + " more field" +
+                                            (implied.more > 1 ? "s of the deck are" : " of the deck is") +
+                                            " typed the same way"
                                       : "") +
-                    ": type the decimal point, for example 5.0 for five");
+                    "; type the decimal point, for example 5.0 for five");
 
   if (head.plausible && head.options.skipReflectionList == 0) {
     const std::int32_t limits[3] = {head.listing.hMax, head.listing.kMax, head.listing.lMax};

@@ -2,6 +2,7 @@
 #include <optional>
 #include <ostream>
 
+#include "cellan/failure.hpp"
 #include "cellan/failure_causes.hpp"
 #include "cellan/geometry.hpp"
 #include "cellan/reduction.hpp"
@@ -28,6 +29,19 @@ auto inPhase(Run& run, const char* name, FailingStep step, const DeckHead& head,
   }
 }
 
+// A deck that fails to read gets the notes of the lines read so far,
+// the failing one included: a decimal comma, for one, shifts the fields
+// after it into columns that hold no number.
+template <typename Read>
+auto readingTheDeck(Run& run, Read read) {
+  try {
+    return inPhase(run, "reading the deck", read);
+  } catch (const FileFailure&) {
+    run.notes.add(deckInputNotes(run.deck.lines(), DeckHead{}, nullptr));
+    throw;
+  }
+}
+
 constexpr std::int32_t kBuergerModeSwitch = 8;
 
 }  // namespace
@@ -43,7 +57,7 @@ bool reductionWanted(const RunOptions& options) { return options.skipNiggli == 0
 void runAnalysis(Run& run) {
   ReportFile& report = run.report;
   inPhase(run, "connecting the files", [&] { connectFiles(run); });
-  const DeckHead head = inPhase(run, "reading the deck", [&] { return readInputDeck(run.deck, report); });
+  const DeckHead head = readingTheDeck(run, [&] { return readInputDeck(run.deck, report); });
   if (!head.plausible) {
     run.notes.add(deckInputNotes(run.deck.lines(), head, nullptr));
     run.notes.add(rejectionNote(head.cell));
@@ -56,7 +70,7 @@ void runAnalysis(Run& run) {
   const CellGeometry geometry = inPhase(run, "the cell metric", FailingStep::CellMetric, head,
                                         [&] { return computeCellMetric(report, head.cell, head.errors); });
   const DeckTail tail =
-      inPhase(run, "reading the deck", [&] { return readCentringAndMatrix(run.deck, options.skipUserMatrix == 0); });
+      readingTheDeck(run, [&] { return readCentringAndMatrix(run.deck, options.skipUserMatrix == 0); });
   run.notes.add(deckInputNotes(run.deck.lines(), head, &tail));
   const CellMetric input = inPhase(run, "the cell metric", [&] { return metricOf(head.cell, CosineRule::OfStoredRadians); });
 
