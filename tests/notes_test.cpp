@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cellan/run.hpp"
 #include "support/run_helpers.hpp"
 
 namespace cellan::testing {
@@ -169,6 +171,21 @@ TEST_F(NotesOn, ArithmeticFailuresNameTheDeckValue) {
     EXPECT_EQ(l[l.size() - 2].rfind("- ", 0), 0u) << c.what;
     EXPECT_EQ(l.back(), c.causeLine) << c.what;
   }
+}
+
+// A console answer longer than its 20-character field opens the file of its
+// first 20 characters; the note names it before the failure to open it.
+TEST_F(NotesOn, ConsoleAnswerCutToItsField) {
+  std::istringstream in("subdirectory_long/sr.deck\n\n");
+  std::ostringstream out, err;
+  EXPECT_EQ(runProgram({}, in, out, err), 1);
+  const std::vector<std::string> l = lines(err.str());
+  ASSERT_GE(l.size(), 2u) << err.str();
+  EXPECT_EQ(l[0],
+            "cellan: note: the answer \"subdirectory_long/sr.deck\" to the deck file name prompt is longer than the 20 "
+            "characters of a name field, so the file \"subdirectory_long/sr\" was used; give a longer path as a "
+            "command-line argument and answer the prompt with a blank line");
+  EXPECT_EQ(l[2], "run-time error 1001: OPEN(subdirectory_long/sr)") << err.str();
 }
 
 }  // namespace
