@@ -17,6 +17,7 @@ struct Reflection {
   float q = 0;      // 1/d^2
   float d = 0;      // angstrom
   float theta = 0;  // degrees, set by the listing
+  std::int32_t group = 0;  // the listing's equal-d group, from 1; 0 for an entry it skips
 };
 
 inline constexpr int kReflectionCapacity = 2000;

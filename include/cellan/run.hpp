@@ -12,6 +12,7 @@
 #include "cellan/files.hpp"
 #include "cellan/lattice_symmetry.hpp"
 #include "cellan/notes.hpp"
+#include "cellan/summary.hpp"
 
 namespace cellan {
 
@@ -24,6 +25,7 @@ struct Run {
   Console console;
   std::ostream& diagnostics;  // the notes, and the diagnostic of a failure
   Notes notes;
+  RunSummary summary;  // what the run computed, for the JSON summary
   std::vector<std::string> arguments;  // substitutes for blank file names
   size_t argumentsUsed = 0;
   std::array<char, 20> deckFileName{};    // the console answers, as 20-character fields
@@ -54,7 +56,11 @@ void connectFiles(Run& run);
 void stopRun(Run& run);
 void runAnalysis(Run& run);
 
-// The whole program: dialogue, phases, diagnostics; returns the exit status.
+// The whole program: dialogue, phases, notes, diagnostics; returns the exit
+// status. With a `summaryPath`, the run's JSON summary is written there too,
+// whole or not at all, whether the run completes or fails.
 int runProgram(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err);
+int runProgram(const std::vector<std::string>& arguments, const std::string& summaryPath, std::istream& in,
+               std::ostream& out, std::ostream& err);
 
 }  // namespace cellan

@@ -50,6 +50,7 @@ ReflectionList listReflections(ReportFile& report, ReflectionList list, float wa
     r.theta = store((widen(r.theta) * Wide(360)) / widen(kTwoPi));
     if (i == 1) {
       report.writeRecord(kEntry, {i, r.h, r.k, r.l, r.d, r.theta});
+      r.group = groupNumber;
       continue;
     }
     // Compared with the entry just before, whose theta is 0 when it was skipped.
@@ -64,6 +65,7 @@ ReflectionList listReflections(ReportFile& report, ReflectionList list, float wa
       groupSize = 1;
       ++groupNumber;
     }
+    r.group = groupNumber;
   }
   return list;
 }

@@ -56,11 +56,14 @@ bool reductionWanted(const RunOptions& options) { return options.skipNiggli == 0
 
 void runAnalysis(Run& run) {
   ReportFile& report = run.report;
+  RunSummary& summary = run.summary;
   inPhase(run, "connecting the files", [&] { connectFiles(run); });
   const DeckHead head = readingTheDeck(run, [&] { return readInputDeck(run.deck, report); });
+  summary.head = head;
   if (!head.plausible) {
     run.notes.add(deckInputNotes(run.deck.lines(), head, nullptr));
     run.notes.add(rejectionNote(head.cell));
+    summary.end = RunEnd::Rejected;
     stopRun(run);
     return;
   }
@@ -69,10 +72,13 @@ void runAnalysis(Run& run) {
 
   const CellGeometry geometry = inPhase(run, "the cell metric", FailingStep::CellMetric, head,
                                         [&] { return computeCellMetric(report, head.cell, head.errors); });
+  summary.geometry = geometry;
   const DeckTail tail =
       readingTheDeck(run, [&] { return readCentringAndMatrix(run.deck, options.skipUserMatrix == 0); });
+  summary.tail = tail;
   run.notes.add(deckInputNotes(run.deck.lines(), head, &tail));
-  const CellMetric input = inPhase(run, "the cell metric", [&] { return metricOf(head.cell, CosineRule::OfStoredRadians); });
+  const CellMetric input =
+      inPhase(run, "the cell metric", [&] { return metricOf(head.cell, CosineRule::OfStoredRadians); });
 
   std::int32_t centring = tail.centring;
   if (options.skipReflectionList == 0) {
@@ -84,21 +90,26 @@ void runAnalysis(Run& run) {
                     " reflections; raise the d threshold (deck line 13, columns 50-59) or lower the index limits "
                     "to list them all");
     centring = centringAfterListing(centring);
-    inPhase(run, "listing the reflections", FailingStep::ReflectionListing, head, [&] {
-      listReflections(report, generated, head.listing.wavelength, thetaWindow(head.listing.thetaError));
+    summary.reflections = inPhase(run, "listing the reflections", FailingStep::ReflectionListing, head, [&] {
+      return listReflections(report, generated, head.listing.wavelength, thetaWindow(head.listing.thetaError));
     });
   }
   if (options.skipUserMatrix == 0)
-    inPhase(run, "the user matrix", [&] { applyUserMatrix(report, input, tail.userMatrix); });
+    summary.userMatrixCell =
+        inPhase(run, "the user matrix", [&] { return applyUserMatrix(report, input, tail.userMatrix); });
 
   if (options.skipMatrixTest == 0) {
+    summary.matrixTest = MatrixTestSummary{false, options.matrixRange, mode.comparison, std::nullopt};
     inPhase(run, "the matrix multiplicity test", FailingStep::MatrixTest, head, [&] {
       writeMatrixTestHeading(report);
       if (matrixTestIsDeferred(options.matrixRange, head.cell)) {
         writeDeferralNotice(report);
         mode.stage = ReductionStage::TestDeferred;
+        summary.matrixTest->deferred = true;
+        summary.matrixTest->range = kReducedCellRange;
       } else {
-        enumerateMatrices(report, {input, head.errors}, options.matrixRange, mode.comparison);
+        summary.matrixTest->result =
+            enumerateMatrices(report, {input, head.errors}, options.matrixRange, mode.comparison);
       }
     });
   }
@@ -108,20 +119,23 @@ void runAnalysis(Run& run) {
   if (mode.stage == ReductionStage::TestDeferred || reductionWanted(options)) {
     const UnitCell primitive =
         inPhase(run, "the primitive cell", [&] { return makePrimitiveCell(report, input, centring); });
+    summary.primitive = PrimitiveSummary{primitiveMatrixFor(centring), primitive};
     reduced = inPhase(run, "the Niggli reduction", [&] { return reduceToNiggli(report, primitive); });
+    summary.niggli = reduced;
     if (mode.stage == ReductionStage::TestDeferred) {
       mode.stage = ReductionStage::DeferredTestDone;
-      inPhase(run, "the matrix multiplicity test on the reduced cell", FailingStep::MatrixTestOnReducedCell, head, [&] {
-        enumerateMatrices(report, {reduced->metric, head.errors}, kReducedCellRange, mode.comparison);
-      });
+      summary.matrixTest->result = inPhase(
+          run, "the matrix multiplicity test on the reduced cell", FailingStep::MatrixTestOnReducedCell, head, [&] {
+            return enumerateMatrices(report, {reduced->metric, head.errors}, kReducedCellRange, mode.comparison);
+          });
     }
   }
 
   if (options.skipBuergerTest == 0) {
     report.writeRecord("('  >>> BUERGER  TEST <<<',/)");
     mode = {ReductionStage::BuergerRunning, ComparisonMode::Buerger};
-    inPhase(run, "the Buerger test", [&] {
-      enumerateMatrices(report, {reduced->metric, head.errors}, kReducedCellRange, mode.comparison);
+    summary.buerger = inPhase(run, "the Buerger test", [&] {
+      return enumerateMatrices(report, {reduced->metric, head.errors}, kReducedCellRange, mode.comparison);
     });
   }
   stopRun(run);
