@@ -15,8 +15,8 @@
 #include "cellan/geometry.hpp"
 #include "cellan/reduction.hpp"
 #include "support/deck_builder.hpp"
-#include "support/enumeration_run.hpp"
 #include "support/run_helpers.hpp"
+#include "support/scratch_report.hpp"
 
 using namespace cellan;
 using namespace cellan::testing;
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The primitive cell section and the reduction, as the driver runs them on
 // an input cell in degrees.
 ReducedCell reduce(const UnitCell& cell, std::int32_t centring) {
-  EnumerationRun e;
+  ScratchReport e;
   const UnitCell primitive = makePrimitiveCell(e.report, metricOf(cell, CosineRule::OfStoredRadians), centring);
   return reduceToNiggli(e.report, primitive);
 }

@@ -14,8 +14,8 @@
 #include "cellan/geometry.hpp"
 #include "cellan/reduction.hpp"
 #include "support/deck_builder.hpp"
-#include "support/enumeration_run.hpp"
 #include "support/run_helpers.hpp"
+#include "support/scratch_report.hpp"
 
 using namespace cellan;
 using namespace cellan::testing;
@@ -31,8 +31,8 @@ std::vector<std::string> afterMetric(const RunResult& r) {
   return {records.begin() + kSectionStart, records.end()};
 }
 
-// The lattice translations of each centring (International Tables A,
-// Table 1.2.1.2): the conventional cell holds 1, 2, 2 and 4 lattice points.
+// The lattice translations of each centring type (International Tables A,
+// the conventional centred cells): the cell holds 1, 2, 2 and 4 lattice points.
 struct Centring {
   std::int32_t code;
   std::vector<std::array<double, 3>> translations;  // besides the origin
@@ -218,7 +218,7 @@ TEST(PrimitiveCell, ReturnsThePrimitiveCellOfTheCentredLattice) {
     for (const Centring& c : kCentrings) {
       SCOPED_TRACE(::testing::Message() << "cell " << cell.a << " " << cell.b << " " << cell.c << " " << cell.alpha
                                         << " " << cell.beta << " " << cell.gamma << " centring " << c.code);
-      EnumerationRun e;
+      ScratchReport e;
       const UnitCell p = makePrimitiveCell(e.report, metricOf(cell, CosineRule::OfStoredRadians), c.code);
       const std::array<double, 6> expected = cellOfRows(cell, *primitiveMatrixFor(c.code));
       const float got[6] = {p.a, p.b, p.c, p.alpha, p.beta, p.gamma};
@@ -239,13 +239,13 @@ TEST(PrimitiveCell, ReturnsThePrimitiveCellOfTheCentredLattice) {
 
   // The stated cells: an F cube a gives three face-diagonal halves a / sqrt 2;
   // a C-centred monoclinic cell gives (a + b)/2, b, c.
-  EnumerationRun f;
+  ScratchReport f;
   const UnitCell fromF = makePrimitiveCell(f.report, metricOf({4, 4, 4, 90, 90, 90}, CosineRule::OfStoredRadians), 4);
   for (float x : {fromF.a, fromF.b, fromF.c}) EXPECT_NEAR(x, 4 / std::sqrt(2.0), 2e-6);
   EXPECT_NEAR(fromF.alpha, 120, 1e-4);
   EXPECT_NEAR(fromF.beta, 90, 1e-4);
   EXPECT_NEAR(fromF.gamma, 60, 1e-4);
-  EnumerationRun mono;
+  ScratchReport mono;
   const UnitCell fromC =
       makePrimitiveCell(mono.report, metricOf({10, 6, 8, 90, 105, 90}, CosineRule::OfStoredRadians), kCCentred);
   EXPECT_NEAR(fromC.a, 5.8310f, 5e-5f);
@@ -257,7 +257,7 @@ TEST(PrimitiveCell, ReturnsThePrimitiveCellOfTheCentredLattice) {
 TEST(PrimitiveCell, CodeWithoutMatrixReturnsTheInputCellBitForBit) {
   const UnitCell cell{5, 4, 3, 90, 100.125f, 90};
   for (std::int32_t code : {0, 7}) {
-    EnumerationRun e;
+    ScratchReport e;
     const UnitCell p = makePrimitiveCell(e.report, metricOf(cell, CosineRule::OfStoredRadians), code);
     const float in[6] = {cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma};
     const float out[6] = {p.a, p.b, p.c, p.alpha, p.beta, p.gamma};
