@@ -119,7 +119,7 @@ TEST(CellMetric, EchoesTheDegreesAsReadAndReturnsThePrintedValues) {
 
   const auto records = p.records();
   ASSERT_EQ(records.size(), kHeadRecords + 14);
-  const auto v = afterHead(p.dir.read("report.txt"));
+  const std::vector<std::string> v(records.begin() + kHeadRecords, records.end());
   EXPECT_EQ(v[1], row("4.123457", "5.000001", "6.999999"));
   EXPECT_EQ(v[2], row("89.999001", "100.125000", "60.500000"));
 
