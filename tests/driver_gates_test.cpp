@@ -49,6 +49,20 @@ std::vector<std::string> sections(const std::string& report) {
   return out;
 }
 
+// The integer matrices with entries -1, 0, 1 and determinant +1, counted
+// directly.
+int rangeOneMatrixCount() {
+  int count = 0;
+  for (int code = 0; code < 19683; ++code) {
+    int m[9];
+    for (int i = 0, c = code; i < 9; ++i, c /= 3) m[i] = c % 3 - 1;
+    const int det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+                    m[2] * (m[3] * m[7] - m[4] * m[6]);
+    if (det == 1) ++count;
+  }
+  return count;
+}
+
 struct GateCase {
   const char* name;
   const char* switches;  // column 70 of lines 2 to 7
@@ -88,6 +102,14 @@ TEST_P(DriverGates, SectionsInOrder) {
   const bool deferred = std::count(found.begin(), found.end(), "deferred") == 1;
   const bool rejected = std::count(found.begin(), found.end(), "rejected") == 1;
   EXPECT_EQ(std::count(found.begin(), found.end(), "niggli"), !rejected && (c.reductionWanted || deferred) ? 1 : 0);
+  // Every enumeration of these decks runs at range 1: the deck's range, or
+  // range 1 on the reduced cell for a deferred test and the Buerger test.
+  const std::string tested = std::to_string(rangeOneMatrixCount()) + " MATRICES HAVE BEEN TESTED";
+  for (const std::string& record : reportRecords(report)) {
+    if (record.ends_with(" MATRICES HAVE BEEN TESTED")) {
+      EXPECT_TRUE(record.ends_with(" " + tested)) << record;
+    }
+  }
   const bool cellHeading = report.find(" THE FOLLOWING MATRIX LEAVE THE CELL UNCHANGED ") != std::string::npos;
   const bool axesHeading = report.find(" THE FOLLOWING MATRIX LEAVE THE AXES UNCHANGED ") != std::string::npos;
   const std::string expected = c.perMatrixHeading ? c.perMatrixHeading : "";
