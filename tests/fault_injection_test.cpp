@@ -1,7 +1,7 @@
-// File faults, injected into the built program: each ends the
-// run with its diagnostic and exit status 1, keeps the records written
-// before it, and replaces an old report completely or leaves it exactly as
-// it was, never half-cleared before the first record.
+// File faults, injected into the built program: each ends the run with its
+// diagnostic and exit status 1, keeps the records written before it, and
+// replaces an old report completely or leaves it exactly as it was, never
+// half-cleared before the first record.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-// The deck reader: echo records, values prepared for later phases, the
-// plausibility test, which lines a deck must hold, and diagnostics that
-// name the line, columns, element and text of a bad field.
+// The deck reader: echo records, the values as read, the plausibility
+// test, which lines a deck must hold, and diagnostics that name the line,
+// columns, element and text of a bad field.
 #include <gtest/gtest.h>
 
 #include <cmath>
