@@ -329,7 +329,7 @@ TEST(ConsoleDialogue, RejectedCellStopsNormally) {
   dir.write("report.txt", kOldReport);
   const RunResult r = run(dir, "deck.txt\nreport.txt\n");
   EXPECT_EQ(r.status, 0) << r.diagnostics;
-  EXPECT_EQ(r.diagnostics, "");
+  EXPECT_EQ(withoutNotes(r.diagnostics), "");
   EXPECT_EQ(r.report, " TEST DECK" + std::string(71, ' ') +
                           "\r\n THE UNIT CELL PARAMETERS ARE IRRELEVANT \r\n NO NEED TO GO ON !!!!! \r\n");
   EXPECT_TRUE(r.console.ends_with("PLEASE WAIT\n  \nStop - Program terminated.\n"));

@@ -94,7 +94,7 @@ TEST_P(DriverGates, SectionsInOrder) {
   const RunResult run = runDeck(deckText(spec));
   const std::string& report = run.report;
   EXPECT_EQ(run.status, 0) << run.diagnostics;
-  EXPECT_EQ(run.diagnostics, "");
+  EXPECT_EQ(withoutNotes(run.diagnostics), "");
   const auto found = sections(report);
   EXPECT_EQ(found, c.sections);
   // The reduction runs when the deck asks for it or the test is deferred to

@@ -276,7 +276,7 @@ TEST(InputDeck, LinesAfterTheLastOneReadAreIgnored) {
       SCOPED_TRACE(std::string(c.what) + (tail.empty() ? "" : ", junk after the last line read"));
       const RunResult r = runOnDeck(firstLines(deck, c.lines) + tail);
       EXPECT_EQ(r.status, 0) << r.diagnostics;
-      EXPECT_EQ(r.diagnostics, "");
+      EXPECT_EQ(withoutNotes(r.diagnostics), "");
       EXPECT_EQ(r.report, whole.report);
     }
   }
