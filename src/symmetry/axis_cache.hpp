@@ -38,6 +38,31 @@ inline std::optional<float> soundAxisCosine(Wide product, float lengthJ, float l
   return cosine;
 }
 
+// scalarProduct in the comparison grouping for integer rows, with the six
+// products of the cell's lengths and cosines formed once. The products and
+// sums of the entries are small integers, exact in int as in the extended
+// format, so every term and every sum is the one scalarProduct forms.
+class IntegerScalarProduct {
+ public:
+  explicit IntegerScalarProduct(const WideMetric& g)
+      : cc_(g.c * g.c),
+        aa_(g.a * g.a),
+        bb_(g.b * g.b),
+        abGamma_((g.a * g.b) * g.cosGamma),
+        acBeta_((g.a * g.c) * g.cosBeta),
+        bcAlpha_((g.b * g.c) * g.cosAlpha) {}
+
+  Wide operator()(const IntRow& j, const IntRow& k) const {
+    return (((cc_ * Wide(j[2] * k[2]) + (aa_ * Wide(j[0] * k[0]) + bb_ * Wide(j[1] * k[1]))) +
+             abGamma_ * Wide(j[0] * k[1] + j[1] * k[0])) +
+            acBeta_ * Wide(j[0] * k[2] + j[2] * k[0])) +
+           bcAlpha_ * Wide(j[1] * k[2] + j[2] * k[1]);
+  }
+
+ private:
+  Wide cc_, aa_, bb_, abGamma_, acBeta_, bcAlpha_;
+};
+
 class AxisCache {
  public:
   AxisCache(const SymmetryReference& reference, const RowBox& box)
@@ -84,6 +109,7 @@ class AxisCache {
 
  private:
   struct Row {
+    bool primitive = false;  // can stand in a matrix of determinant +1
     bool fails = false;
     float length = 0;
     std::uint8_t matches = 0;  // bit p: within the error of a, b, c for p = 0, 1, 2
@@ -107,7 +133,7 @@ class AxisCache {
   Pair& pair(int j, int k) { return pairs_[pairIndex(j, k)]; }
 
   AxisRow axis(int r) const {
-    const IntRow m = box_.entries(r);
+    const IntRow& m = box_.entries(r);
     return {Wide(m[0]), Wide(m[1]), Wide(m[2])};
   }
 
@@ -117,8 +143,9 @@ class AxisCache {
     const float lengths[3] = {cell.a, cell.b, cell.c};
     const float errors[3] = {e.a, e.b, e.c};
     for (int r = 0; r < box_.size(); ++r) {
-      if (!primitive_(box_.entries(r))) continue;
       Row& row = rows_[static_cast<size_t>(r)];
+      row.primitive = primitive_(box_.entries(r));
+      if (!row.primitive) continue;
       const Wide squared = squaredLength(metric_, axis(r), kComparisonGrouping);
       row.fails = axisLengthFails(squared);
       if (row.fails) {
@@ -134,13 +161,14 @@ class AxisCache {
   // The pairs of rows that can stand together in a matrix of determinant
   // +1: both primitive with a primitive cross product, neither failing.
   void computePairs() {
+    const IntegerScalarProduct scalarProduct(metric_);
     for (int j = 0; j < box_.size(); ++j) {
-      const IntRow mj = box_.entries(j);
-      if (!primitive_(mj) || row(j).fails) continue;
+      const IntRow& mj = box_.entries(j);
+      if (!row(j).primitive || row(j).fails) continue;
       for (int k = j + 1; k < box_.size(); ++k) {
-        const IntRow mk = box_.entries(k);
-        if (!primitive_(mk) || row(k).fails || !primitive_(cross(mj, mk))) continue;
-        const Wide product = scalarProduct(metric_, axis(j), axis(k), kComparisonGrouping);
+        const IntRow& mk = box_.entries(k);
+        if (!row(k).primitive || row(k).fails || !primitive_(cross(mj, mk))) continue;
+        const Wide product = scalarProduct(mj, mk);
         const std::optional<float> cosine = soundAxisCosine(product, row(j).length, row(k).length);
         Pair& p = pair(j, k);
         p.fails = !cosine;
@@ -155,7 +183,7 @@ class AxisCache {
     return p.angle;
   }
 
-  RowBox box_;
+  const RowBox& box_;
   PrimitiveVectors primitive_;
   WideMetric metric_;
   std::vector<Row> rows_;

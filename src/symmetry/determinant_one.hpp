@@ -35,24 +35,29 @@ inline bool isPrimitive(const IntRow& v) { return std::gcd(std::gcd(v[0], v[1]),
 
 class RowBox {
  public:
-  explicit RowBox(int range) : n_(range), width_(2 * range + 1) {}
+  explicit RowBox(int range) : n_(range), width_(2 * range + 1), entries_(static_cast<size_t>(size())) {
+    for (int r = 0; r < size(); ++r)
+      entries_[static_cast<size_t>(r)] = {r % width_ - n_, r / width_ % width_ - n_, r / (width_ * width_) - n_};
+  }
+  RowBox(const RowBox&) = delete;
+  RowBox& operator=(const RowBox&) = delete;
+
   int range() const { return n_; }
   int size() const { return width_ * width_ * width_; }
-  IntRow entries(int index) const {
-    return {index % width_ - n_, index / width_ % width_ - n_, index / (width_ * width_) - n_};
-  }
+  const IntRow& entries(int index) const { return entries_[static_cast<size_t>(index)]; }
   int index(const IntRow& m) const { return (m[0] + n_) + (m[1] + n_) * width_ + (m[2] + n_) * width_ * width_; }
 
   Matrix3 matrix(int r1, int r2, int r3) const {
-    const IntRow rows[3] = {entries(r1), entries(r2), entries(r3)};
+    const IntRow* rows[3] = {&entries(r1), &entries(r2), &entries(r3)};
     Matrix3 trial;
     for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) trial.m[i][j] = static_cast<float>(rows[i][j]);
+      for (int j = 0; j < 3; ++j) trial.m[i][j] = static_cast<float>((*rows[i])[static_cast<size_t>(j)]);
     return trial;
   }
 
  private:
   int n_, width_;
+  std::vector<IntRow> entries_;
 };
 
 // The first rows r1 with r1 . cofactors = 1, in odometer order: M(1,3)

@@ -35,7 +35,7 @@ class DeterminantOneCounts {
   }
 
   int withLastRow(int r3) {
-    const IntRow last = box_.entries(r3);
+    const IntRow& last = box_.entries(r3);
     int& count = withLastRow_[static_cast<size_t>(rowIndex_.of(last))];
     if (count == kUnknown) {
       count = 0;
@@ -46,7 +46,7 @@ class DeterminantOneCounts {
 
  private:
   static constexpr int kUnknown = -1;
-  RowBox box_;
+  const RowBox& box_;
   MagnitudeIndex cofactorIndex_, rowIndex_;
   std::vector<int> withCofactors_, withLastRow_;
 };
