@@ -18,6 +18,7 @@
 #include "support/literal_odometer.hpp"
 #include "support/phase_run.hpp"
 #include "support/run_helpers.hpp"
+#include "symmetry/determinant_one_counts.hpp"
 
 using namespace cellan;
 using namespace cellan::testing;
@@ -150,18 +151,68 @@ TEST(MatrixEnumeration, AgreesWithTheLiteralOdometerAtRangeTwo) {
 // bit of their stored lengths, so that rounding carries their cosine beyond
 // 1 and the arc cosine fails, while every length of the matrix is sound.
 // With errors that every cell meets, each matrix before the failing one is
-// reported: the report shows the point of failure.
+// reported, so the report shows the point of failure; with small errors the
+// failing matrix is one that could not leave the cell unchanged.
 TEST(MatrixEnumeration, FailsOnTheCosineOfNearlyParallelAxesAtTheSameMatrixAsTheLiteralOdometer) {
-  const ReferenceCell elongated = withErrors({2, 5, 20000, 90, 90, 100}, kHuge, kHuge);
-  for (int range : {1, 2}) {
-    SCOPED_TRACE("range " + std::to_string(range));
-    const Comparison c = expectSameAsLiteral(elongated, range, ComparisonMode::Multiplicity);
-    ASSERT_TRUE(c.literal.failed);
-    EXPECT_EQ(c.literal.failureKind, "domain error");
-    EXPECT_EQ(c.literal.failureFunction, "acos");
-    EXPECT_GT(c.literal.tally.matricesTested, 1);
-    EXPECT_EQ(blocksIn(c.literal.report), static_cast<size_t>(c.literal.tally.matricesTested - 1));
-    EXPECT_EQ(blocksIn(c.production.report), static_cast<size_t>(c.literal.tally.matricesTested - 1));
+  for (float error : {kHuge, 0.01f})
+    for (int range : {1, 2}) {
+      const Comparison c =
+          expectSameAsLiteral(withErrors({2, 5, 20000, 90, 90, 100}, error, error), range, ComparisonMode::Multiplicity);
+      ASSERT_TRUE(c.literal.failed);
+      EXPECT_EQ(c.literal.failureKind, "domain error");
+      EXPECT_EQ(c.literal.failureFunction, "acos");
+      EXPECT_GT(c.literal.tally.matricesTested, 1);
+      if (error != kHuge) continue;
+      EXPECT_EQ(blocksIn(c.literal.report), static_cast<size_t>(c.literal.tally.matricesTested - 1));
+      EXPECT_EQ(blocksIn(c.production.report), static_cast<size_t>(c.literal.tally.matricesTested - 1));
+    }
+}
+
+// The generator of the enumeration and the counts of its shortcut, against
+// the odometer itself: the same matrices of determinant +1 in the same
+// order, 3480 of them with entries -1..1 and 67704 with entries -2..2, and
+// for every last row the number of matrices that end with it.
+TEST(DeterminantOneMatrices, AreTheOdometersInItsOrderAndCountedByTheirLastRow) {
+  const struct {
+    int range;
+    size_t count;
+  } cases[] = {{1, 3480}, {2, 67704}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("range " + std::to_string(c.range));
+    const int n = c.range;
+    std::vector<std::array<int, 9>> odometer;
+    std::array<int, 9> m;  // M(1,1), M(1,2), ... M(3,3): fastest first
+    m.fill(-n);
+    for (;;) {
+      const int det = m[0] * (m[4] * m[8] - m[7] * m[5]) + m[2] * (m[3] * m[7] - m[6] * m[4]) +
+                      m[1] * (m[5] * m[6] - m[8] * m[3]);
+      if (det == 1) odometer.push_back(m);
+      size_t digit = 0;
+      while (digit < 9 && m[digit] == n) m[digit++] = -n;
+      if (digit == 9) break;
+      ++m[digit];
+    }
+    EXPECT_EQ(odometer.size(), c.count);
+
+    const detail::RowBox box(n);
+    std::vector<std::array<int, 9>> generated;
+    detail::forEachDeterminantOne(box, [&](int r1, int r2, int r3) {
+      std::array<int, 9> g;
+      const int rows[3] = {r1, r2, r3};
+      for (size_t i = 0; i < 3; ++i)
+        for (size_t j = 0; j < 3; ++j) g[3 * i + j] = box.entries(rows[i])[j];
+      generated.push_back(g);
+    });
+    EXPECT_EQ(generated, odometer);
+
+    detail::DeterminantOneCounts counts(box);
+    for (int r3 = 0; r3 < box.size(); ++r3) {
+      const detail::IntRow& last = box.entries(r3);
+      const auto endsWithIt = [&](const std::array<int, 9>& x) {
+        return x[6] == last[0] && x[7] == last[1] && x[8] == last[2];
+      };
+      EXPECT_EQ(counts.withLastRow(r3), std::count_if(odometer.begin(), odometer.end(), endsWithIt));
+    }
   }
 }
 
