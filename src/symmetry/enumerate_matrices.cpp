@@ -17,9 +17,11 @@
 // the first one that holds a failing length or angle is transformed as the
 // per-matrix comparison transforms it, which raises that failure there.
 //
-// Measured with bench/enumeration_bench.cpp on the cube, multiplicity mode
-// (x86-64, -O2): range 1 takes 3.3 ms by the literal odometer and 0.05 ms
-// here; range 2 takes 77 ms and 0.25 ms.
+// Measured with bench/enumeration_bench.cpp (the cube, multiplicity mode,
+// report to /dev/null; x86-64, Release build, medians of 7 on a shared
+// machine): range 1 takes 2.2 ms by the literal odometer and 0.03 ms here,
+// range 2 takes 54 ms and 0.13 to 0.17 ms. Almost all of what is left is the
+// cache's 3588 pairs of range 2 (276 of range 1).
 #include <array>
 #include <cstdint>
 
