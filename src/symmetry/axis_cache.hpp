@@ -1,10 +1,11 @@
 // The lengths and angles of the new axes of one enumeration, each computed
 // once: a transformed length depends only on the row that forms it, a
-// cosine and an angle only on the pair of rows. They are computed by the
-// functions of the transformation itself, in the comparison's grouping, so
-// a cell put together from them is the transformed cell bit for bit; and
-// each carries a note of whether the transformation would fail on it, by
-// the predicates of the checked functions.
+// cosine and an angle only on the pair of rows. Each is formed as the
+// transformation forms it in the comparison's grouping (axis_metric.hpp):
+// the same terms, summed in the same order, rounded at the same points, so
+// a cell put together from them is the transformed cell bit for bit. Each
+// carries a note of whether the transformation would fail on it, by the
+// predicates of the checked functions (numeric.hpp).
 #pragma once
 
 #include <cmath>
