@@ -73,6 +73,8 @@ void enumerateUpToTheFailure(ReportFile& report, const SymmetryReference& refere
     ++tally.matricesTested;
     const Matrix3 trial = box.matrix(r1, r2, r3);
     if (cache.fails(r1, r2, r3)) {
+      // Raises the failure. Were a note ever wrong, the matrix would be
+      // judged on the transformed cell, as the odometer judges it.
       const TransformedCell t = transformCell(reference.metric, trial, detail::kComparisonGrouping);
       detail::judgeTransformedCell(report, reference, trial, t, mode, tally);
       return;
