@@ -123,6 +123,7 @@ void DeckFile::readRecord(const RecordFormat& format, std::initializer_list<Inpu
     failFile(FileOperation::Read, name_, reason);
   }
   ++lineNumber_;
+  lines_.push_back(line);
   FieldError error;
   if (!parseRecord(format, line, items, error)) {
     std::string columns = error.firstColumn == error.lastColumn

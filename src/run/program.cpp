@@ -1,6 +1,8 @@
 // The program's entry: runs the analysis and turns a failure into its
 // diagnostic and exit status 1, keeping every record already written.
+#include <cstdlib>
 #include <ostream>
+#include <sstream>
 
 #include "cellan/failure.hpp"
 #include "cellan/numeric.hpp"
@@ -44,6 +46,7 @@ void reportArithmeticFailure(std::ostream& err, const ArithmeticFailure& f, cons
   err << "\n- ";
   if (!f.detail.empty()) err << f.detail << ", ";
   err << "in " << phase << "\n";
+  if (!f.deckCause.empty()) err << "- " << f.deckCause << "\n";
 }
 
 // After a failure both files are closed as at a normal stop, so every record
@@ -61,21 +64,50 @@ void closeAfterFailure(Run& run, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int runProgram(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err) {
+  return runProgram(arguments, "", in, out, err);
+}
+
+int runProgram(const std::vector<std::string>& arguments, const std::string& summaryPath, std::istream& in,
+               std::ostream& out, std::ostream& err) {
   Run run(arguments, in, out, err);
+  const bool notes = !notesSilenced(std::getenv("CELLAN_NOTES"));
+  RunSummary& summary = run.summary;
+  // The diagnostic goes to standard error after the notes, and into the
+  // summary without its empty first line.
+  auto fail = [&](const std::string& diagnostic, FailureSummary failure) {
+    out << std::flush;
+    if (notes) writeNotes(err, run.notes);
+    err << diagnostic;
+    failure.message = diagnostic.substr(diagnostic.find('\n', 1) + 1);
+    summary.end = RunEnd::Failure;
+    summary.failure = std::move(failure);
+    closeAfterFailure(run, out, err);
+  };
   try {
     runAnalysis(run);
-    return 0;
+    if (notes) writeNotes(err, run.notes);
   } catch (const FileFailure& f) {
-    out << std::flush;
-    reportFileFailure(err, f);
-    closeAfterFailure(run, out, err);
+    std::ostringstream diagnostic;
+    reportFileFailure(diagnostic, f);
+    fail(diagnostic.str(), {operationName(f.operation), "", run.phase, ""});
   } catch (const ArithmeticFailure& f) {
-    out << std::flush;
-    reportArithmeticFailure(err, f, run.phase);
-    closeAfterFailure(run, out, err);
+    std::ostringstream diagnostic;
+    reportArithmeticFailure(diagnostic, f, run.phase);
+    fail(diagnostic.str(), {f.kind, f.function, run.phase, ""});
+  }
+  int status = summary.end == RunEnd::Failure ? 1 : 0;
+  if (!summaryPath.empty()) {
+    summary.deckLines = run.deck.lines();
+    summary.notes = run.notes.texts();
+    try {
+      writeSummaryFile(summaryPath, summaryJson(summary), run.deck.name(), run.report.name());
+    } catch (const FileFailure& f) {
+      reportFileFailure(err, f);
+      status = 1;
+    }
   }
   err << std::flush;
-  return 1;
+  return status;
 }
 
 }  // namespace cellan
