@@ -203,12 +203,15 @@ class RecordFormat {
     }
   }
 
+  // In an order without padding between them: clang 14 lays out a
+  // constant-evaluated object of this type without the padding bytes, and
+  // reads it at run time with them.
   const char* text_;
+  std::uint32_t passRoom_ = 0;
   std::uint16_t size_;
+  std::uint16_t bareRepeat_ = 0;
   std::uint8_t count_ = 0;
   std::uint8_t dataCount_ = 0;
-  std::uint16_t bareRepeat_ = 0;
-  std::uint32_t passRoom_ = 0;
   std::array<FormatElement, kMaxElements> elements_{};
 };
 
