@@ -1,0 +1,48 @@
+// The proper rotations of a lattice within the deck's errors on the cell
+// parameters: the determinant +1 integer matrices that leave the cell's six
+// parameters unchanged within those errors.
+#pragma once
+
+#include <vector>
+
+#include "cellan/lattice/basis_change.hpp"
+#include "cellan/lattice/cell.hpp"
+
+namespace cellan::lattice {
+
+// Errors of a, b, c in angstrom and of alpha, beta, gamma in degrees. A
+// parameter matches when |difference| <= its error.
+struct ParameterErrors {
+  double a = 0, b = 0, c = 0;
+  double alpha = 0, beta = 0, gamma = 0;
+};
+
+// The 3480 matrices of determinant +1 with entries -1, 0 and 1, in
+// lexicographic order of their rows.
+const std::vector<IntMatrix>& unitEntryRotationCandidates();
+
+// Whether the axes M(a, b, c) have the six parameters of the cell within
+// the errors.
+bool preservesCell(const Cell& cell, const IntMatrix& matrix, const ParameterErrors& errors);
+
+// The candidates that preserve the given cell, as it is (no reduction): the
+// count the matrix multiplicity test prints for range 1.
+std::vector<IntMatrix> cellPreservingMatrices(const Cell& cell, const ParameterErrors& errors);
+int cellPreservingCount(const Cell& cell, const ParameterErrors& errors);
+
+// The rotation group of the lattice of a Niggli (or Buerger) reduced cell:
+// on such a cell every lattice rotation has entries -1..1 (checked against
+// cctbx's lattice symmetry by the tests), so the group is found among the
+// 3480 candidates. When the matrices found within the errors do not form a
+// group (errors that tolerate some of a higher symmetry's rotations but not
+// all), the matrix that departs most from the cell, measured in units of
+// the errors, is dropped with its inverse until the rest is a group of a
+// lattice holohedry (1, 2, 4, 6, 8, 12 or 24 rotations); the result is then
+// the symmetry that the errors tolerate as a whole.
+struct RotationGroup {
+  std::vector<IntMatrix> rotations;  // in the reduced cell's axes
+  int matchedWithinErrors = 0;       // before any matrix was dropped
+};
+RotationGroup latticeRotationGroup(const Cell& reduced, const ParameterErrors& errors);
+
+}  // namespace cellan::lattice
