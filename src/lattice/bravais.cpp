@@ -400,6 +400,35 @@ int rotationOrderOf(BravaisType type) {
   return kByFamily[static_cast<int>(familyOf(type))];
 }
 
+namespace {
+
+// How far a matrix is from the identity: the sum of |M(i,j) - I(i,j)|.
+double distanceFromIdentity(const RationalMatrix& m) {
+  double sum = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) sum += std::abs(entry(m, i, j) - (i == j ? 1 : 0));
+  return sum;
+}
+
+// The lattice rotations turn one conventional setting into the others of
+// the same cell: the axes C R for every R of the group, R in the Niggli
+// axes. Of these the one nearest to the axes as entered is taken, so that a
+// deck that gives the conventional cell gets the identity back; ties go to
+// the first rotation in the candidates' order.
+IntMatrix nearestToInput(const IntMatrix& axes, const std::vector<IntMatrix>& group,
+                         const RationalMatrix& niggliFromInput) {
+  IntMatrix best = axes;
+  double bestDistance = distanceFromIdentity(rationalOf(axes) * niggliFromInput);
+  for (const IntMatrix& r : group) {
+    const IntMatrix other = axes * r;
+    const double d = distanceFromIdentity(rationalOf(other) * niggliFromInput);
+    if (d < bestDistance) best = other, bestDistance = d;
+  }
+  return best;
+}
+
+}  // namespace
+
 BravaisLattice bravaisLatticeOf(const Cell& input, Centring centring, const ParameterErrors& errors) {
   BravaisLattice out;
   const RationalMatrix toPrimitive = primitiveFromCentred(centring);
@@ -409,9 +438,9 @@ BravaisLattice bravaisLatticeOf(const Cell& input, Centring centring, const Para
   const Setting setting = settingOf(out.rotations.rotations, out.niggli.form);
   out.type = setting.type;
   out.family = familyOf(setting.type);
-  out.conventionalFromNiggli = setting.axes;
-  out.conventionalFromInput = rationalOf(setting.axes) * out.niggliFromInput;
-  out.conventional = cellOf(transformed(out.niggli.form, setting.axes));
+  out.conventionalFromNiggli = nearestToInput(setting.axes, out.rotations.rotations, out.niggliFromInput);
+  out.conventionalFromInput = rationalOf(out.conventionalFromNiggli) * out.niggliFromInput;
+  out.conventional = cellOf(transformed(out.niggli.form, out.conventionalFromNiggli));
   return out;
 }
 
