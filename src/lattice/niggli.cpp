@@ -164,7 +164,9 @@ NiggliReduction tolerantNiggli(const G6& input, double epsilon) {
   r.epsilon = epsilon;
   r.fromInput = IntMatrix::identity();
   r.form = input;
-  if (!(volumeOf(input) > 0)) {
+  // A cell whose volume factor V / (abc) is below 1e-6 is flat within any
+  // measurement; the rounding of a truly flat form leaves about 1e-8.
+  if (!(volumeOf(input) > 1e-6 * std::sqrt(input.A * input.B * input.C))) {
     r.cell = cellOf(input);
     return r;
   }

@@ -39,7 +39,8 @@ struct NiggliReduction {
   IntMatrix fromInput;    // rows: the reduced axes in terms of the input axes
   double epsilon = 0;     // the tolerance used
   int passes = 0;         // Krivy-Gruber steps that acted
-  bool converged = false; // false: the pass cap was reached or the cell is flat
+  bool converged = false; // false: the pass cap was reached, or the cell is flat
+                          // (volume below 1e-6 abc) and is returned as given
 };
 
 // Krivy & Gruber (1976) steps 1 to 8 with the tolerance niggliEpsilon of the
