@@ -32,16 +32,17 @@ int cellPreservingCount(const Cell& cell, const ParameterErrors& errors);
 
 // The rotation group of the lattice of a Niggli (or Buerger) reduced cell:
 // on such a cell every lattice rotation has entries -1..1 (checked against
-// cctbx's lattice symmetry by the tests), so the group is found among the
-// 3480 candidates. When the matrices found within the errors do not form a
-// group (errors that tolerate some of a higher symmetry's rotations but not
-// all), the matrix that departs most from the cell, measured in units of
-// the errors, is dropped with its inverse until the rest is a group of a
-// lattice holohedry (1, 2, 4, 6, 8, 12 or 24 rotations); the result is then
-// the symmetry that the errors tolerate as a whole.
+// cctbx's lattice symmetry by the cross-check), so the group is found among
+// the 3480 candidates. When the matrices that match within the errors do not
+// form a group of a lattice holohedry (errors that tolerate some of a higher
+// symmetry's rotations but not all), the group is the largest holohedry
+// group (1, 2, 4, 6, 8, 12 or 24 rotations) that lies wholly among them, and
+// of equally large ones the one whose worst matrix departs least from the
+// cell in units of the errors: the symmetry that the errors tolerate as a
+// whole.
 struct RotationGroup {
-  std::vector<IntMatrix> rotations;  // in the reduced cell's axes
-  int matchedWithinErrors = 0;       // before any matrix was dropped
+  std::vector<IntMatrix> rotations;  // in the reduced cell's axes, in the candidates' order
+  int matchedWithinErrors = 0;       // matrices that match, group or not
 };
 RotationGroup latticeRotationGroup(const Cell& reduced, const ParameterErrors& errors);
 
