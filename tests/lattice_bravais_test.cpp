@@ -81,7 +81,9 @@ void expectConsistent(const Cell& input, const BravaisLattice& r, ParameterError
       EXPECT_NEAR(c.alpha, 90, e.alpha);
       EXPECT_NEAR(c.beta, 90, e.beta);
       EXPECT_NEAR(c.gamma, 90, e.gamma);
-      if (r.family == CrystalFamily::Orthorhombic) EXPECT_LE(c.a, c.b + e.b);
+      if (r.family == CrystalFamily::Orthorhombic) {
+        EXPECT_LE(c.a, c.b + e.b);
+      }
       break;
     case CrystalFamily::Tetragonal:
       EXPECT_NEAR(c.b, c.a, e.a + e.b);
@@ -264,6 +266,33 @@ TEST(LatticeBravaisCentring, TheProgramsPrimitiveCellsOfTheCentredLattices) {
   const Cell primitive = transformed(Cell{5.4307, 5.4307, 5.4307, 90, 90, 90}, primitiveFromCentred(Centring::F));
   const double half = 5.4307 / std::sqrt(2.0);
   expectCell(primitive, {half, half, half, 120, 90, 60}, 1e-12, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// The claim behind the candidates: on a Niggli cell every lattice rotation
+// has entries -1..1. Of all the determinant +1 matrices with entries -2..2,
+// those that keep the Niggli cell of a gallery deck (one lattice of nearly
+// every type) are exactly as many as the candidates found. The cross-check
+// verifies the claim against cctbx on every generated lattice.
+TEST(LatticeBravaisRotations, NoRotationOfANiggliCellNeedsAnEntryOfTwo) {
+  for (const char* deck : {"silicon", "alpha-iron", "magnesium", "corundum", "rutile", "zircon", "alpha-uranium",
+                           "forsterite", "gypsum", "template"}) {
+    SCOPED_TRACE(deck);
+    const DeckLattice d = readDeck(deck);
+    const BravaisLattice r = bravaisLatticeOf(d.cell, d.centring, d.errors);
+    int keeping = 0;
+    for (int code = 0; code < 1953125; ++code) {  // 5^9
+      IntMatrix m;
+      int rest = code;
+      for (int i = 0; i < 9; ++i, rest /= 5) m.m[i / 3][i % 3] = rest % 5 - 2;
+      if (determinant(m) == 1 && preservesCell(r.niggli.cell, m, d.errors)) ++keeping;
+    }
+    EXPECT_EQ(keeping, r.rotations.matchedWithinErrors);
+    EXPECT_EQ(keeping, rotationOrderOf(r.type));
+  }
 }
 
 }  // namespace
