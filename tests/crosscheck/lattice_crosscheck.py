@@ -16,7 +16,10 @@ The cells, per lattice of crosscheck_common.LATTICES:
   nothing of the true symmetry (graphite on orthohexagonal axes, silicon on
   body-centred tetragonal axes are of this kind);
 - near: the conventional cell with b or beta moved by a tenth of its error
-  (the symmetry must survive) or by ten times its error (it must break).
+  (the symmetry must survive) or by ten times its error (it must break);
+- nudged: moved by a thousandth of an error (1e-6 angstrom, 1e-5 degree),
+  below cctbx's Niggli tolerance but above gemmi's and spglib's, which may
+  then reduce to the reduced cell on the other side of a boundary.
 
 The errors are 0.001 angstrom and 0.01 degree. cctbx's lattice symmetry
 measures the obliquity of two-fold axes in degrees instead, so each cell's
@@ -161,6 +164,7 @@ def rows_for(item):
     out.append(row("%s/redescribed" % lattice, other, other_centring, LOOSE))
     out.append(row("%s/near-kept" % lattice, distorted(cell, 0.1, rng), centring, LOOSE))
     out.append(row("%s/near-broken" % lattice, distorted(cell, 10.0, rng), centring, TIGHT))
+    out.append(row("%s/nudged" % lattice, distorted(cell, 1e-3, rng), centring, LOOSE))
     return out
 
 

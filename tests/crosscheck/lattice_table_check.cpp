@@ -1,7 +1,8 @@
 // Reads the table that lattice_crosscheck.py makes from cctbx, gemmi and
 // spglib and holds the lattice module to it, row by row: the Niggli cell
-// against each library (it must agree with any two that agree with each
-// other), the Niggli conditions on the result, the rotation group and its
+// against each library (the one they agree on, or one of theirs where a
+// nudge of about their tolerances splits them; the counts show where), the
+// Niggli conditions on the result, the rotation group and its
 // matrices against cctbx's lattice symmetry, the claim that a reduced
 // cell's rotations have entries -1..1, the Bravais type, and the
 // conventional cell against cctbx's reference setting (best cell) within
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
   std::ifstream table(argv[1]);
   std::vector<std::string> problems;
   std::map<std::string, Tally> byKind;
+  std::map<std::string, int> byType;  // rows per Bravais type as cctbx names it
   Tally all;
   std::string line;
   int checked = 0;
@@ -117,23 +119,21 @@ int main(int argc, char** argv) {
     const BravaisLattice got = bravaisLatticeOf(row.cell, static_cast<Centring>(row.centring), row.errors);
     const std::string kind = row.label.substr(row.label.find('/') + 1);
     for (Tally* t : {&all, &byKind[kind]}) ++t->rows;
+    ++byType[row.symbol];
 
     bool agrees[3];
     for (int i = 0; i < 3; ++i) agrees[i] = close(got.niggli.cell, row.niggli[i]);
-    bool consensus = false, split = false;
-    for (int i = 0; i < 3; ++i)
-      for (int j = i + 1; j < 3; ++j)
-        if (close(row.niggli[i], row.niggli[j])) {
-          consensus = true;
-          if (!agrees[i]) split = true;
-        }
-    if (!consensus || split) {
+    // Where the three agree, so must the module. A nudge off a boundary of
+    // about the size of the tolerances splits them: gemmi and spglib, with
+    // smaller tolerances than cctbx's, may take the other side of the
+    // boundary, and a term within a tolerance of 0 lets a form count as
+    // either sign type. The module's cell must then be one of theirs.
+    const bool librariesAgree = close(row.niggli[0], row.niggli[1]) && close(row.niggli[0], row.niggli[2]);
+    if (!librariesAgree)
       for (Tally* t : {&all, &byKind[kind]}) ++t->librariesSplit;
-    }
     for (Tally* t : {&all, &byKind[kind]})
       for (int i = 0; i < 3; ++i) t->niggliAgree[i] += agrees[i];
-    if (consensus && !(agrees[0] && close(row.niggli[0], row.niggli[1])) &&
-        !(agrees[0] && close(row.niggli[0], row.niggli[2])) && !(agrees[1] && close(row.niggli[1], row.niggli[2])))
+    if (librariesAgree ? !agrees[0] : !(agrees[0] || agrees[1] || agrees[2]))
       complain("Niggli cell " + show(got.niggli.cell) + ", libraries " + show(row.niggli[0]) + " " +
                show(row.niggli[1]) + " " + show(row.niggli[2]));
     if (!got.niggli.converged || !isNiggliReduced(got.niggli.form, got.niggli.epsilon))
@@ -169,6 +169,9 @@ int main(int argc, char** argv) {
                 "rotation group %d; Bravais type %d; conventional cell %d\n",
                 kind.c_str(), t.rows, t.niggliAgree[0], t.niggliAgree[1], t.niggliAgree[2], t.librariesSplit,
                 t.groupAgree, t.typeAgree, t.conventionalAgree);
+  std::printf("cells per Bravais type:");
+  for (const auto& [symbol, count] : byType) std::printf(" %s %d", symbol.c_str(), count);
+  std::printf("\n");
   for (size_t i = 0; i < problems.size() && i < 40; ++i) std::printf("DISAGREEMENT: %s\n", problems[i].c_str());
   if (problems.size() > 40) std::printf("... and %zu more\n", problems.size() - 40);
   std::printf("lattice: %d cells checked, %zu disagreements\n", checked, problems.size());
