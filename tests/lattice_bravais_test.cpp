@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -144,7 +145,9 @@ TEST(LatticeBravaisGallery, TypeAndConventionalCellOfEveryDeck) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.deck);
     const DeckLattice deck = readDeck(c.deck);
-    const BravaisLattice r = bravaisLatticeOf(deck.cell, deck.centring, deck.errors);
+    const std::optional<BravaisLattice> found = bravaisLatticeOf(deck.cell, deck.centring, deck.errors);
+    ASSERT_TRUE(found);
+    const BravaisLattice& r = *found;
     EXPECT_EQ(symbolOf(r.type), symbolOf(c.type));
     expectCell(r.conventional, c.conventional, 1e-5, 1e-5);
     EXPECT_EQ(r.conventionalFromInput, c.fromInput);
@@ -177,7 +180,9 @@ TEST(LatticeBravaisAxes, CentredAxesThatHideTheLatticeSymmetry) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(cellPreservingCount(c.cell, errors), c.countOnTheseAxes);
-    const BravaisLattice r = bravaisLatticeOf(c.cell, c.centring, errors);
+    const std::optional<BravaisLattice> found = bravaisLatticeOf(c.cell, c.centring, errors);
+    ASSERT_TRUE(found);
+    const BravaisLattice& r = *found;
     EXPECT_EQ(symbolOf(r.type), symbolOf(c.type));
     expectCell(r.conventional, c.conventional, 2e-5, 2e-4);
     expectConsistent(c.cell, r, errors);
@@ -220,7 +225,9 @@ TEST(LatticeBravaisErrors, TheErrorsDecideTheSymmetry) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const BravaisLattice r = bravaisLatticeOf(c.cell, c.centring, c.errors);
+    const std::optional<BravaisLattice> found = bravaisLatticeOf(c.cell, c.centring, c.errors);
+    ASSERT_TRUE(found);
+    const BravaisLattice& r = *found;
     EXPECT_EQ(r.rotations.matchedWithinErrors, c.matched);
     EXPECT_EQ(static_cast<int>(r.rotations.rotations.size()), c.rotations);
     EXPECT_EQ(symbolOf(r.type), symbolOf(c.type));
@@ -249,10 +256,18 @@ TEST(LatticeBravaisRotations, CandidatesAndTheGroupsFoundAmongThem) {
   for (const char* deck : {"silicon", "magnesium", "corundum", "zircon", "forsterite", "gypsum", "kyanite"}) {
     SCOPED_TRACE(deck);
     const DeckLattice d = readDeck(deck);
-    const BravaisLattice r = bravaisLatticeOf(d.cell, d.centring, d.errors);
+    const std::optional<BravaisLattice> found = bravaisLatticeOf(d.cell, d.centring, d.errors);
+    ASSERT_TRUE(found);
+    const BravaisLattice& r = *found;
     EXPECT_TRUE(isGroup(r.rotations.rotations));
     for (const auto& m : r.rotations.rotations) EXPECT_TRUE(preservesCell(r.niggli.cell, m, d.errors));
   }
+}
+
+TEST(LatticeBravaisFailure, AFlatCellHasNoLattice) {
+  const ParameterErrors errors{0.001, 0.001, 0.001, 0.02, 0.02, 0.02};
+  EXPECT_FALSE(bravaisLatticeOf({3, 4, 7, 0, 0, 0}, Centring::P, errors));
+  EXPECT_FALSE(bravaisLatticeOf({3, 4, 5, 90, 90, 180}, Centring::P, errors));
 }
 
 TEST(LatticeBravaisCentring, TheProgramsPrimitiveCellsOfTheCentredLattices) {
@@ -282,7 +297,9 @@ TEST(LatticeBravaisRotations, NoRotationOfANiggliCellNeedsAnEntryOfTwo) {
                            "forsterite", "gypsum", "template"}) {
     SCOPED_TRACE(deck);
     const DeckLattice d = readDeck(deck);
-    const BravaisLattice r = bravaisLatticeOf(d.cell, d.centring, d.errors);
+    const std::optional<BravaisLattice> found = bravaisLatticeOf(d.cell, d.centring, d.errors);
+    ASSERT_TRUE(found);
+    const BravaisLattice& r = *found;
     int keeping = 0;
     for (int code = 0; code < 1953125; ++code) {  // 5^9
       IntMatrix m;

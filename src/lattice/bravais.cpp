@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <numeric>
 #include <set>
-#include <stdexcept>
+#include <optional>
 
 namespace cellan::lattice {
 
@@ -72,7 +72,7 @@ Vector axisOf(const IntMatrix& r) {
       const Vector x = cross(col[j], col[k]);
       if (!isZero(x)) return primitiveOf(x);
     }
-  throw std::logic_error("axisOf: the identity has no axis");
+  return {0, 0, 0};  // the identity, which has no axis
 }
 
 // Whether two primitive lattice vectors lie along one line.
@@ -84,7 +84,7 @@ bool sameLine(const Vector& x, const Vector& y) { return x == y || x == negated(
 // single integer linear condition s.x = 0; its solutions among small
 // integer rows span the plane when the cross product of two of them is the
 // primitive normal s itself, which the search checks before it returns.
-std::pair<Vector, Vector> planeBasis(const IntMatrix& r, int n, const Metric& metric) {
+std::optional<std::pair<Vector, Vector>> planeBasis(const IntMatrix& r, int n, const Metric& metric) {
   IntMatrix sum{}, power = IntMatrix::identity();
   for (int k = 0; k < n; ++k) {
     for (int i = 0; i < 3; ++i)
@@ -116,10 +116,10 @@ std::pair<Vector, Vector> planeBasis(const IntMatrix& r, int n, const Metric& me
           if (k == 0 || !(metric.norm2(shorter) < metric.norm2(q))) break;
           q = shorter;
         }
-        return {p, q};
+        return std::pair{p, q};
       }
   }
-  throw std::logic_error("planeBasis: no basis of the perpendicular plane among small vectors");
+  return std::nullopt;
 }
 
 // The lattice points of the cell spanned by `axes` (rows, in a primitive
@@ -204,8 +204,6 @@ struct Setting {
   IntMatrix axes;  // from the Niggli cell
 };
 
-[[noreturn]] void inconsistent(const char* what) { throw std::logic_error(std::string("bravais: ") + what); }
-
 // Unique axis b along the 2-fold; a and c span the perpendicular plane.
 // For C centring a must be twice the projection of the centring vector on
 // the plane; of the vectors of that class modulo 2 the shortest is p, q or
@@ -213,9 +211,11 @@ struct Setting {
 // completing a basis, is shifted by multiples of a to its shortest form:
 // with a fixed, |c + k a| is least when the component of c along a is
 // least, which puts beta closest to 90 degrees (the best cell).
-Setting monoclinic(const IntMatrix& twoFold, const Metric& metric) {
+std::optional<Setting> monoclinic(const IntMatrix& twoFold, const Metric& metric) {
   const Vector b = axisOf(twoFold);
-  const auto [p, q] = planeBasis(twoFold, 2, metric);
+  const auto plane = planeBasis(twoFold, 2, metric);
+  if (!plane) return std::nullopt;
+  const auto [p, q] = *plane;
   Vector a = p, c = q;
   BravaisType type = BravaisType::mP;
   if (std::abs(determinant(axesOf(p, b, q))) == 2) {
@@ -234,7 +234,7 @@ Setting monoclinic(const IntMatrix& twoFold, const Metric& metric) {
         break;
       }
       default:
-        inconsistent("monoclinic centring");
+        return std::nullopt;
     }
   }
   const long k = std::lround(metric.dot(a, c) / metric.norm2(a));
@@ -242,37 +242,37 @@ Setting monoclinic(const IntMatrix& twoFold, const Metric& metric) {
   if (metric.dot(a, c) > 0) c = negated(c);  // beta >= 90
   IntMatrix axes = axesOf(a, b, c);
   if (determinant(axes) < 0) axes = axesOf(a, negated(b), c);
-  return {type, axes};
+  return Setting{type, axes};
 }
 
-Setting orthorhombic(const std::vector<IntMatrix>& group, const Metric& metric) {
+std::optional<Setting> orthorhombic(const std::vector<IntMatrix>& group, const Metric& metric) {
   std::vector<Vector> axes = distinctAxes(ofTrace(group, -1));
-  if (axes.size() != 3) inconsistent("orthorhombic axes");
+  if (axes.size() != 3) return std::nullopt;
   const auto byLength = [&](const Vector& x, const Vector& y) { return metric.norm2(x) < metric.norm2(y); };
   std::sort(axes.begin(), axes.end(), byLength);
   const IntMatrix sorted = axesOf(axes[0], axes[1], axes[2]);
   switch (centringOf(sorted)) {
     case Centred::P:
-      return {BravaisType::oP, rightHanded(sorted)};
+      return Setting{BravaisType::oP, rightHanded(sorted)};
     case Centred::I:
-      return {BravaisType::oI, rightHanded(sorted)};
+      return Setting{BravaisType::oI, rightHanded(sorted)};
     case Centred::F:
-      return {BravaisType::oF, rightHanded(sorted)};
+      return Setting{BravaisType::oF, rightHanded(sorted)};
     case Centred::A:  // the centred face is the one of the two longer axes
-      return {BravaisType::oC, rightHanded(axesOf(axes[1], axes[2], axes[0]))};
+      return Setting{BravaisType::oC, rightHanded(axesOf(axes[1], axes[2], axes[0]))};
     case Centred::B:
-      return {BravaisType::oC, rightHanded(axesOf(axes[0], axes[2], axes[1]))};
+      return Setting{BravaisType::oC, rightHanded(axesOf(axes[0], axes[2], axes[1]))};
     case Centred::C:
-      return {BravaisType::oC, rightHanded(sorted)};
+      return Setting{BravaisType::oC, rightHanded(sorted)};
     default:
-      inconsistent("orthorhombic centring");
+      return std::nullopt;
   }
 }
 
 // c along the 4-fold; a along the 2-fold axis perpendicular to it that gives
 // the smaller cell, b its image under the 4-fold: along [100] the cell is P
 // or I, along [110] it is the C or F cell of twice the size.
-Setting tetragonal(const std::vector<IntMatrix>& group, const Metric&) {
+std::optional<Setting> tetragonal(const std::vector<IntMatrix>& group, const Metric&) {
   const IntMatrix fourFold = ofTrace(group, 1).at(0);
   const Vector c = axisOf(fourFold);
   IntMatrix best{};
@@ -283,20 +283,23 @@ Setting tetragonal(const std::vector<IntMatrix>& group, const Metric&) {
     const int size = std::abs(determinant(axes));
     if (bestSize == 0 || size < bestSize) best = axes, bestSize = size;
   }
+  if (bestSize == 0) return std::nullopt;
   const Centred centring = centringOf(best);
-  if (centring != Centred::P && centring != Centred::I) inconsistent("tetragonal centring");
-  return {centring == Centred::P ? BravaisType::tP : BravaisType::tI, rightHanded(best)};
+  if (centring != Centred::P && centring != Centred::I) return std::nullopt;
+  return Setting{centring == Centred::P ? BravaisType::tP : BravaisType::tI, rightHanded(best)};
 }
 
 // c along the 6-fold, a the shortest lattice vector perpendicular to it,
 // b = g^2(a) at 120 degrees.
-Setting hexagonal(const std::vector<IntMatrix>& group, const Metric& metric) {
+std::optional<Setting> hexagonal(const std::vector<IntMatrix>& group, const Metric& metric) {
   const IntMatrix sixFold = ofTrace(group, 2).at(0);
   const Vector c = axisOf(sixFold);
-  const Vector a = planeBasis(sixFold, 6, metric).first;
+  const auto plane = planeBasis(sixFold, 6, metric);
+  if (!plane) return std::nullopt;
+  const Vector a = plane->first;
   const IntMatrix axes = axesOf(a, times(times(a, sixFold), sixFold), c);
-  if (centringOf(axes) != Centred::P) inconsistent("hexagonal cell");
-  return {BravaisType::hP, rightHanded(axes)};
+  if (centringOf(axes) != Centred::P) return std::nullopt;
+  return Setting{BravaisType::hP, rightHanded(axes)};
 }
 
 // Hexagonal axes of the rhombohedral lattice (R -3 2/m: the 2-folds lie
@@ -304,7 +307,7 @@ Setting hexagonal(const std::vector<IntMatrix>& group, const Metric& metric) {
 // g^2(a). Of the signs and the two choices of b, the right-handed obverse
 // setting (lattice points at 2/3 1/3 1/3 and 1/3 2/3 2/3) is taken; the
 // reverse one differs by a half turn about c, which is no lattice rotation.
-Setting rhombohedral(const std::vector<IntMatrix>& group, const Metric&) {
+std::optional<Setting> rhombohedral(const std::vector<IntMatrix>& group, const Metric&) {
   const IntMatrix threeFold = ofTrace(group, 0).at(0);
   const Vector c = axisOf(threeFold);
   const Vector a = axisOf(ofTrace(group, -1).at(0));
@@ -313,32 +316,32 @@ Setting rhombohedral(const std::vector<IntMatrix>& group, const Metric&) {
       for (int flip : {1, -1}) {
         const Vector fa = flip > 0 ? a : negated(a), fb = flip > 0 ? b : negated(b), fc = sign > 0 ? c : negated(c);
         const IntMatrix axes = axesOf(fa, fb, fc);
-        if (determinant(axes) == 3 && centringOf(axes) == Centred::Obverse) return {BravaisType::hR, axes};
+        if (determinant(axes) == 3 && centringOf(axes) == Centred::Obverse) return Setting{BravaisType::hR, axes};
       }
-  inconsistent("rhombohedral setting");
+  return std::nullopt;
 }
 
-Setting cubic(const std::vector<IntMatrix>& group, const Metric&) {
+std::optional<Setting> cubic(const std::vector<IntMatrix>& group, const Metric&) {
   const std::vector<Vector> axes = distinctAxes(ofTrace(group, 1));
-  if (axes.size() != 3) inconsistent("cubic axes");
+  if (axes.size() != 3) return std::nullopt;
   const IntMatrix cell = rightHanded(axesOf(axes[0], axes[1], axes[2]));
   switch (centringOf(cell)) {
     case Centred::P:
-      return {BravaisType::cP, cell};
+      return Setting{BravaisType::cP, cell};
     case Centred::I:
-      return {BravaisType::cI, cell};
+      return Setting{BravaisType::cI, cell};
     case Centred::F:
-      return {BravaisType::cF, cell};
+      return Setting{BravaisType::cF, cell};
     default:
-      inconsistent("cubic centring");
+      return std::nullopt;
   }
 }
 
-Setting settingOf(const std::vector<IntMatrix>& group, const G6& niggli) {
+std::optional<Setting> settingOf(const std::vector<IntMatrix>& group, const G6& niggli) {
   const Metric metric(niggli);
   switch (group.size()) {
     case 1:
-      return {BravaisType::aP, IntMatrix::identity()};
+      return Setting{BravaisType::aP, IntMatrix::identity()};
     case 2:
       return monoclinic(ofTrace(group, -1).at(0), metric);
     case 4:
@@ -352,7 +355,7 @@ Setting settingOf(const std::vector<IntMatrix>& group, const G6& niggli) {
     case 24:
       return cubic(group, metric);
     default:
-      inconsistent("rotation group order");
+      return std::nullopt;
   }
 }
 
@@ -429,16 +432,19 @@ IntMatrix nearestToInput(const IntMatrix& axes, const std::vector<IntMatrix>& gr
 
 }  // namespace
 
-BravaisLattice bravaisLatticeOf(const Cell& input, Centring centring, const ParameterErrors& errors) {
+std::optional<BravaisLattice> bravaisLatticeOf(const Cell& input, Centring centring,
+                                               const ParameterErrors& errors) {
   BravaisLattice out;
   const RationalMatrix toPrimitive = primitiveFromCentred(centring);
   out.niggli = tolerantNiggli(transformed(input, toPrimitive));
+  if (!out.niggli.converged) return std::nullopt;
   out.niggliFromInput = rationalOf(out.niggli.fromInput) * toPrimitive;
   out.rotations = latticeRotationGroup(out.niggli.cell, errors);
-  const Setting setting = settingOf(out.rotations.rotations, out.niggli.form);
-  out.type = setting.type;
-  out.family = familyOf(setting.type);
-  out.conventionalFromNiggli = nearestToInput(setting.axes, out.rotations.rotations, out.niggliFromInput);
+  const std::optional<Setting> setting = settingOf(out.rotations.rotations, out.niggli.form);
+  if (!setting) return std::nullopt;
+  out.type = setting->type;
+  out.family = familyOf(setting->type);
+  out.conventionalFromNiggli = nearestToInput(setting->axes, out.rotations.rotations, out.niggliFromInput);
   out.conventionalFromInput = rationalOf(out.conventionalFromNiggli) * out.niggliFromInput;
   out.conventional = cellOf(transformed(out.niggli.form, out.conventionalFromNiggli));
   return out;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -116,7 +117,13 @@ int main(int argc, char** argv) {
     ++checked;
     const std::string where = row.label + " " + show(row.cell) + " centring " + std::to_string(row.centring);
     const auto complain = [&](const std::string& what) { problems.push_back(where + ": " + what); };
-    const BravaisLattice got = bravaisLatticeOf(row.cell, static_cast<Centring>(row.centring), row.errors);
+    const std::optional<BravaisLattice> found =
+        bravaisLatticeOf(row.cell, static_cast<Centring>(row.centring), row.errors);
+    if (!found) {
+      complain("no lattice");
+      continue;
+    }
+    const BravaisLattice& got = *found;
     const std::string kind = row.label.substr(row.label.find('/') + 1);
     for (Tally* t : {&all, &byKind[kind]}) ++t->rows;
     ++byType[row.symbol];

@@ -2,6 +2,7 @@
 // cell in the standard setting, found from the lattice's rotation group.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -45,7 +46,9 @@ struct BravaisLattice {
   RotationGroup rotations;       // in the Niggli cell's axes
 };
 
-// The lattice of `input` (the deck's cell and centring) within `errors`.
-BravaisLattice bravaisLatticeOf(const Cell& input, Centring centring, const ParameterErrors& errors);
+// The lattice of `input` (the deck's cell and centring) within `errors`;
+// none for a cell that is flat or does not reduce within the pass cap.
+std::optional<BravaisLattice> bravaisLatticeOf(const Cell& input, Centring centring,
+                                               const ParameterErrors& errors);
 
 }  // namespace cellan::lattice

@@ -22,9 +22,15 @@ bool isBuergerReduced(const G6& form, double epsilon);
 // epsilon, and its condition must then hold within epsilon.
 bool isNiggliReduced(const G6& form, double epsilon);
 
-// 1e-5 V^(1/3), the absolute tolerance on the G6 elements that cctbx's
-// reduction uses (its relative_epsilon default), scaled by the cell so that
-// the same lattice in other units reduces alike.
+// 1e-5 V^(1/3), in square angstrom, applied to the G6 elements: the
+// tolerance of cctbx's Krivy-Gruber reduction (relative_epsilon 1e-5 times
+// the cube root of the volume; Grosse-Kunstleve, Sauter & Adams, Acta Cryst.
+// 2004, A60, 1-6), so that the cell found is the one cctbx finds. For cells
+// of 2 to 30 angstrom it is 2e-5 to 3e-4, about 1e-6 of the A, B, C terms:
+// far above the double rounding that leaves an exact 90 or 120 degree cell
+// off its boundary (1e-15 relative), and far below what a deck's errors can
+// tell apart (an error of 1e-4 angstrom on a 10 angstrom axis moves A by
+// 2e-3).
 double niggliEpsilon(const G6& form);
 
 // Krivy-Gruber passes before the reduction gives up. Each pass that acts
