@@ -245,14 +245,17 @@ bool isGroup(const std::vector<IntMatrix>& set) {
 }
 
 TEST(LatticeBravaisRotations, CandidatesAndTheGroupsFoundAmongThem) {
-  const auto& candidates = unitEntryRotationCandidates();
-  EXPECT_EQ(candidates.size(), 3480u);
-  std::set<std::array<std::array<int, 3>, 3>> distinct;
-  for (const auto& m : candidates) {
-    EXPECT_EQ(determinant(m), 1);
-    distinct.insert(m.m);
+  for (const auto& [range, count] : {std::pair{1, 3480u}, std::pair{2, 67704u}}) {
+    const auto& candidates = rotationCandidates(range);
+    EXPECT_EQ(candidates.size(), count);
+    std::set<std::array<std::array<int, 3>, 3>> distinct;
+    for (const auto& m : candidates) {
+      EXPECT_EQ(determinant(m), 1);
+      distinct.insert(m.m);
+    }
+    EXPECT_EQ(distinct.size(), candidates.size());
   }
-  EXPECT_EQ(distinct.size(), candidates.size());
+  EXPECT_TRUE(rotationCandidates(0).empty());
   for (const char* deck : {"silicon", "magnesium", "corundum", "zircon", "forsterite", "gypsum", "kyanite"}) {
     SCOPED_TRACE(deck);
     const DeckLattice d = readDeck(deck);
@@ -288,7 +291,7 @@ TEST(LatticeBravaisCentring, TheProgramsPrimitiveCellsOfTheCentredLattices) {
 namespace {
 
 // The claim behind the candidates: on a Niggli cell every lattice rotation
-// has entries -1..1. Of all the determinant +1 matrices with entries -2..2,
+// has entries -1..1. Of the determinant +1 matrices with entries -2..2,
 // those that keep the Niggli cell of a gallery deck (one lattice of nearly
 // every type) are exactly as many as the candidates found. The cross-check
 // verifies the claim against cctbx on every generated lattice.
@@ -300,13 +303,7 @@ TEST(LatticeBravaisRotations, NoRotationOfANiggliCellNeedsAnEntryOfTwo) {
     const std::optional<BravaisLattice> found = bravaisLatticeOf(d.cell, d.centring, d.errors);
     ASSERT_TRUE(found);
     const BravaisLattice& r = *found;
-    int keeping = 0;
-    for (int code = 0; code < 1953125; ++code) {  // 5^9
-      IntMatrix m;
-      int rest = code;
-      for (int i = 0; i < 9; ++i, rest /= 5) m.m[i / 3][i % 3] = rest % 5 - 2;
-      if (determinant(m) == 1 && preservesCell(r.niggli.cell, m, d.errors)) ++keeping;
-    }
+    const int keeping = cellPreservingCount(r.niggli.cell, d.errors, 2);
     EXPECT_EQ(keeping, r.rotations.matchedWithinErrors);
     EXPECT_EQ(keeping, rotationOrderOf(r.type));
   }

@@ -13,8 +13,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
-#include <set>
 #include <optional>
+#include <set>
 
 namespace cellan::lattice {
 
@@ -80,10 +80,11 @@ bool sameLine(const Vector& x, const Vector& y) { return x == y || x == negated(
 
 // A basis of the lattice plane perpendicular to the axis of the rotation r
 // of order n, Lagrange-Gauss reduced in the metric (|p| <= |q| <= |q -+ p|).
-// The perpendicular vectors are those that sum_k x R^k = 0 sends to 0, a
-// single integer linear condition s.x = 0; its solutions among small
-// integer rows span the plane when the cross product of two of them is the
-// primitive normal s itself, which the search checks before it returns.
+// The perpendicular vectors are the rows x with x (I + R + ... + R^(n-1)) = 0,
+// as that sum projects onto the axis; it has rank 1, so this is a single
+// integer condition s.x = 0. Two solutions among small integer rows span
+// the plane when their cross product is the primitive normal s itself,
+// which the search checks before it returns.
 std::optional<std::pair<Vector, Vector>> planeBasis(const IntMatrix& r, int n, const Metric& metric) {
   IntMatrix sum{}, power = IntMatrix::identity();
   for (int k = 0; k < n; ++k) {
@@ -191,8 +192,8 @@ std::vector<Vector> distinctAxes(const std::vector<IntMatrix>& rotations) {
 }
 
 // A right-handed setting: the last axis reversed when the three are
-// left-handed. Every setting below allows it (a 2-fold or higher axis, or
-// for triclinic the whole inversion, which keeps the metric).
+// left-handed. Where it is used the last axis lies along a rotation axis
+// and is perpendicular to the other two, so reversing it changes no angle.
 IntMatrix rightHanded(IntMatrix axes) {
   if (determinant(axes) < 0)
     for (int& x : axes.m[2]) x = -x;

@@ -10,14 +10,17 @@ namespace cellan::lattice {
 
 namespace {
 
-std::vector<IntMatrix> enumerateCandidates() {
+std::vector<IntMatrix> enumerateCandidates(int range) {
+  const int values = 2 * range + 1;
+  int count = 1;
+  for (int i = 0; i < 9; ++i) count *= values;
   std::vector<IntMatrix> out;
-  for (int code = 0; code < 19683; ++code) {  // 3^9 matrices with entries -1..1
+  for (int code = 0; code < count; ++code) {
     IntMatrix m;
     int rest = code;
     for (int i = 0; i < 9; ++i) {
-      m.m[i / 3][i % 3] = rest % 3 - 1;
-      rest /= 3;
+      m.m[i / 3][i % 3] = rest % values - range;
+      rest /= values;
     }
     if (determinant(m) == 1) out.push_back(m);
   }
@@ -108,9 +111,15 @@ bool isHolohedryGroup(const std::vector<IntMatrix>& set) {
 
 }  // namespace
 
-const std::vector<IntMatrix>& unitEntryRotationCandidates() {
-  static const std::vector<IntMatrix> candidates = enumerateCandidates();
-  return candidates;
+const std::vector<IntMatrix>& rotationCandidates(int range) {
+  static const std::vector<IntMatrix> none;
+  static const std::vector<IntMatrix> unit = enumerateCandidates(1);
+  if (range == 1) return unit;
+  if (range == 2) {
+    static const std::vector<IntMatrix> two = enumerateCandidates(2);
+    return two;
+  }
+  return none;
 }
 
 // The moved cells are compared with the cell rebuilt from the same form,
@@ -121,23 +130,23 @@ bool preservesCell(const Cell& cell, const IntMatrix& matrix, const ParameterErr
   return withinErrors(cellOf(form), cellOf(transformed(form, matrix)), errors);
 }
 
-std::vector<IntMatrix> cellPreservingMatrices(const Cell& cell, const ParameterErrors& errors) {
+std::vector<IntMatrix> cellPreservingMatrices(const Cell& cell, const ParameterErrors& errors, int range) {
   const G6 form = g6Of(cell);
   const Cell base = cellOf(form);
   std::vector<IntMatrix> out;
-  for (const auto& m : unitEntryRotationCandidates())
+  for (const auto& m : rotationCandidates(range))
     if (withinErrors(base, cellOf(transformed(form, m)), errors)) out.push_back(m);
   return out;
 }
 
-int cellPreservingCount(const Cell& cell, const ParameterErrors& errors) {
-  return static_cast<int>(cellPreservingMatrices(cell, errors).size());
+int cellPreservingCount(const Cell& cell, const ParameterErrors& errors, int range) {
+  return static_cast<int>(cellPreservingMatrices(cell, errors, range).size());
 }
 
 RotationGroup latticeRotationGroup(const Cell& reduced, const ParameterErrors& errors) {
   const G6 form = g6Of(reduced);
   const Cell base = cellOf(form);
-  const std::vector<IntMatrix> matched = cellPreservingMatrices(reduced, errors);
+  const std::vector<IntMatrix> matched = cellPreservingMatrices(reduced, errors, 1);
   RotationGroup group;
   group.matchedWithinErrors = static_cast<int>(matched.size());
   if (isClosed(matched) && isHolohedryGroup(matched)) {

@@ -17,18 +17,19 @@ struct ParameterErrors {
   double alpha = 0, beta = 0, gamma = 0;
 };
 
-// The 3480 matrices of determinant +1 with entries -1, 0 and 1, in
-// lexicographic order of their rows.
-const std::vector<IntMatrix>& unitEntryRotationCandidates();
+// The matrices of determinant +1 with entries -range..range, in
+// lexicographic order of their rows: 3480 for range 1, 67704 for range 2,
+// none for any other range (the matrix test's range 0 tests nothing).
+const std::vector<IntMatrix>& rotationCandidates(int range);
 
 // Whether the axes M(a, b, c) have the six parameters of the cell within
 // the errors.
 bool preservesCell(const Cell& cell, const IntMatrix& matrix, const ParameterErrors& errors);
 
-// The candidates that preserve the given cell, as it is (no reduction): the
-// count the matrix multiplicity test prints for range 1.
-std::vector<IntMatrix> cellPreservingMatrices(const Cell& cell, const ParameterErrors& errors);
-int cellPreservingCount(const Cell& cell, const ParameterErrors& errors);
+// The candidates of the range that preserve the given cell as it is (no
+// reduction): what the matrix multiplicity test counts on a cell.
+std::vector<IntMatrix> cellPreservingMatrices(const Cell& cell, const ParameterErrors& errors, int range = 1);
+int cellPreservingCount(const Cell& cell, const ParameterErrors& errors, int range = 1);
 
 // The rotation group of the lattice of a Niggli (or Buerger) reduced cell:
 // on such a cell every lattice rotation has entries -1..1 (checked against
