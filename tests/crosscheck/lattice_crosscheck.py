@@ -13,8 +13,10 @@ The cells, per lattice of crosscheck_common.LATTICES:
 - exact: the conventional cell and its centring as a deck gives them;
 - redescribed: the same lattice on axes of a larger C, I or F cell built
   on a scrambled primitive basis, so that the deck's centring and axes say
-  nothing of the true symmetry (graphite on orthohexagonal axes, silicon on
-  body-centred tetragonal axes are of this kind);
+  nothing of the true symmetry;
+- lower-axes: hP, tP, tI and cubic lattices on the centred axes of a
+  lower symmetry (hP on orthohexagonal C axes like graphite, cF on
+  body-centred tetragonal axes like silicon, ...);
 - near: the conventional cell with b or beta moved by a tenth of its error
   (the symmetry must survive) or by ten times its error (it must break);
 - nudged: moved by a thousandth of an error (1e-6 angstrom, 1e-5 degree),
@@ -87,6 +89,25 @@ def redescribed(cell, centring, rng):
     new_centring = rng.choice([2, 3, 4])
     basis = np.array(REDESCRIPTIONS[new_centring]) @ scrambled(rng) @ common.primitive_basis(cell, centring)
     return parameters_of(basis), new_centring
+
+
+# Centred axes of a lower symmetry that a deck may give for a lattice,
+# rows in the conventional basis, with the centring they make: graphite on
+# orthohexagonal axes, silicon on body-centred tetragonal axes and the like.
+LOWER_AXES = {
+    "hP": ([[1, 0, 0], [1, 2, 0], [0, 0, 1]], 2),        # orthohexagonal C
+    "cF": ([[0.5, 0.5, 0], [-0.5, 0.5, 0], [0, 0, 1]], 3),  # tetragonal I
+    "cI": ([[1, 1, 0], [-1, 1, 0], [0, 0, 1]], 4),        # tetragonal F
+    "cP": ([[1, -1, 0], [1, 1, 0], [0, 0, 1]], 2),        # tetragonal C
+    "tP": ([[1, -1, 0], [1, 1, 0], [0, 0, 1]], 2),        # C
+    "tI": ([[1, -1, 0], [1, 1, 0], [0, 0, 1]], 4),        # F
+}
+
+
+def on_lower_axes(lattice, cell):
+    import numpy as np
+    rows, centring = LOWER_AXES[lattice]
+    return parameters_of(np.array(rows) @ common.primitive_basis(cell, 1)), centring
 
 
 def distorted(cell, factor, rng):
@@ -162,6 +183,8 @@ def rows_for(item):
     out = [row("%s/exact" % lattice, cell, centring, LOOSE)]
     other, other_centring = redescribed(cell, centring, rng)
     out.append(row("%s/redescribed" % lattice, other, other_centring, LOOSE))
+    if lattice in LOWER_AXES:
+        out.append(row("%s/lower-axes" % lattice, *on_lower_axes(lattice, cell), LOOSE))
     out.append(row("%s/near-kept" % lattice, distorted(cell, 0.1, rng), centring, LOOSE))
     out.append(row("%s/near-broken" % lattice, distorted(cell, 10.0, rng), centring, TIGHT))
     out.append(row("%s/nudged" % lattice, distorted(cell, 1e-3, rng), centring, LOOSE))
