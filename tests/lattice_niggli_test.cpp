@@ -178,4 +178,12 @@ TEST(LatticeNiggliFailure, AFlatCellIsReportedAsNotConverged) {
   EXPECT_EQ(r.fromInput, IntMatrix::identity());
 }
 
+// A negative tolerance makes step 1 undo itself (A > B - |e| holds both
+// ways round when A = B): the reduction stops at its pass cap and says so.
+TEST(LatticeNiggliFailure, ACycleEndsAtThePassCap) {
+  const NiggliReduction r = tolerantNiggli(G6{4, 4, 9, 1, 1, 1}, -1e-3);
+  EXPECT_FALSE(r.converged);
+  EXPECT_EQ(r.passes, kNiggliPassCap);
+}
+
 }  // namespace
