@@ -28,11 +28,16 @@ struct BravaisLattice {
   BravaisType type = BravaisType::aP;
   CrystalFamily family = CrystalFamily::Triclinic;
   // The conventional cell in the standard setting: aP the Niggli cell; mP
-  // and mC unique axis b, beta >= 90, C centring for mC, a and c the pair
-  // that puts beta closest to 90; oP, oI, oF a <= b <= c; oC C-face centred,
-  // a <= b; tP, tI the 4-fold axis c, a along a 2-fold axis; hP and hR
-  // hexagonal axes, gamma 120, hR obverse (centring at 2/3 1/3 1/3); cP, cI,
-  // cF the three 4-fold axes. Every setting is right-handed.
+  // and mC unique axis b, beta >= 90, C centring for mC, a the shortest
+  // lattice vector perpendicular to b that the setting allows and c the
+  // shortest that completes it, which puts beta closest to 90 for that a
+  // (cctbx's best cell, C-centred); oP, oI, oF a <= b <= c; oC C-face
+  // centred, a <= b; tP, tI the 4-fold axis c, a along a 2-fold axis; hP and
+  // hR hexagonal axes, gamma 120, hR obverse (centring at 2/3 1/3 1/3); cP,
+  // cI, cF the three 4-fold axes. Every setting is right-handed, and of the
+  // settings the lattice rotations turn into each other, with the same cell
+  // within the errors, the one nearest to the axes as entered is taken.
+  // Lengths and angles are those of the measured cell, not symmetrised.
   Cell conventional;
   // Rows: the conventional axes in terms of the axes as entered, the cell of
   // the deck with its centring (not its primitive cell). Integer for a P
