@@ -34,7 +34,8 @@ same group at both tolerances.
 
 Columns of a row: label, centring code, the cell, the six errors, the Niggli
 cells of cctbx, gemmi and spglib, cctbx's group order, the largest entry of
-its rotations in its Niggli basis, the Bravais symbol, cctbx's conventional
+its rotations in its Niggli basis, the Bravais symbol, spglib's symbol for
+the undistorted lattices ("-" for the others), cctbx's conventional
 cell (reference setting, then its best cell,
 C-centred for monoclinic), and the rotations, nine
 integers each, as they act on the Niggli axes (the transposes of cctbx's
@@ -160,13 +161,29 @@ def library_niggli(cell, centring):
     return tuple(gv.cell_parameters()), parameters_of(reduced)
 
 
-def row(label, cell, centring, max_delta):
+def spglib_symbol(cell, centring):
+    """The Bravais type of the space group spglib finds for one atom on the
+    lattice (its holohedry), from the group's number and centring letter;
+    symprec 1e-4 angstrom, for the undistorted lattices only."""
+    import spglib
+    dataset = spglib.get_symmetry_dataset((common.primitive_basis(cell, centring), [[0, 0, 0]], [1]), symprec=1e-4)
+    number, letter = dataset["number"], dataset["international"][0]
+    if number <= 2:
+        return "aP"
+    family = "m" if number <= 15 else "o" if number <= 74 else "t" if number <= 142 else "h" if number <= 194 else "c"
+    if letter in "AB":
+        letter = "C"  # a base-centred setting other than C
+    return family + letter
+
+
+def row(label, cell, centring, max_delta, spglib_type=False):
     niggli, order, largest, symbol, conventional, rotations = cctbx_answers(cell, centring, max_delta)
     gemmi_cell, spglib_cell = library_niggli(cell, centring)
     fields = [label, str(centring)] + ["%.10f" % x for x in cell] + ["%g" % e for e in ERRORS]
     for reduced in (niggli, gemmi_cell, spglib_cell):
         fields += ["%.10f" % x for x in reduced]
-    fields += [str(order), str(largest), symbol] + ["%.10f" % x for x in conventional]
+    fields += [str(order), str(largest), symbol, spglib_symbol(cell, centring) if spglib_type else "-"]
+    fields += ["%.10f" % x for x in conventional]
     fields += [str(len(rotations))] + [str(x) for r in rotations for x in r]
     return " ".join(fields)
 
@@ -180,11 +197,11 @@ def rows_for(item):
     rng = random.Random(SEED * 1000 + index)
     if not unambiguous(cell, centring):
         return []
-    out = [row("%s/exact" % lattice, cell, centring, LOOSE)]
+    out = [row("%s/exact" % lattice, cell, centring, LOOSE, True)]
     other, other_centring = redescribed(cell, centring, rng)
-    out.append(row("%s/redescribed" % lattice, other, other_centring, LOOSE))
+    out.append(row("%s/redescribed" % lattice, other, other_centring, LOOSE, True))
     if lattice in LOWER_AXES:
-        out.append(row("%s/lower-axes" % lattice, *on_lower_axes(lattice, cell), LOOSE))
+        out.append(row("%s/lower-axes" % lattice, *on_lower_axes(lattice, cell), LOOSE, True))
     out.append(row("%s/near-kept" % lattice, distorted(cell, 0.1, rng), centring, LOOSE))
     out.append(row("%s/near-broken" % lattice, distorted(cell, 10.0, rng), centring, TIGHT))
     out.append(row("%s/nudged" % lattice, distorted(cell, 1e-3, rng), centring, LOOSE))

@@ -4,9 +4,9 @@
 // nudge of about their tolerances splits them; the counts show where), the
 // Niggli conditions on the result, the rotation group and its
 // matrices against cctbx's lattice symmetry, the claim that a reduced
-// cell's rotations have entries -1..1, the Bravais type, and the
-// conventional cell against cctbx's reference setting (best cell) within
-// the errors.
+// cell's rotations have entries -1..1, the Bravais type (against spglib's
+// too for the undistorted lattices), and the conventional cell against
+// cctbx's reference setting (best cell) within the errors.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -31,7 +31,7 @@ struct Row {
   ParameterErrors errors;
   std::array<Cell, 3> niggli;  // cctbx, gemmi, spglib
   int order = 0, largestEntry = 0;
-  std::string symbol;
+  std::string symbol, spglibSymbol;  // spglib's "-" where it was not asked
   Cell conventional;
   std::vector<IntMatrix> rotations;
 };
@@ -49,7 +49,7 @@ bool readRow(const std::string& line, Row& row) {
   auto& e = row.errors;
   in >> e.a >> e.b >> e.c >> e.alpha >> e.beta >> e.gamma;
   for (auto& n : row.niggli) n = readCell(in);
-  in >> row.order >> row.largestEntry >> row.symbol;
+  in >> row.order >> row.largestEntry >> row.symbol >> row.spglibSymbol;
   row.conventional = readCell(in);
   int count = 0;
   in >> count;
@@ -90,7 +90,7 @@ bool sameSet(std::vector<IntMatrix> x, std::vector<IntMatrix> y) {
 
 struct Tally {
   int rows = 0, niggliAgree[3] = {0, 0, 0}, librariesSplit = 0, typeAgree = 0, conventionalAgree = 0,
-      groupAgree = 0;
+      groupAgree = 0, spglibTypes = 0, spglibTypeAgree = 0;
 };
 
 }  // namespace
@@ -160,6 +160,11 @@ int main(int argc, char** argv) {
       complain("type " + std::string(symbolOf(got.type)) + ", cctbx " + row.symbol);
     else
       for (Tally* t : {&all, &byKind[kind]}) ++t->typeAgree;
+    if (row.spglibSymbol != "-") {
+      const bool same = symbolOf(got.type) == row.spglibSymbol;
+      for (Tally* t : {&all, &byKind[kind]}) ++t->spglibTypes, t->spglibTypeAgree += same;
+      if (!same) complain("type " + std::string(symbolOf(got.type)) + ", spglib " + row.spglibSymbol);
+    }
     // A conventional cell is symmetric only within the errors: an angle
     // within them of 90 degrees may lie on either side of it, the lengths
     // that the symmetry makes equal may differ within them.
@@ -173,9 +178,9 @@ int main(int argc, char** argv) {
   }
   for (const auto& [kind, t] : byKind)
     std::printf("%-12s %4d cells: Niggli cell agrees with cctbx %d, gemmi %d, spglib %d (libraries split %d); "
-                "rotation group %d; Bravais type %d; conventional cell %d\n",
+                "rotation group %d; Bravais type %d (spglib %d of %d); conventional cell %d\n",
                 kind.c_str(), t.rows, t.niggliAgree[0], t.niggliAgree[1], t.niggliAgree[2], t.librariesSplit,
-                t.groupAgree, t.typeAgree, t.conventionalAgree);
+                t.groupAgree, t.typeAgree, t.spglibTypeAgree, t.spglibTypes, t.conventionalAgree);
   std::printf("cells per Bravais type:");
   for (const auto& [symbol, count] : byType) std::printf(" %s %d", symbol.c_str(), count);
   std::printf("\n");
