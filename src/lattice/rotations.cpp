@@ -2,9 +2,11 @@
 #include "cellan/lattice/rotations.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace cellan::lattice {
 
