@@ -11,8 +11,12 @@ namespace cellan::lattice {
 // The main conditions of a Buerger cell (International Tables A, 9.2.2;
 // Krivy & Gruber 1976): A <= B <= C, |xi| <= B, |eta| <= A, |zeta| <= A,
 // the three off-diagonal terms all positive or all non-positive, and
-// A + B + xi + eta + zeta >= 0 for the non-positive type. Exact for
-// epsilon 0; otherwise each comparison holds within the absolute epsilon.
+// A + B + xi + eta + zeta >= 0 for the non-positive type: a, b, c are
+// three shortest non-coplanar lattice vectors. The order of the terms on
+// equal lengths (|xi| <= |eta| when A = B, ...) is left to the Niggli
+// conditions. Exact for epsilon 0; otherwise each comparison holds within
+// the absolute epsilon, and a term within epsilon of 0 counts as 0 or as
+// positive, as the tolerant reduction leaves it.
 bool isBuergerReduced(const G6& form, double epsilon);
 
 // The Buerger conditions and the special conditions of the Niggli cell
