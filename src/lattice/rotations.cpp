@@ -12,21 +12,22 @@ namespace cellan::lattice {
 
 namespace {
 
+// Odometer order with M(1,1) slowest is the lexicographic order of the
+// rows; the determinant is row3 . (row1 x row2), the cross product formed
+// once per pair of first rows.
 std::vector<IntMatrix> enumerateCandidates(int range) {
-  const int values = 2 * range + 1;
-  int count = 1;
-  for (int i = 0; i < 9; ++i) count *= values;
+  std::vector<std::array<int, 3>> rows;
+  for (int x = -range; x <= range; ++x)
+    for (int y = -range; y <= range; ++y)
+      for (int z = -range; z <= range; ++z) rows.push_back({x, y, z});
   std::vector<IntMatrix> out;
-  for (int code = 0; code < count; ++code) {
-    IntMatrix m;
-    int rest = code;
-    for (int i = 0; i < 9; ++i) {
-      m.m[i / 3][i % 3] = rest % values - range;
-      rest /= values;
+  for (const auto& r1 : rows)
+    for (const auto& r2 : rows) {
+      const std::array<int, 3> c = {r1[1] * r2[2] - r1[2] * r2[1], r1[2] * r2[0] - r1[0] * r2[2],
+                                    r1[0] * r2[1] - r1[1] * r2[0]};
+      for (const auto& r3 : rows)
+        if (r3[0] * c[0] + r3[1] * c[1] + r3[2] * c[2] == 1) out.push_back({{r1, r2, r3}});
     }
-    if (determinant(m) == 1) out.push_back(m);
-  }
-  std::sort(out.begin(), out.end(), [](const IntMatrix& x, const IntMatrix& y) { return x.m < y.m; });
   return out;
 }
 
@@ -132,12 +133,39 @@ bool preservesCell(const Cell& cell, const IntMatrix& matrix, const ParameterErr
   return withinErrors(cellOf(form), cellOf(transformed(form, matrix)), errors);
 }
 
+// Only a matrix whose three rows have the lengths of a, b and c can match,
+// so the rows are measured once and only the triples of matching rows are
+// formed, in the candidates' order; a margin far above the rounding of
+// either way of forming a length keeps every matrix that the full
+// comparison, which decides, would accept.
 std::vector<IntMatrix> cellPreservingMatrices(const Cell& cell, const ParameterErrors& errors, int range) {
   const G6 form = g6Of(cell);
   const Cell base = cellOf(form);
   std::vector<IntMatrix> out;
-  for (const auto& m : rotationCandidates(range))
-    if (withinErrors(base, cellOf(transformed(form, m)), errors)) out.push_back(m);
+  if (range < 1 || range > 2) return out;
+  const double lengths[3] = {base.a, base.b, base.c};
+  const double limits[3] = {errors.a, errors.b, errors.c};
+  std::vector<std::array<int, 3>> rows[3];  // the rows that can stand as row i, in lexicographic order
+  for (int x = -range; x <= range; ++x)
+    for (int y = -range; y <= range; ++y)
+      for (int z = -range; z <= range; ++z) {
+        const double squared = x * x * form.A + y * y * form.B + z * z * form.C + y * z * form.xi +
+                               x * z * form.eta + x * y * form.zeta;
+        const double length = std::sqrt(std::max(squared, 0.0));
+        for (int i = 0; i < 3; ++i)
+          if (std::abs(length - lengths[i]) <= limits[i] * (1 + 1e-9) + 1e-9 * lengths[i])
+            rows[i].push_back({x, y, z});
+      }
+  for (const auto& r1 : rows[0])
+    for (const auto& r2 : rows[1]) {
+      const std::array<int, 3> c = {r1[1] * r2[2] - r1[2] * r2[1], r1[2] * r2[0] - r1[0] * r2[2],
+                                    r1[0] * r2[1] - r1[1] * r2[0]};
+      for (const auto& r3 : rows[2]) {
+        if (r3[0] * c[0] + r3[1] * c[1] + r3[2] * c[2] != 1) continue;
+        const IntMatrix m{{r1, r2, r3}};
+        if (withinErrors(base, cellOf(transformed(form, m)), errors)) out.push_back(m);
+      }
+    }
   return out;
 }
 
