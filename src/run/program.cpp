@@ -99,6 +99,7 @@ int runProgram(const std::vector<std::string>& arguments, const std::string& sum
   if (!summaryPath.empty()) {
     summary.deckLines = run.deck.lines();
     summary.notes = run.notes.texts();
+    if (summary.head && summary.tail) summary.lattice = latticeOfDeck(*summary.head, *summary.tail);
     try {
       writeSummaryFile(summaryPath, summaryJson(summary), run.deck.name(), run.report.name());
     } catch (const FileFailure& f) {
