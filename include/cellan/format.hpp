@@ -30,7 +30,7 @@ struct FormatElement {
   Kind kind = Kind::Literal;
   std::uint8_t decimals = 0;     // d of Fw.d
   std::uint16_t skip = 0;        // the sum of the n of the nX just before
-  std::uint16_t repeat = 1;      // r of rAw
+  std::uint16_t repeat = 0;      // r of rAw (1 for A and Aw); 0 for the other kinds
   std::uint16_t width = 0;       // w of Iw, Fw.d, Aw (0 for a bare A)
   std::uint16_t textStart = 0;   // the literal's characters, or the element as written ("F10.6"),
   std::uint16_t textLength = 0;  // as a part of the description

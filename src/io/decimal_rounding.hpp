@@ -1,17 +1,18 @@
 // The decimal rounding of Fw.d output editing: the magnitude of a float
 // times 10^d, rounded to an integer as the report's digits require.
 //
-// The reports this program must reproduce byte for byte come from a
-// run-time library that did not round the binary value once. It first
-// converted the value to a decimal string of 16 significant digits (the
-// precision of its double-precision conversion, rounded half away from zero)
-// and then rounded that string half away from zero at the d-th decimal.
-// The two steps differ from one correct rounding whenever digits beyond the
-// 16th decide: 0.300000667572021484375 under F18.15 gives .300000667572022
-// (the 16-digit string ends in 5), where the exact value alone would give
-// .300000667572021. The slow path below takes both steps on the exact
-// expansion; the quick path proves, for the usual fields, that one integer
-// rounding gives the same integer.
+// Why 16 digits first: the reports must stay byte for byte those of the
+// program's reference reports (examples/*.report), which were written by a
+// Fortran run-time whose F editing did not round the binary value once. It
+// converted the value to a decimal string of 16 significant digits, about
+// what a double carries, rounding half away from zero, and then rounded that
+// string half away from zero at the d-th decimal. The two steps part from
+// one correct rounding wherever digits beyond the 16th decide:
+// 0.300000667572021484375 under F18.15 gives .300000667572022 (the 16-digit
+// string ends in 5), where the exact value alone gives .300000667572021.
+// The slow path below takes both steps on the exact expansion; the quick
+// path shows that for the usual fields one integer rounding gives the same
+// integer.
 #pragma once
 
 #include <bit>
