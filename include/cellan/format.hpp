@@ -41,6 +41,9 @@ struct FormatElement {
 // Throws std::logic_error: a malformed description is a programming error.
 [[noreturn]] void rejectFormat(std::string_view text, const char* why);
 
+// A description parsed into its elements. It refers to its text rather than
+// copying it (the literals and element names are parts of that text): a
+// string literal lives as long as the program.
 class RecordFormat {
  public:
   static constexpr int kMaxElements = 8;  // the longest description of the program has 6
@@ -48,7 +51,9 @@ class RecordFormat {
   static constexpr int kMaxDecimals = 64;
 
   // A description written in the program, a string literal or a constexpr
-  // const char*: parsed at compile time.
+  // const char*: parsed at compile time. A choice made at run time between
+  // two literals is a pointer that is no constant; write it as a choice
+  // between two RecordFormats (`c ? RecordFormat("(...)") : RecordFormat("(...)")`).
   consteval RecordFormat(const char* text) : RecordFormat(std::string_view(text), Parse{}) {}
 
   // A description built at run time (only tests need one); `text` must
