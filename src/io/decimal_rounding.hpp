@@ -53,7 +53,9 @@ int exactScaledMagnitude(float value, int decimals, char* out);
 //   g/2 needs 2^j >= 2 / g, hence N = x * 2^j >= 10^(m-1) * 2 * 10^(16-m) =
 //   2 * 10^15. But N < 2^24 * 5^9, which is smaller.
 //
-// So the near-half case needs no test of its own.
+// So the near-half case needs no test of its own. (Checked once as well,
+// beside the proof: for every float the quick path takes and every d from
+// 0 to 9, about 5.7e9 cases, it gives the integer of the exact path.)
 static_assert((std::uint64_t{1} << 24) * 1953125u < 2000000000000000u, "2^24 * 5^9 < 2 * 10^15");
 inline bool quickScaledMagnitude(float value, int decimals, std::uint64_t& scaled) {
   static constexpr std::uint32_t kPowers[10] = {1,      10,      100,      1000,      10000,
