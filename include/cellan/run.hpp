@@ -13,14 +13,18 @@
 namespace cellan {
 
 struct Run {
+  Run(std::vector<std::string> arguments, Terminal terminal)
+      : console(std::move(terminal.in), std::move(terminal.out)),
+        diagnostics(std::move(terminal.err)),
+        arguments(std::move(arguments)) {}
   Run(std::vector<std::string> arguments, std::istream& in, std::ostream& out, std::ostream& err)
-      : console(in, out), diagnostics(err), arguments(std::move(arguments)) {}
+      : Run(std::move(arguments), streamTerminal(in, out, err)) {}
 
   RunState state;
   DeckFile deck;
   ReportFile report;
   Console console;
-  std::ostream& diagnostics;  // notices that do not end the run
+  TextSink diagnostics;  // notices that do not end the run
   std::vector<std::string> arguments;  // substitutes for blank file names
   size_t argumentsUsed = 0;
   const char* phase = "";  // named in an arithmetic-failure diagnostic
@@ -38,6 +42,7 @@ void runAnalysis(Run& run);
 
 // The whole program: dialogue, phases, diagnostics; returns the exit status.
 int runProgram(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err);
+int runProgram(const std::vector<std::string>& arguments, Terminal terminal);
 
 // Input deck.
 bool readInputDeck(Run& run);
