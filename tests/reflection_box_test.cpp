@@ -1,11 +1,12 @@
-// Very large index boxes: the generation visits only the planes that can
-// hold a reflection above the threshold, and that leaves out none that the
-// whole box would have stored.
+// Very large index boxes: the generation visits only the triples that can
+// hold a reflection above the threshold, a small part of the box, and that
+// leaves out none that the whole box would have stored. (How long such a
+// box takes is measured in bench/reflections_bench.cpp.)
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 
+#include "reflections/index_bounds.hpp"
 #include "support/phase_run.hpp"
 
 namespace cellan::testing {
@@ -35,13 +36,26 @@ double dSpacing(const RunState& s, int h, int k, int l) {
   return 1.0 / std::sqrt(q);
 }
 
-TEST_P(LargeBox, StoresWhatTheWholeBoxHoldsAndFinishesQuickly) {
+// The triples the bounds let the generation visit.
+long long visitedTriples(const RunState& s) {
+  const IndexBounds b = indexBounds({s.aStar, s.bStar, s.cStar, s.cosAlphaStar, s.cosBetaStar, s.cosGammaStar},
+                                    {s.hMax, s.kMax, s.lMax}, s.dMin);
+  long long visited = 0;
+  const IndexRange hs = b.h();
+  for (int h = hs.first; h <= hs.last; ++h) {
+    const IndexRange ks = b.k(h);
+    for (int k = ks.first; k <= ks.last; ++k) {
+      const IndexRange ls = b.l(h, k);
+      if (!ls.empty()) visited += ls.last - ls.first + 1;
+    }
+  }
+  return visited;
+}
+
+TEST_P(LargeBox, StoresWhatTheWholeBoxHoldsVisitingASmallPartOfIt) {
   PhaseRun p(GetParam().spec);
   ASSERT_TRUE(p.readThroughMetric());
-  const auto start = std::chrono::steady_clock::now();
   generateReflections(p.run);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 0.5);
 
   // Every stored reflection is above the threshold, and no triple of the
   // box that was passed over comes near it: the stored set is the box's.
@@ -50,18 +64,23 @@ TEST_P(LargeBox, StoresWhatTheWholeBoxHoldsAndFinishesQuickly) {
   ASSERT_LT(count, kReflectionCapacity);
   for (int i = 0; i < count; ++i) EXPECT_GT(s.reflections[i].d, s.dMin);
   int stored = 0;
+  // Triples, allowed or not, with d above 0.99 dMin, and 0 0 0.
+  long long nearOrAbove = 1;
   const int reach = 60;  // far past a/dMin for these cells, yet inside the box
   for (int h = -reach; h <= reach; ++h)
     for (int k = -reach; k <= reach; ++k)
       for (int l = -reach; l <= reach; ++l) {
         if (h == 0 && k == 0 && l == 0) continue;
         const double d = dSpacing(s, h, k, l);
+        if (d > s.dMin * 0.99) ++nearOrAbove;
         const bool allowed = s.centring == 1 || (s.centring == 4 && (h + k) % 2 == 0 && (h + l) % 2 == 0) ||
                              (s.centring == 2 && (h + k) % 2 == 0) || (s.centring == 3 && (h + k + l) % 2 == 0);
         if (allowed && d > s.dMin * 1.0001) ++stored;
         if (allowed && d > s.dMin * 0.9999 && d <= s.dMin * 1.0001) ADD_FAILURE() << "too close to call: " << h << k << l;
       }
   EXPECT_EQ(count, stored);
+  // Far below the box: no more than the triples near or above the threshold.
+  EXPECT_LE(visitedTriples(s), nearOrAbove);
 }
 
 INSTANTIATE_TEST_SUITE_P(

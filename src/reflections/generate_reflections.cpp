@@ -5,6 +5,7 @@
 
 #include "cellan/numeric.hpp"
 #include "cellan/run.hpp"
+#include "index_bounds.hpp"
 
 namespace cellan {
 namespace {
@@ -56,22 +57,6 @@ void writeHeading(Run& run) {
   run.writeRecord("(17X,'H',7X,'K',7X,'L',10X,'D',10X,'THETA')");
 }
 
-// Index boxes far beyond any useful listing (limits of hundreds) would take
-// minutes to visit. Planes (hkl) lie at most a/|h| apart (the a axis crosses
-// |h| of them), and likewise b/|k| and c/|l|, so past a/dMin no reflection of
-// such a box can pass the threshold, and visiting it changes nothing in the
-// report. Ordinary boxes are visited whole.
-constexpr long long kLargeBox = 1000000;
-
-std::int32_t planeLimit(std::int32_t limit, float axis, const RunState& s) {
-  const long long box = (2LL * s.hMax + 1) * (2LL * s.kMax + 1) * (2LL * s.lMax + 1);
-  if (!(s.dMin > 0) || s.hMax < 0 || s.kMax < 0 || s.lMax < 0 || box <= kLargeBox) return limit;
-  // A 0.1% margin on the threshold; a reach rounded up by its float keeps
-  // every plane that can pass.
-  const Wide reach = widen(axis) / (widen(s.dMin) * (Wide(999) / Wide(1000))) + Wide(1);
-  return reach < Wide(limit) ? static_cast<std::int32_t>(reach.toFloat()) : limit;
-}
-
 }  // namespace
 
 void generateReflections(Run& run) {
@@ -85,11 +70,16 @@ void generateReflections(Run& run) {
   const Wide aStar = widen(s.aStar), bStar = widen(s.bStar), cStar = widen(s.cStar);
   const Wide cosAlphaStar = widen(s.cosAlphaStar), cosBetaStar = widen(s.cosBetaStar),
              cosGammaStar = widen(s.cosGammaStar);
-  const std::int32_t hMax = planeLimit(s.hMax, s.cell.a, s), kMax = planeLimit(s.kMax, s.cell.b, s),
-                     lMax = planeLimit(s.lMax, s.cell.c, s);
-  for (std::int32_t h = -hMax; h <= hMax; ++h) {
-    for (std::int32_t k = -kMax; k <= kMax; ++k) {
-      for (std::int32_t l = -lMax; l <= lMax; ++l) {
+  // Only the triples whose d can pass the threshold, in the box's order.
+  const IndexBounds bounds =
+      indexBounds({s.aStar, s.bStar, s.cStar, s.cosAlphaStar, s.cosBetaStar, s.cosGammaStar}, {s.hMax, s.kMax, s.lMax},
+                  s.dMin);
+  const IndexRange hs = bounds.h();
+  for (std::int32_t h = hs.first; h <= hs.last; ++h) {
+    const IndexRange ks = bounds.k(h);
+    for (std::int32_t k = ks.first; k <= ks.last; ++k) {
+      const IndexRange ls = bounds.l(h, k);
+      for (std::int32_t l = ls.first; l <= ls.last; ++l) {
         const bool tableFull = s.reflectionCount > kReflectionCapacity;
         Reflection& slot = tableFull ? scratch : s.reflections[static_cast<size_t>(s.reflectionCount - 1)];
         slot.h = h;
