@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cellan/numeric.hpp"
+#include "cellan/reflections.hpp"
 #include "reflections/index_bounds.hpp"
 #include "support/phase_run.hpp"
 
@@ -29,7 +30,7 @@ bool allowed(std::int32_t centring, int h, int k, int l) {
 
 // d of one triple with the program's arithmetic: q summed in its order with
 // a 64-bit significand, stored in single precision, d = 1/sqrt(q) stored.
-float programD(const RunState& s, int h, int k, int l) {
+float programD(const ReciprocalCell& s, int h, int k, int l) {
   const Wide aStar = widen(s.aStar), bStar = widen(s.bStar), cStar = widen(s.cStar);
   const Wide x1 = (((Wide(k * l) * bStar) * cStar) * widen(s.cosAlphaStar)) * Wide(2);
   const Wide x2 = (((Wide(l * h) * cStar) * aStar) * widen(s.cosBetaStar)) * Wide(2);
@@ -47,12 +48,13 @@ struct Stored {
 
 // Every triple of the box in order; the allowed ones above the threshold,
 // up to the table's capacity.
-std::vector<Stored> plainScan(const RunState& s, float dMin) {
+std::vector<Stored> plainScan(const ReciprocalCell& s, const ListingLimits& limits, std::int32_t centring) {
   std::vector<Stored> kept;
-  for (int h = -s.hMax; h <= s.hMax; ++h)
-    for (int k = -s.kMax; k <= s.kMax; ++k)
-      for (int l = -s.lMax; l <= s.lMax; ++l) {
-        if ((h == 0 && k == 0 && l == 0) || !allowed(s.centring, h, k, l)) continue;
+  const float dMin = limits.dMin;
+  for (int h = -limits.hMax; h <= limits.hMax; ++h)
+    for (int k = -limits.kMax; k <= limits.kMax; ++k)
+      for (int l = -limits.lMax; l <= limits.lMax; ++l) {
+        if ((h == 0 && k == 0 && l == 0) || !allowed(centring, h, k, l)) continue;
         const float d = programD(s, h, k, l);
         if (d > dMin) {
           if (kept.size() == static_cast<size_t>(kReflectionCapacity)) return kept;
@@ -84,8 +86,9 @@ TEST_P(IndexBoundsScan, StoresWhatThePlainScanStores) {
   spec.limits = {std::to_string(c.limit), std::to_string(c.limit), std::to_string(c.limit)};
   spec.centring = c.centring;
   PhaseRun p(spec);
-  ASSERT_TRUE(p.readThroughMetric());
-  RunState& s = p.state;
+  auto d = p.readThroughMetric();
+  ASSERT_TRUE(d);
+  const ReciprocalCell& s = d->geometry.reciprocal;
 
   float longest = 0;
   for (int h = -c.limit; h <= c.limit; ++h)
@@ -98,20 +101,21 @@ TEST_P(IndexBoundsScan, StoresWhatThePlainScanStores) {
     for (int k = -c.limit; k <= c.limit; ++k)
       for (int l = -c.limit; l <= c.limit; ++l)
         if (h != 0 || k != 0 || l != 0) {
-          const float d = programD(s, h, k, l);
-          if (std::fabs(d - wanted) < std::fabs(dMin - wanted)) dMin = d;
+          const float dhkl = programD(s, h, k, l);
+          if (std::fabs(dhkl - wanted) < std::fabs(dMin - wanted)) dMin = dhkl;
         }
-  s.dMin = dMin;
+  ListingLimits limits = d->head.listing;
+  limits.dMin = dMin;
 
   // The case is about a box the bounds cut down.
   EXPECT_FALSE(indexBounds({s.aStar, s.bStar, s.cStar, s.cosAlphaStar, s.cosBetaStar, s.cosGammaStar},
-                           {s.hMax, s.kMax, s.lMax}, dMin)
+                           {limits.hMax, limits.kMax, limits.lMax}, dMin)
                    .wholeBox());
-  const std::vector<Stored> expected = plainScan(s, dMin);
-  generateReflections(p.run);
+  const std::vector<Stored> expected = plainScan(s, limits, d->tail.centring);
+  const ReflectionList list = generateReflections(p.report, d->head.cell, s, limits, d->tail.centring);
   std::vector<Stored> stored;
-  for (int i = 0; i < s.reflectionCount - 1; ++i) {
-    const Reflection& r = s.reflections[static_cast<size_t>(i)];
+  for (int i = 0; i < list.count; ++i) {
+    const Reflection& r = list.entries[static_cast<size_t>(i)];
     stored.push_back({r.h, r.k, r.l, r.d});
   }
   EXPECT_FALSE(expected.empty());

@@ -1,6 +1,9 @@
 // The program's entry: answers --help and --version, runs the analysis and
 // turns a failure into its diagnostic and exit status 1, keeping every
 // record already written.
+#include <cstdlib>
+#include <string>
+
 #include "cellan/command_line.hpp"
 #include "cellan/console.hpp"
 #include "cellan/failure.hpp"
@@ -34,17 +37,19 @@ int errorNumber(FileOperation operation) {
   return 1000;
 }
 
-void reportFileFailure(TextSink& err, const FileFailure& f) {
-  err << "\nrun-time error " << errorNumber(f.operation) << ": " << operationName(f.operation) << "(" << f.fileName
-      << ")\n- " << f.reason << "\n";
+std::string fileFailureText(const FileFailure& f) {
+  return "\nrun-time error " + std::to_string(errorNumber(f.operation)) + ": " + operationName(f.operation) + "(" +
+         f.fileName + ")\n- " + f.reason + "\n";
 }
 
-void reportArithmeticFailure(TextSink& err, const ArithmeticFailure& f, const char* phase) {
-  err << "\nrun-time error 2001: arithmetic failure: " << f.kind;
-  if (!f.function.empty()) err << " in " << f.function;
-  err << "\n- ";
-  if (!f.detail.empty()) err << f.detail << ", ";
-  err << "in " << phase << "\n";
+std::string arithmeticFailureText(const ArithmeticFailure& f, const char* phase) {
+  std::string text = "\nrun-time error 2001: arithmetic failure: " + f.kind;
+  if (!f.function.empty()) text += " in " + f.function;
+  text += "\n- ";
+  if (!f.detail.empty()) text += f.detail + ", ";
+  text += std::string("in ") + phase + "\n";
+  if (!f.deckCause.empty()) text += "- " + f.deckCause + "\n";
+  return text;
 }
 
 // After a failure both files are closed as at a normal stop, so every record
@@ -53,35 +58,55 @@ void closeAfterFailure(Run& run) {
   try {
     run.report.close();
   } catch (const FileFailure& f) {
-    reportFileFailure(run.diagnostics, f);
+    run.diagnostics.write(fileFailureText(f));
   }
   run.deck.close();
 }
 
-int analyse(const std::vector<std::string>& fileNames, Terminal terminal) {
+int analyse(const std::vector<std::string>& fileNames, const std::string& summaryPath, Terminal terminal) {
   Run run(fileNames, std::move(terminal));
+  const bool notes = !notesSilenced(std::getenv("CELLAN_NOTES"));
+  RunSummary& summary = run.summary;
+  // The diagnostic goes to standard error after the notes, and into the
+  // summary without its empty first line.
+  auto fail = [&](const std::string& diagnostic, FailureSummary failure) {
+    if (notes) writeNotes(run.diagnostics, run.notes);
+    run.diagnostics.write(diagnostic);
+    failure.message = diagnostic.substr(diagnostic.find('\n', 1) + 1);
+    summary.end = RunEnd::Failure;
+    summary.failure = std::move(failure);
+    closeAfterFailure(run);
+  };
   try {
     runAnalysis(run);
-    run.diagnostics.flush();
-    return 0;
+    if (notes) writeNotes(run.diagnostics, run.notes);
   } catch (const FileFailure& f) {
-    reportFileFailure(run.diagnostics, f);
-    closeAfterFailure(run);
+    fail(fileFailureText(f), {operationName(f.operation), "", run.phase, ""});
   } catch (const ArithmeticFailure& f) {
-    reportArithmeticFailure(run.diagnostics, f, run.phase);
-    closeAfterFailure(run);
+    fail(arithmeticFailureText(f, run.phase), {f.kind, f.function, run.phase, ""});
+  }
+  int status = summary.end == RunEnd::Failure ? 1 : 0;
+  if (!summaryPath.empty()) {
+    summary.deckLines = run.deck.lines();
+    summary.notes = run.notes.texts();
+    try {
+      writeSummaryFile(summaryPath, summaryJson(summary), run.deck.name(), run.report.name());
+    } catch (const FileFailure& f) {
+      run.diagnostics.write(fileFailureText(f));
+      status = 1;
+    }
   }
   run.diagnostics.flush();
-  return 1;
+  return status;
 }
 
 }  // namespace
 
-int runProgram(const std::vector<std::string>& arguments, Terminal terminal) {
+int runProgram(const std::vector<std::string>& arguments, const std::string& summaryPath, Terminal terminal) {
   const CommandLine commandLine = parseCommandLine(arguments);
   switch (commandLine.request) {
     case Request::Analysis:
-      return analyse(commandLine.fileNames, std::move(terminal));
+      return analyse(commandLine.fileNames, summaryPath, std::move(terminal));
     case Request::Help:
       terminal.out.write(usageText());
       terminal.out.flush();
@@ -99,7 +124,12 @@ int runProgram(const std::vector<std::string>& arguments, Terminal terminal) {
 }
 
 int runProgram(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err) {
-  return runProgram(arguments, streamTerminal(in, out, err));
+  return runProgram(arguments, "", streamTerminal(in, out, err));
+}
+
+int runProgram(const std::vector<std::string>& arguments, const std::string& summaryPath, std::istream& in,
+               std::ostream& out, std::ostream& err) {
+  return runProgram(arguments, summaryPath, streamTerminal(in, out, err));
 }
 
 }  // namespace cellan
