@@ -1,8 +1,11 @@
 // Whole runs (reflection list only) on the index boxes that take longest:
 // limits 999 with long and short axes, oblique and nearly flat cells, and
-// thresholds near zero, at zero and below zero. Each run must stay well
-// under 50 ms: the generation visits only the triples whose d can pass the
-// threshold, and the table of 2,000 fills early where many can.
+// thresholds near zero, at zero and below zero. Each run must stay under
+// 50 ms: the generation visits only the triples whose d can pass the
+// threshold, and the table of 2,000 fills early where many can. The slowest
+// are the nearly flat cells whose passing triples form a thin tilted disc
+// across the whole box: nearly every (h, k) row is looked at, and few hold
+// a triple (at most 1999^2 rows of a few operations each).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

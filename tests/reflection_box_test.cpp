@@ -1,7 +1,7 @@
 // Very large index boxes: the generation visits only the triples that can
 // hold a reflection above the threshold, a small part of the box, and that
 // leaves out none that the whole box would have stored. (How long such a
-// box takes is measured in bench/reflections_bench.cpp.)
+// box takes is measured in bench/reflection_bounds_bench.cpp.)
 #include <gtest/gtest.h>
 
 #include <cmath>
