@@ -132,6 +132,10 @@ const std::array<std::string, 6> kObtuse = {"2.000000", "9.000000", "4.000000", 
 // c almost in the ab plane: cos^2(alpha) + cos^2(beta) just below 1.
 const std::array<std::string, 6> kNearlyFlat = {"7.000000", "3.000000", "1.000000", "45.000000", "45.010000", "90.000000"};
 
+// Angles summing to just below 360 degrees: nearly parallel reciprocal axes.
+const std::array<std::string, 6> kFlatRhombohedral = {"6.000000", "6.000000", "6.000000",
+                                                      "119.99999", "119.99999", "119.99999"};
+
 INSTANTIATE_TEST_SUITE_P(
     Cells, IndexBoundsScan,
     ::testing::Values(BoundsCase{"CubeP", kCube, "1", 12, 0.21},
@@ -143,7 +147,64 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundsCase{"FlatMonoclinicC", kFlatMonoclinic, "2", 16, 0.04},
                       BoundsCase{"AcuteRhombohedral", kAcuteRhombohedral, "1", 24, 0.05},
                       BoundsCase{"Obtuse", kObtuse, "1", 16, 0.09},
-                      BoundsCase{"NearlyFlat", kNearlyFlat, "1", 20, 0.01}),
+                      BoundsCase{"NearlyFlat", kNearlyFlat, "1", 20, 0.01},
+                      BoundsCase{"FlatRhombohedral", kFlatRhombohedral, "1", 20, 0.2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// On metrics given directly, down to exactly singular ones: every triple
+// whose q, evaluated with a 64-bit significand, lies below the reach of the
+// threshold or could round to zero is inside the ranges.
+struct MetricCase {
+  const char* name;
+  ReciprocalAxes axes;
+  float dMin;
+};
+
+class IndexBoundsMetric : public ::testing::TestWithParam<MetricCase> {};
+
+TEST_P(IndexBoundsMetric, HoldEveryTripleThatCanPass) {
+  const MetricCase& c = GetParam();
+  const int limit = 24;
+  const IndexBounds b = indexBounds(c.axes, {limit, limit, limit}, c.dMin);
+  const Wide g[3] = {widen(c.axes.aStar), widen(c.axes.bStar), widen(c.axes.cStar)};
+  const Wide cosines[3] = {widen(c.axes.cosAlphaStar), widen(c.axes.cosBetaStar), widen(c.axes.cosGammaStar)};
+  const Wide reach = Wide(1) / (widen(c.dMin) * widen(c.dMin)) * (Wide(1) + Wide(std::ldexp(1.0f, -16)));
+  long long inside = 0;
+  for (int h = -limit; h <= limit; ++h) {
+    const IndexRange ks = b.k(h);
+    for (int k = -limit; k <= limit; ++k) {
+      const IndexRange ls = b.l(h, k);
+      for (int l = -limit; l <= limit; ++l) {
+        const Wide x[3] = {Wide(h), Wide(k), Wide(l)};
+        Wide q = Wide(0), magnitude = Wide(0);
+        for (int i = 0; i < 3; ++i) {
+          q = q + x[i] * g[i] * x[i] * g[i];
+          magnitude = magnitude + fabs(x[i]) * g[i];
+        }
+        q = q + Wide(2) * x[1] * x[2] * g[1] * g[2] * cosines[0] + Wide(2) * x[2] * x[0] * g[2] * g[0] * cosines[1] +
+            Wide(2) * x[0] * x[1] * g[0] * g[1] * cosines[2];
+        const bool mayPass = q < reach || q <= Wide(std::ldexp(1.0f, -61)) * magnitude * magnitude;
+        if (!mayPass || (h == 0 && k == 0 && l == 0)) continue;
+        ++inside;
+        const bool within = h >= b.h().first && h <= b.h().last && k >= ks.first && k <= ks.last &&
+                            l >= ls.first && l <= ls.last;
+        EXPECT_TRUE(within) << h << " " << k << " " << l;
+      }
+    }
+  }
+  EXPECT_GT(inside, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Metrics, IndexBoundsMetric,
+    ::testing::Values(MetricCase{"Cube", {0.2f, 0.2f, 0.2f, 0.0f, 0.0f, 0.0f}, 0.5f},
+                      MetricCase{"Oblique", {0.31f, 0.17f, 0.23f, 0.42f, -0.61f, 0.27f}, 0.4f},
+                      MetricCase{"NearlyParallelBC", {0.3f, 0.2f, 0.25f, 0.99999994f, 0.1f, 0.1f}, 0.3f},
+                      MetricCase{"ParallelBC", {0.3f, 0.2f, 0.2f, 1.0f, 0.2f, 0.2f}, 0.5f},
+                      MetricCase{"AllParallel", {0.2f, 0.2f, 0.2f, 1.0f, 1.0f, 1.0f}, 0.2f},
+                      MetricCase{"AntiParallel", {0.25f, 0.25f, 0.5f, -1.0f, 1.0f, -1.0f}, 1.0f},
+                      // Only the triples whose q is zero can pass.
+                      MetricCase{"AllParallelHugeThreshold", {0.2f, 0.2f, 0.2f, 1.0f, 1.0f, 1.0f}, 1e30f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Where nothing can be left out the bounds are the whole box: a threshold
