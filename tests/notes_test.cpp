@@ -128,12 +128,76 @@ TEST_F(NotesOn, DeckInputNotes) {
   }
 }
 
-TEST_F(NotesOn, NoNoteOnTheGalleryDecks) {
-  for (const char* name : {"alpha-iron", "alpha-uranium", "corundum", "forsterite", "gypsum", "kyanite", "rutile",
-                           "silicon", "sodium-chloride", "template", "zircon"}) {
-    const RunResult r = runDeck(readSource(std::string("examples/") + name + ".deck"));
-    EXPECT_EQ(r.status, 0) << name;
-    EXPECT_EQ(r.diagnostics, "") << name;
+// Only the matrix test and the centring of a cell on centred axes: the
+// template deck with the listing, the user matrix, the reduction and the
+// Buerger test switched off.
+std::vector<Edit> centredAxes(const char* a, const char* b, const char* c, const char* centring) {
+  return {{2, 70, "1"}, {3, 70, "1"}, {5, 70, "1"}, {6, 70, "1"}, {8, 11, a}, {8, 31, b}, {8, 51, c},
+          {9, 11, " 90.000000"}, {9, 31, " 90.000000"}, {9, 51, " 90.000000"}, {16, 70, centring}};
+}
+
+TEST_F(NotesOn, LatticeNotes) {
+  const NoteCase cases[] = {
+      {"graphite on its C-centred orthohexagonal axes", centredAxes("  2.464000", "  4.267800", "  6.711000", "2"), 0,
+       {"the 4 matrices are those of the primitive lattice spanned by the C-centred axes; the centred lattice has 12 "
+        "(hexagonal); a matrix range of 3 runs the test on the reduced cell"}},
+      {"a C-centred orthorhombic lattice with a = c", centredAxes("  5.000000", "  7.000000", "  5.000000", "2"), 0,
+       {"the 8 matrices are those of the primitive lattice spanned by the C-centred axes; the centred lattice has 4 "
+        "(orthorhombic); a matrix range of 3 runs the test on the reduced cell"}},
+      {"silicon on body-centred tetragonal axes", centredAxes("  3.840300", "  3.840300", "  5.431000", "3"), 0,
+       {"the 8 matrices are those of the primitive lattice spanned by the body-centred axes; the centred lattice has "
+        "24 (cubic); a matrix range of 3 runs the test on the reduced cell"}},
+      {"the deferred test counts on the reduced cell", [] {
+         std::vector<Edit> e = centredAxes("  3.840300", "  3.840300", "  5.431000", "3");
+         e.push_back({7, 70, "3"});
+         return e;
+       }(), 0,
+       {"the printed NIGGLI UNIT CELL is another reduced cell of the same lattice: it lies on a boundary of the "
+        "Niggli conditions, where the exact comparisons stop early; the Niggli cell is a b c alpha beta gamma = "
+        "3.8403 3.8403 3.8403 60.0000 60.0000 60.0000, whose axes are the rows (-1 0 0), (0 1 0), (-1 0 -1) in the "
+        "axes of the printed cell"}},
+      {"a conventional centred cell", centredAxes("  5.430700", "  5.430700", "  5.430700", "4"), 0, {}},
+  };
+  for (const NoteCase& c : cases) {
+    const RunResult r = runDeck(editedTemplate(c.edits));
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(noteLines(r.diagnostics), c.notes) << c.what << "\n" << r.diagnostics;
+  }
+}
+
+// The gallery decks are clean: no input note. The Niggli note comes where
+// the printed cell sits on a boundary of the Niggli conditions, and names
+// the cell cctbx, gemmi and spglib give.
+TEST_F(NotesOn, GalleryDecks) {
+  auto boundary = [](const std::string& cell, const std::string& rows) {
+    return "the printed NIGGLI UNIT CELL is another reduced cell of the same lattice: it lies on a boundary of the "
+           "Niggli conditions, where the exact comparisons stop early; the Niggli cell is a b c alpha beta gamma = " +
+           cell + ", whose axes are the rows " + rows + " in the axes of the printed cell";
+  };
+  const std::string flipped = "(1 0 0), (0 -1 0), (0 0 -1)";
+  const struct {
+    const char* name;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"alpha-iron", {}},
+      {"alpha-uranium", {boundary("2.8537 3.2632 4.9548 90.0000 90.0000 115.9286", flipped)}},
+      {"corundum", {}},
+      {"forsterite", {}},
+      {"gypsum", {}},
+      {"kyanite", {}},
+      {"magnesium", {boundary("3.2094 3.2094 5.2105 90.0000 90.0000 120.0000", flipped)}},
+      {"quartz", {boundary("4.9134 4.9134 5.4052 90.0000 90.0000 120.0000", flipped)}},
+      {"rutile", {}},
+      {"silicon", {}},
+      {"sodium-chloride", {}},
+      {"template", {}},
+      {"zircon", {boundary("5.5450 5.5450 5.5450 106.9015 106.9015 114.7427", "(0 1 0), (0 0 1), (1 0 0)")}},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = runDeck(readSource(std::string("examples/") + c.name + ".deck"));
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(noteLines(r.diagnostics), c.notes) << c.name;
+    EXPECT_EQ(withoutNotes(r.diagnostics), "") << c.name;
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "cellan/files.hpp"
 #include "cellan/geometry.hpp"
@@ -32,11 +33,21 @@ inline bool leavesAxesUnchanged(const CellComparison& c) { return c.axisScore ==
 
 // What an enumeration counted. The sums are those of the matching cells, in
 // the order a b c alpha beta gamma.
+// A matrix that left the cell (multiplicity mode) or the axes (Buerger
+// mode) unchanged, with the cell it gave and that cell's deviation from a
+// rectangular one.
+struct MatchedMatrix {
+  Matrix3 matrix;
+  TransformedCell cell;
+  float deviation = 0;
+};
+
 struct SymmetryTally {
   std::int32_t matricesTested = 0;
   std::int32_t cellPreservingCount = 0;
   std::int32_t axisPreservingCount = 0;
   std::array<float, 6> meanCellSums{};
+  std::vector<MatchedMatrix> matches;  // in the order they were printed
 };
 
 // The reference of an enumeration: the cell with its cosines and the six

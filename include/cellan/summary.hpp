@@ -11,6 +11,7 @@
 
 #include "cellan/deck.hpp"
 #include "cellan/geometry.hpp"
+#include "cellan/lattice/bravais.hpp"
 #include "cellan/lattice_symmetry.hpp"
 #include "cellan/reduction.hpp"
 #include "cellan/reflections.hpp"
@@ -49,10 +50,16 @@ struct RunSummary {
   std::optional<PrimitiveSummary> primitive;
   std::optional<ReducedCell> niggli;
   std::optional<SymmetryResult> buerger;
+  // The Bravais lattice of the deck's cell and centring within its errors,
+  // in double precision (lattice/); a code outside 1 to 4 counts as P.
+  std::optional<lattice::BravaisLattice> lattice;
   std::vector<std::string> notes;
   RunEnd end = RunEnd::Normal;
   std::optional<FailureSummary> failure;
 };
+
+// The lattice of a summary's deck, when its cell was read and accepted.
+std::optional<lattice::BravaisLattice> latticeOfDeck(const DeckHead& head, const DeckTail& tail);
 
 // The summary as a JSON document.
 std::string summaryJson(const RunSummary& summary);

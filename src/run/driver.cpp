@@ -5,6 +5,7 @@
 #include "cellan/failure.hpp"
 #include "cellan/failure_causes.hpp"
 #include "cellan/geometry.hpp"
+#include "cellan/lattice_notes.hpp"
 #include "cellan/reduction.hpp"
 #include "cellan/reflections.hpp"
 #include "cellan/run.hpp"
@@ -110,6 +111,10 @@ void runAnalysis(Run& run) {
       } else {
         summary.matrixTest->result =
             enumerateMatrices(report, {input, head.errors}, options.matrixRange, mode.comparison);
+        if (mode.comparison == ComparisonMode::Multiplicity)
+          if (auto note = countNote(summary.matrixTest->result->tally.cellPreservingCount, centring, head.cell,
+                                    head.errors))
+            run.notes.add(*note);
       }
     });
   }
@@ -122,6 +127,7 @@ void runAnalysis(Run& run) {
     summary.primitive = PrimitiveSummary{primitiveMatrixFor(centring), primitive};
     reduced = inPhase(run, "the Niggli reduction", [&] { return reduceToNiggli(report, primitive); });
     summary.niggli = reduced;
+    if (auto note = niggliNote(primitive, *reduced)) run.notes.add(*note);
     if (mode.stage == ReductionStage::TestDeferred) {
       mode.stage = ReductionStage::DeferredTestDone;
       summary.matrixTest->result = inPhase(

@@ -89,6 +89,7 @@ int analyse(const std::vector<std::string>& fileNames, const std::string& summar
   if (!summaryPath.empty()) {
     summary.deckLines = run.deck.lines();
     summary.notes = run.notes.texts();
+    if (summary.head && summary.tail) summary.lattice = latticeOfDeck(*summary.head, *summary.tail);
     try {
       writeSummaryFile(summaryPath, summaryJson(summary), run.deck.name(), run.report.name());
     } catch (const FileFailure& f) {

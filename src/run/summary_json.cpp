@@ -197,6 +197,15 @@ void symmetry(Json& j, const SymmetryResult& r, ComparisonMode mode) {
   } else {
     j.key("axisPreservingCount").integer(t.axisPreservingCount);
   }
+  j.key("matrices").begin('[');
+  for (const MatchedMatrix& m : t.matches) {
+    j.item().begin('{');
+    matrix(j, "matrix", m.matrix);
+    transformed(j, "cell", m.cell);
+    j.key("deviation").real(m.deviation);
+    j.end('}');
+  }
+  j.end(']');
 }
 
 void reflections(Json& j, const ReflectionList& list) {
@@ -220,6 +229,38 @@ void reflections(Json& j, const ReflectionList& list) {
   j.end('}');
 }
 
+void latticeCell(Json& j, std::string_view name, const lattice::Cell& c) {
+  j.key(name).begin('{');
+  j.key("a").real(c.a);
+  j.key("b").real(c.b);
+  j.key("c").real(c.c);
+  j.key("alpha").real(c.alpha);
+  j.key("beta").real(c.beta);
+  j.key("gamma").real(c.gamma);
+  j.end('}');
+}
+
+void rational(Json& j, std::string_view name, const lattice::RationalMatrix& m) {
+  j.key(name).begin('{');
+  j.key("numerators").begin('[');
+  for (const auto& r : m.numerator) j.item().row(r);
+  j.end(']');
+  j.key("denominator").integer(m.denominator);
+  j.end('}');
+}
+
+void latticeSection(Json& j, const lattice::BravaisLattice& l) {
+  j.key("lattice").begin('{');
+  j.key("crystalFamily").string(lattice::nameOf(l.family));
+  j.key("bravaisType").string(lattice::symbolOf(l.type));
+  j.key("rotationCount").integer(static_cast<long long>(l.rotations.rotations.size()));
+  latticeCell(j, "conventionalCell", l.conventional);
+  rational(j, "conventionalFromInput", l.conventionalFromInput);
+  latticeCell(j, "niggliCell", l.niggli.cell);
+  rational(j, "niggliFromInput", l.niggliFromInput);
+  j.end('}');
+}
+
 const char* endName(RunEnd end) {
   switch (end) {
     case RunEnd::Normal:
@@ -233,6 +274,15 @@ const char* endName(RunEnd end) {
 }
 
 }  // namespace
+
+std::optional<lattice::BravaisLattice> latticeOfDeck(const DeckHead& head, const DeckTail& tail) {
+  if (!head.plausible) return std::nullopt;
+  const UnitCell& c = head.cell;
+  const CellErrors& e = head.errors;
+  const std::int32_t code = tail.centring >= kPrimitive && tail.centring <= kFaceCentred ? tail.centring : kPrimitive;
+  return lattice::bravaisLatticeOf({c.a, c.b, c.c, c.alpha, c.beta, c.gamma}, static_cast<lattice::Centring>(code),
+                                   {e.a, e.b, e.c, e.alpha, e.beta, e.gamma});
+}
 
 std::string summaryJson(const RunSummary& s) {
   Json j;
@@ -331,6 +381,11 @@ std::string summaryJson(const RunSummary& s) {
   } else {
     j.key("buergerTest").null();
   }
+
+  if (s.lattice)
+    latticeSection(j, *s.lattice);
+  else
+    j.key("lattice").null();
 
   j.key("notes").begin('[');
   for (const std::string& note : s.notes) j.item().string(note);
