@@ -22,9 +22,9 @@ inline constexpr double kRoundingOfD = 0x1p-48;
 inline constexpr double kEndSlack = 0x1p-40;
 inline constexpr double kEvaluationError = 0x1p-58;
 
-// The integers x of -limit..limit with a x^2 + 2 b x + c < reach (a > 0),
-// and some more: see above. The magnitudes bound |b| and |c| before the
-// cancellation of their terms.
+// The integers x of -limit..limit with a x^2 + 2 b x + c < reach (a > 0,
+// given as 1/a), and some more, for the rounding (index_bounds.cpp). The
+// magnitudes bound |b| and |c| before the cancellation of their terms.
 inline IndexRange quadraticRange(double inverseA, double b, double bMagnitude, double c, double cMagnitude, double reach,
                           std::int32_t limit) {
   if (limit < 0) return {};
@@ -36,7 +36,7 @@ inline IndexRange quadraticRange(double inverseA, double b, double bMagnitude, d
   const double slack = kEndSlack * (std::fabs(bOverA) + halfWidth + bMagnitudeOverA);
   // Clamped to just outside the box first, the ends convert to integers
   // exactly; ceil and floor by truncation and one step.
-  const double outside = static_cast<double>(limit) + 1;
+  const double outside = std::min(static_cast<double>(limit) + 1, 2147483647.0);
   const double low = std::clamp(-bOverA - halfWidth - slack, -outside, outside);
   const double high = std::clamp(-bOverA + halfWidth + slack, -outside, outside);
   std::int32_t first = static_cast<std::int32_t>(low), last = static_cast<std::int32_t>(high);
