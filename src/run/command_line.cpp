@@ -8,13 +8,17 @@ namespace cellan {
 namespace {
 
 // One option. An option that stands alone is refused beside any other
-// argument: it answers a question about the program, not about a run.
+// argument: it answers a question about the program, not about a run. An
+// option with a value takes the next argument into the field `value` of
+// the command line (named `valueName` in the help).
 struct OptionRule {
   std::string_view name;
   std::string_view alias;  // "" when none
   Request request;
   bool standsAlone;
   std::string_view help;
+  std::string CommandLine::*value = nullptr;
+  std::string_view valueName = "";
 };
 
 constexpr std::array kOptions{
@@ -58,6 +62,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     if (option == nullptr) return misuse("unknown option " + argument);
     if (option->standsAlone && arguments.size() != 1)
       return misuse(std::string(option->name) + " takes no other argument");
+    if (option->value != nullptr) {
+      if (++next == arguments.size()) return misuse(std::string(option->name) + " needs a " +
+                                                     std::string(option->valueName));
+      result.*(option->value) = arguments[next];
+    }
     result.request = option->request;
   }
   result.fileNames.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next), arguments.end());
@@ -83,10 +92,12 @@ std::string usageText() {
       "Options come before the file names; \"--\" ends them, so that a file named\n"
       "\"--x\" can be given:\n";
   for (const OptionRule& o : kOptions) {
-    std::string names = o.alias.empty() ? "    " : std::string(o.alias) + ", ";
-    names += o.name;
+    std::string names(o.alias.empty() ? "    " : "");
+    if (!o.alias.empty()) names.append(o.alias).append(", ");
+    names.append(o.name);
+    if (o.value != nullptr) names.append(" ").append(o.valueName);
     names.resize(std::max<size_t>(names.size() + 2, 18), ' ');
-    text += "  " + names + std::string(o.help) + "\n";
+    text.append("  ").append(names).append(o.help).append("\n");
   }
   text +=
       "\n"
