@@ -4,7 +4,8 @@
 #   bench/startup.sh BUILD_DIR [ROUNDS]
 #
 # The baseline is a C++ `int main(){std::puts("hello");}` built with the
-# compiler and release flags of BUILD_DIR, linked dynamically (the default).
+# compiler and the flags of BUILD_DIR's build type and the numeric flags,
+# linked dynamically (the default).
 # Beside it: the worst-case whole run (an F cube, every phase, matrix range 2,
 # limits 9 9 9, d threshold 0.6, Mo K-alpha1, the primitive F cell as the
 # user matrix) and a run whose cell is rejected after 12 deck lines (the
@@ -17,8 +18,10 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 rounds=${2:-400}
 here=$(cd "$(dirname "$0")" && pwd)
-cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
-flags=$(sed -n 's/^CMAKE_CXX_FLAGS_RELEASE:[A-Z]*=//p' "$build/CMakeCache.txt")
+cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+cxx=$(cache CMAKE_CXX_COMPILER)
+type=$(cache CMAKE_BUILD_TYPE | tr '[:lower:]' '[:upper:]')
+flags="$(cache CMAKE_CXX_FLAGS) $(cache "CMAKE_CXX_FLAGS_${type:-RELEASE}")"
 work=$(mktemp -d "${TMPDIR:-/tmp}/cellan-startup-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
