@@ -8,5 +8,5 @@
 // no locale, nothing to set up before the dialogue starts.
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  return cellan::runProgram(arguments, "", cellan::processTerminal());
+  return cellan::runProgram(arguments, cellan::processTerminal());
 }

@@ -20,6 +20,8 @@ struct CommandLine {
   Request request = Request::Analysis;
   // Substitutes for blank file-name answers, in order (Analysis only).
   std::vector<std::string> fileNames;
+  // Where the JSON summary of the run goes (--json FILE); "" for none.
+  std::string summaryPath;
   // Why the command line is refused (Misuse only), one line without its end.
   std::string misuse;
 };

@@ -60,13 +60,12 @@ void connectFiles(Run& run);
 void stopRun(Run& run);
 void runAnalysis(Run& run);
 
-// The whole program: dialogue, phases, notes, diagnostics; returns the exit
-// status. With a `summaryPath`, the run's JSON summary is written there too,
-// whole or not at all, whether the run completes or fails.
+// The whole program: the command line, then the dialogue, the phases, the
+// notes and the diagnostics; returns the exit status. With --json FILE the
+// run's JSON summary is written there too, whole or not at all, whether the
+// run completes or fails.
 int runProgram(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err);
-int runProgram(const std::vector<std::string>& arguments, const std::string& summaryPath, std::istream& in,
-               std::ostream& out, std::ostream& err);
 // The same on the process's own descriptors or on given streams.
-int runProgram(const std::vector<std::string>& arguments, const std::string& summaryPath, Terminal terminal);
+int runProgram(const std::vector<std::string>& arguments, Terminal terminal);
 
 }  // namespace cellan

@@ -24,6 +24,8 @@ struct OptionRule {
 constexpr std::array kOptions{
     OptionRule{"--help", "-h", Request::Help, true, "print this help and stop"},
     OptionRule{"--version", "", Request::Version, true, "print the version and stop"},
+    OptionRule{"--json", "", Request::Analysis, false, "also write a JSON summary of the run to FILE",
+               &CommandLine::summaryPath, "FILE"},
 };
 
 constexpr std::string_view kEndOfOptions = "--";
@@ -75,7 +77,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string usageText() {
   std::string text =
-      "Usage: cellan [--] [DECK [REPORT]]\n"
+      "Usage: cellan [--json FILE] [--] [DECK [REPORT]]\n"
       "       cellan --help | -h | --version\n"
       "\n"
       "Unit-cell analysis: reads an input deck that describes one lattice cell and\n"

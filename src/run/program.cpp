@@ -103,11 +103,11 @@ int analyse(const std::vector<std::string>& fileNames, const std::string& summar
 
 }  // namespace
 
-int runProgram(const std::vector<std::string>& arguments, const std::string& summaryPath, Terminal terminal) {
+int runProgram(const std::vector<std::string>& arguments, Terminal terminal) {
   const CommandLine commandLine = parseCommandLine(arguments);
   switch (commandLine.request) {
     case Request::Analysis:
-      return analyse(commandLine.fileNames, summaryPath, std::move(terminal));
+      return analyse(commandLine.fileNames, commandLine.summaryPath, std::move(terminal));
     case Request::Help:
       terminal.out.write(usageText());
       terminal.out.flush();
@@ -125,12 +125,7 @@ int runProgram(const std::vector<std::string>& arguments, const std::string& sum
 }
 
 int runProgram(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err) {
-  return runProgram(arguments, "", streamTerminal(in, out, err));
-}
-
-int runProgram(const std::vector<std::string>& arguments, const std::string& summaryPath, std::istream& in,
-               std::ostream& out, std::ostream& err) {
-  return runProgram(arguments, summaryPath, streamTerminal(in, out, err));
+  return runProgram(arguments, streamTerminal(in, out, err));
 }
 
 }  // namespace cellan

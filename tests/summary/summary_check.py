@@ -11,6 +11,8 @@ lattice. Then a failing run, a rejected cell and an unwritable summary file.
 """
 import json
 import os
+import re
+import struct
 import subprocess
 import sys
 import tempfile
@@ -35,7 +37,12 @@ def check(condition, what):
         failures.append(what)
 
 
+runs = 0
+
+
 def run(arguments, directory, env=None):
+    global runs
+    runs += 1
     return subprocess.run(EMULATOR + [BINARY] + arguments, input=b"\n\n", capture_output=True, cwd=directory,
                           env=env, timeout=120)
 
@@ -44,7 +51,14 @@ def numbers(line):
     return [float(x) for x in line.split()]
 
 
-def close(value, printed, decimals, what):
+def asFloat(x):
+    """The single-precision value that the summary's shortest text stands for."""
+    return struct.unpack("f", struct.pack("f", x))[0]
+
+
+def close(value, printed, decimals, what, single=True):
+    if single:
+        value = asFloat(value)
     check(abs(value - printed) <= 0.5 * 10 ** -decimals * (1 + 1e-6) + 1e-12 * abs(printed),
           f"{what}: summary {value!r}, report {printed!r}")
 
@@ -95,7 +109,8 @@ def gallery(name, directory):
                "gamma": rc["gammaStar"]}, star, 6, f"{what}: reciprocal cell")
 
     if s["reflections"] is not None:
-        listed = [l for l in records if len(l) == 64 and l[5:10].strip().isdigit()]
+        entry = re.compile(r"^     [ 0-9]{5}     [- 0-9]{3}     [- 0-9]{3}     [- 0-9]{3}     [ .0-9]{10}     [ .0-9]{7}$")
+        listed = [l for l in records if entry.match(l)]
         entries = s["reflections"]["list"]
         check(len(entries) == len(listed), f"{what}: {len(entries)} reflections, {len(listed)} listed")
         for e, l in zip(entries, listed):
@@ -205,5 +220,5 @@ with tempfile.TemporaryDirectory() as d:
 
 for f in failures:
     print("FAIL:", f)
-print(f"{len(GALLERY) + 2 - 0} runs checked, {len(failures)} failures")
+print(f"{runs} runs checked, {len(failures)} failures")
 sys.exit(1 if failures else 0)
