@@ -4,6 +4,7 @@
 // the substitutes for blank file names as they always were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -61,8 +62,8 @@ TEST_P(CommandLine, AnswersAsStated) {
     case Outcome::Help:
       EXPECT_EQ(r.status, 0);
       EXPECT_EQ(r.diagnostics, "");
-      EXPECT_TRUE(r.console.starts_with("Usage: cellan [--] [DECK [REPORT]]\n")) << r.console;
-      for (const char* part : {"--help", "-h", "--version", "20 characters", "blank answer", "Exit status",
+      EXPECT_TRUE(r.console.starts_with("Usage: cellan [--json FILE] [--] [DECK [REPORT]]\n")) << r.console;
+      for (const char* part : {"--help", "-h", "--version", "--json FILE", "20 characters", "blank answer", "Exit status",
                                "man cellan", "README"})
         EXPECT_NE(r.console.find(part), std::string::npos) << part;
       EXPECT_EQ(filesOf(dir), before);
@@ -85,6 +86,7 @@ TEST_P(CommandLine, AnswersAsStated) {
       EXPECT_NE(r.console.find("Stop - Program terminated.\n"), std::string::npos) << r.console;
       EXPECT_TRUE(reportRecords(dir.read(c.reportName)).size() > 6) << c.reportName;
       EXPECT_EQ(dir.read("deck.txt"), deck);
+      EXPECT_EQ(dir.exists("s.json"), std::find(c.arguments.begin(), c.arguments.end(), "--json") != c.arguments.end());
       break;
     }
   }
@@ -107,6 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"VersionWithHelp", {"--version", "--help"}, Outcome::Misuse,
                         "cellan: --version takes no other argument\n", ""},
         CommandLineCase{"FilesOnly", {"deck.txt", "new.txt"}, Outcome::Analysis, "", "new.txt"},
+        CommandLineCase{"JsonWithoutItsFile", {"--json"}, Outcome::Misuse, "cellan: --json needs a FILE\n", ""},
+        CommandLineCase{"JsonWithHelp", {"--json", "s.json", "--help"}, Outcome::Misuse,
+                        "cellan: --help takes no other argument\n", ""},
+        CommandLineCase{"JsonThenFiles", {"--json", "s.json", "deck.txt", "new.txt"}, Outcome::Analysis, "", "new.txt"},
         CommandLineCase{"EndOfOptionsThenDeckNamedLikeAnOption",
                         {"--", "--odd.deck", "new.txt"},
                         Outcome::Analysis,
