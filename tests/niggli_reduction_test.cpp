@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cellan/geometry.hpp"
+#include "cellan/lattice/niggli.hpp"
 #include "cellan/reduction.hpp"
 #include "support/deck_builder.hpp"
 #include "support/run_helpers.hpp"
@@ -357,6 +358,13 @@ TEST_P(LiteratureExample, ReducesToTheSameLatticeAsThePaper) {
   const Form ours = asForm(r.reduction.form);
   for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(ours[i], c.reduced[i], 1e-3) << i;
   EXPECT_NEAR(r.volume, c.volume, 1e-3);
+  // By the predicates alone: the exact result is a Buerger cell on the
+  // boundary, but not the Niggli cell; the paper's form is.
+  const lattice::G6 exact{ours[0], ours[1], ours[2], ours[3], ours[4], ours[5]};
+  const lattice::G6 paper{c.reduced[0], c.reduced[1], c.reduced[2], c.reduced[3], c.reduced[4], c.reduced[5]};
+  EXPECT_TRUE(lattice::isBuergerReduced(exact, lattice::niggliEpsilon(exact)));
+  EXPECT_FALSE(lattice::isNiggliReduced(exact, lattice::niggliEpsilon(exact)));
+  EXPECT_TRUE(lattice::isNiggliReduced(paper, 0));
   const Form carried = toleratedReduction(ours, 1e-3);
   for (size_t i = 0; i < 6; ++i) EXPECT_NEAR(carried[i], c.reduced[i], 2e-3) << i;
   // The tolerated reference reaches the same form from the paper's cell.
@@ -438,6 +446,15 @@ TEST(NiggliReduction, InvariantsOverGeneratedLattices) {
     const double fraction[5] = {0, 1, 0.5, 0.5, 0.25};
     const double conventional = volumeOf(cell);
     EXPECT_NEAR(r.volume, conventional * fraction[l.centring], 2e-5 * conventional);
+
+    // The conditions hold on the result, judged by the predicates alone: the
+    // Buerger conditions always, the Niggli conditions within the libraries'
+    // tolerance (generic cells lie on no boundary of them).
+    const NiggliForm& f = r.reduction.form;
+    const lattice::G6 form{f.A, f.B, f.C, f.xi, f.eta, f.zeta};
+    const double epsilon = lattice::niggliEpsilon(form);
+    EXPECT_TRUE(lattice::isBuergerReduced(form, epsilon));
+    EXPECT_TRUE(lattice::isNiggliReduced(form, epsilon));
 
     // The reduced form passes every step unchanged.
     const NiggliReduction again = reduceForm(r.reduction.form);

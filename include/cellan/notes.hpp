@@ -12,6 +12,8 @@
 
 namespace cellan {
 
+class TextSink;
+
 class Notes {
  public:
   void add(std::string text) { texts_.push_back(std::move(text)); }
@@ -26,7 +28,7 @@ class Notes {
 // the notes.
 bool notesSilenced(const char* setting);
 
-void writeNotes(std::ostream& err, const Notes& notes);
+void writeNotes(TextSink& err, const Notes& notes);
 
 // A real as a note shows it: the shortest decimal text that reads back as
 // the same float.

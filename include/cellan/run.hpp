@@ -17,13 +17,17 @@
 namespace cellan {
 
 struct Run {
+  Run(std::vector<std::string> arguments, Terminal terminal)
+      : console(std::move(terminal.in), std::move(terminal.out)),
+        diagnostics(std::move(terminal.err)),
+        arguments(std::move(arguments)) {}
   Run(std::vector<std::string> arguments, std::istream& in, std::ostream& out, std::ostream& err)
-      : console(in, out), diagnostics(err), arguments(std::move(arguments)) {}
+      : Run(std::move(arguments), streamTerminal(in, out, err)) {}
 
   DeckFile deck;
   ReportFile report;
   Console console;
-  std::ostream& diagnostics;  // the notes, and the diagnostic of a failure
+  TextSink diagnostics;  // the notes, and the diagnostic of a failure
   Notes notes;
   RunSummary summary;  // what the run computed, for the JSON summary
   std::vector<std::string> arguments;  // substitutes for blank file names
@@ -56,11 +60,12 @@ void connectFiles(Run& run);
 void stopRun(Run& run);
 void runAnalysis(Run& run);
 
-// The whole program: dialogue, phases, notes, diagnostics; returns the exit
-// status. With a `summaryPath`, the run's JSON summary is written there too,
-// whole or not at all, whether the run completes or fails.
+// The whole program: the command line, then the dialogue, the phases, the
+// notes and the diagnostics; returns the exit status. With --json FILE the
+// run's JSON summary is written there too, whole or not at all, whether the
+// run completes or fails.
 int runProgram(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err);
-int runProgram(const std::vector<std::string>& arguments, const std::string& summaryPath, std::istream& in,
-               std::ostream& out, std::ostream& err);
+// The same on the process's own descriptors or on given streams.
+int runProgram(const std::vector<std::string>& arguments, Terminal terminal);
 
 }  // namespace cellan

@@ -4,6 +4,7 @@
 #include "cellan/numeric.hpp"
 #include "cellan/reflections.hpp"
 #include "cellan/separator.hpp"
+#include "index_bounds.hpp"
 
 namespace cellan {
 namespace {
@@ -53,29 +54,13 @@ void writeHeading(ReportFile& report, std::int32_t centring) {
   report.writeRecord("(17X,'H',7X,'K',7X,'L',10X,'D',10X,'THETA')");
 }
 
-// Index boxes far beyond any useful listing (limits of hundreds) would take
-// minutes to visit. Planes (hkl) lie at most a/|h| apart (the a axis crosses
-// |h| of them), and likewise b/|k| and c/|l|, so past a/dMin no reflection of
-// such a box can pass the threshold, and visiting it changes nothing in the
-// report. Ordinary boxes are visited whole.
-constexpr long long kLargeBox = 1000000;
-
-std::int32_t planeLimit(std::int32_t limit, float axis, const ListingLimits& s) {
-  const long long box = (2LL * s.hMax + 1) * (2LL * s.kMax + 1) * (2LL * s.lMax + 1);
-  if (!(s.dMin > 0) || s.hMax < 0 || s.kMax < 0 || s.lMax < 0 || box <= kLargeBox) return limit;
-  // A 0.1% margin on the threshold; a reach rounded up by its float keeps
-  // every plane that can pass.
-  const Wide reach = widen(axis) / (widen(s.dMin) * (Wide(999) / Wide(1000))) + Wide(1);
-  return reach < Wide(limit) ? static_cast<std::int32_t>(reach.toFloat()) : limit;
-}
-
 }  // namespace
 
 std::int32_t centringAfterListing(std::int32_t centring) {
   return centring >= kPrimitive && centring <= kFaceCentred ? centring : kPrimitive;
 }
 
-ReflectionList generateReflections(ReportFile& report, const UnitCell& cell, const ReciprocalCell& reciprocal,
+ReflectionList generateReflections(ReportFile& report, const UnitCell& /*cell*/, const ReciprocalCell& reciprocal,
                                    const ListingLimits& limits, std::int32_t centring) {
   writeHeading(report, centring);
   centring = centringAfterListing(centring);
@@ -90,11 +75,15 @@ ReflectionList generateReflections(ReportFile& report, const UnitCell& cell, con
   const Wide cosAlphaStar = widen(s.cosAlphaStar), cosBetaStar = widen(s.cosBetaStar),
              cosGammaStar = widen(s.cosGammaStar);
   const float dMin = limits.dMin;
-  const std::int32_t hMax = planeLimit(limits.hMax, cell.a, limits), kMax = planeLimit(limits.kMax, cell.b, limits),
-                     lMax = planeLimit(limits.lMax, cell.c, limits);
-  for (std::int32_t h = -hMax; h <= hMax; ++h) {
-    for (std::int32_t k = -kMax; k <= kMax; ++k) {
-      for (std::int32_t l = -lMax; l <= lMax; ++l) {
+  // Only the triples whose d can pass the threshold, in the box's order.
+  const IndexBounds bounds = indexBounds({s.aStar, s.bStar, s.cStar, s.cosAlphaStar, s.cosBetaStar, s.cosGammaStar},
+                                         {limits.hMax, limits.kMax, limits.lMax}, dMin);
+  const IndexRange hs = bounds.h();
+  for (std::int32_t h = hs.first; h <= hs.last; ++h) {
+    const IndexRange ks = bounds.k(h);
+    for (std::int32_t k = ks.first; k <= ks.last; ++k) {
+      const IndexRange ls = bounds.l(h, k);
+      for (std::int32_t l = ls.first; l <= ls.last; ++l) {
         const bool tableFull = list.count == kReflectionCapacity;
         Reflection& slot = tableFull ? scratch : list.entries[static_cast<size_t>(list.count)];
         slot.h = h;

@@ -1,16 +1,16 @@
 #include "cellan/notes.hpp"
+#include "cellan/console.hpp"
 
 #include <charconv>
 #include <cstring>
-#include <ostream>
 
 namespace cellan {
 
 bool notesSilenced(const char* setting) { return setting != nullptr && std::strcmp(setting, "off") == 0; }
 
-void writeNotes(std::ostream& err, const Notes& notes) {
+void writeNotes(TextSink& err, const Notes& notes) {
   for (const std::string& text : notes.texts()) err << "cellan: note: " << text << '\n';
-  err << std::flush;
+  err.flush();
 }
 
 std::string noteNumber(float value) {
