@@ -441,6 +441,7 @@ std::optional<BravaisLattice> bravaisLatticeOf(const Cell& input, Centring centr
   if (!out.niggli.converged) return std::nullopt;
   out.niggliFromInput = rationalOf(out.niggli.fromInput) * toPrimitive;
   out.rotations = latticeRotationGroup(out.niggli.cell, errors);
+  if (out.rotations.rotations.empty()) return std::nullopt;
   const std::optional<Setting> setting = settingOf(out.rotations.rotations, out.niggli.form);
   if (!setting) return std::nullopt;
   out.type = setting->type;

@@ -52,7 +52,8 @@ struct BravaisLattice {
 };
 
 // The lattice of `input` (the deck's cell and centring) within `errors`;
-// none for a cell that is flat or does not reduce within the pass cap.
+// none for a cell that is flat or does not reduce within the pass cap, and
+// for errors so large that they admit no lattice's rotations as a whole.
 std::optional<BravaisLattice> bravaisLatticeOf(const Cell& input, Centring centring,
                                                const ParameterErrors& errors);
 

@@ -41,6 +41,8 @@ int cellPreservingCount(const Cell& cell, const ParameterErrors& errors, int ran
 // of equally large ones the one whose worst matrix departs least from the
 // cell in units of the errors: the symmetry that the errors tolerate as a
 // whole.
+// Errors so large that more than 48 matrices match, group or not, tell no
+// lattice: the rotations are then empty.
 struct RotationGroup {
   std::vector<IntMatrix> rotations;  // in the reduced cell's axes, in the candidates' order
   int matchedWithinErrors = 0;       // matrices that match, group or not
