@@ -64,10 +64,36 @@ bool contains(const std::vector<IntMatrix>& set, const IntMatrix& m) {
   return std::find(set.begin(), set.end(), m) != set.end();
 }
 
+// Membership of matrices with entries -1..1, by their base-3 code; a
+// product with a larger entry is in no such set.
+class UnitEntrySet {
+ public:
+  explicit UnitEntrySet(const std::vector<IntMatrix>& set) : member_(19683, false) {
+    for (const auto& m : set) member_[static_cast<size_t>(code(m))] = true;
+  }
+  bool contains(const IntMatrix& m) const {
+    const int c = code(m);
+    return c >= 0 && member_[static_cast<size_t>(c)];
+  }
+
+ private:
+  static int code(const IntMatrix& m) {
+    int c = 0;
+    for (const auto& row : m.m)
+      for (int x : row) {
+        if (x < -1 || x > 1) return -1;
+        c = 3 * c + x + 1;
+      }
+    return c;
+  }
+  std::vector<bool> member_;
+};
+
 bool isClosed(const std::vector<IntMatrix>& set) {
+  const UnitEntrySet members(set);
   for (const auto& x : set)
     for (const auto& y : set)
-      if (!contains(set, x * y)) return false;
+      if (!members.contains(x * y)) return false;
   return true;
 }
 
@@ -137,33 +163,46 @@ bool preservesCell(const Cell& cell, const IntMatrix& matrix, const ParameterErr
 
 // Only a matrix whose three rows have the lengths of a, b and c can match,
 // so the rows are measured once and only the triples of matching rows are
-// formed, in the candidates' order; a margin far above the rounding of
-// either way of forming a length keeps every matrix that the full
-// comparison, which decides, would accept.
+// formed, in the candidates' order; and only a pair of rows whose cosine
+// lies within the angle's error (in radians) of the cell's can match, since
+// a cosine moves no faster than its angle. Margins far above the rounding
+// of either way of forming a length or a cosine keep every matrix that the
+// full comparison, which decides, would accept.
 std::vector<IntMatrix> cellPreservingMatrices(const Cell& cell, const ParameterErrors& errors, int range) {
   const G6 form = g6Of(cell);
   const Cell base = cellOf(form);
   std::vector<IntMatrix> out;
   if (range < 1 || range > 2) return out;
+  using Row = std::array<int, 3>;
   const double lengths[3] = {base.a, base.b, base.c};
   const double limits[3] = {errors.a, errors.b, errors.c};
-  std::vector<std::array<int, 3>> rows[3];  // the rows that can stand as row i, in lexicographic order
+  auto dot = [&](const Row& u, const Row& v) {
+    return u[0] * v[0] * form.A + u[1] * v[1] * form.B + u[2] * v[2] * form.C +
+           (u[1] * v[2] + u[2] * v[1]) * form.xi / 2 + (u[0] * v[2] + u[2] * v[0]) * form.eta / 2 +
+           (u[0] * v[1] + u[1] * v[0]) * form.zeta / 2;
+  };
+  std::vector<Row> rows[3];  // the rows that can stand as row i, in lexicographic order
   for (int x = -range; x <= range; ++x)
     for (int y = -range; y <= range; ++y)
       for (int z = -range; z <= range; ++z) {
-        const double squared = x * x * form.A + y * y * form.B + z * z * form.C + y * z * form.xi +
-                               x * z * form.eta + x * y * form.zeta;
-        const double length = std::sqrt(std::max(squared, 0.0));
+        const Row r = {x, y, z};
+        const double length = std::sqrt(std::max(dot(r, r), 0.0));
         for (int i = 0; i < 3; ++i)
-          if (std::abs(length - lengths[i]) <= limits[i] * (1 + 1e-9) + 1e-9 * lengths[i])
-            rows[i].push_back({x, y, z});
+          if (std::abs(length - lengths[i]) <= limits[i] * (1 + 1e-9) + 1e-9 * lengths[i]) rows[i].push_back(r);
       }
+  constexpr double kRadian = 3.14159265358979323846 / 180;
+  auto cosineMayMatch = [&](const Row& u, const Row& v, double angle, double error) {
+    const double cosine = dot(u, v) / std::sqrt(dot(u, u) * dot(v, v));
+    return std::abs(cosine - std::cos(angle * kRadian)) <= error * kRadian * (1 + 1e-9) + 1e-9;
+  };
   for (const auto& r1 : rows[0])
     for (const auto& r2 : rows[1]) {
-      const std::array<int, 3> c = {r1[1] * r2[2] - r1[2] * r2[1], r1[2] * r2[0] - r1[0] * r2[2],
-                                    r1[0] * r2[1] - r1[1] * r2[0]};
+      if (!cosineMayMatch(r1, r2, base.gamma, errors.gamma)) continue;
+      const Row c = {r1[1] * r2[2] - r1[2] * r2[1], r1[2] * r2[0] - r1[0] * r2[2], r1[0] * r2[1] - r1[1] * r2[0]};
       for (const auto& r3 : rows[2]) {
         if (r3[0] * c[0] + r3[1] * c[1] + r3[2] * c[2] != 1) continue;
+        if (!cosineMayMatch(r1, r3, base.beta, errors.beta) || !cosineMayMatch(r2, r3, base.alpha, errors.alpha))
+          continue;
         const IntMatrix m{{r1, r2, r3}};
         if (withinErrors(base, cellOf(transformed(form, m)), errors)) out.push_back(m);
       }
