@@ -1,0 +1,305 @@
+// The x87 80-bit extended format in software, for processors without it.
+//
+// The layout is the one the x87 stores in memory (Intel SDM vol. 1, 4.2.2):
+// a 64-bit significand with an explicit integer bit and a sign bit over a
+// 15-bit exponent biased by 16383. Arithmetic follows the x87 in 64-bit
+// precision control with round to nearest even and every exception masked,
+// which is what the x86-64 long double does: gradual underflow to the
+// denormals (exponent field 0, integer bit clear), overflow to infinity,
+// invalid operations to the "real indefinite" quiet NaN, NaN operands
+// propagated by the rules of Intel SDM vol. 1, table 4-7.
+//
+// Each operation forms its result exactly, or to at least two bits beyond
+// the last kept bit with a sticky bit below them, and rounds once at the end
+// (packRounded), so every result is the correctly rounded one, as on the x87.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+namespace cellan::soft {
+
+struct Extended {
+  std::uint64_t significand = 0;   // bit 63 is the integer bit
+  std::uint16_t signExponent = 0;  // bit 15 the sign, bits 14..0 the biased exponent
+};
+
+using U128 = unsigned __int128;
+
+inline constexpr int kExponentBias = 16383;
+inline constexpr std::uint16_t kExponentMask = 0x7FFF;
+inline constexpr std::uint16_t kSignBit = 0x8000;
+inline constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
+inline constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
+// The exponent of the last significand bit of a denormal: 1 - 16383 - 63.
+inline constexpr int kDenormalUlpExponent = 1 - kExponentBias - 63;
+
+inline constexpr Extended kPositiveZero{0, 0};
+inline constexpr Extended kPositiveInfinity{kIntegerBit, kExponentMask};
+// The "real indefinite" of Intel SDM vol. 1, 4.8.3.7: what an invalid
+// operation delivers when the exception is masked.
+inline constexpr Extended kIndefinite{kIntegerBit | kQuietBit, kSignBit | kExponentMask};
+
+inline bool signOf(Extended x) { return (x.signExponent & kSignBit) != 0; }
+inline int biasedExponentOf(Extended x) { return x.signExponent & kExponentMask; }
+inline bool isNaN(Extended x) { return biasedExponentOf(x) == kExponentMask && (x.significand << 1) != 0; }
+inline bool isInf(Extended x) { return biasedExponentOf(x) == kExponentMask && (x.significand << 1) == 0; }
+inline bool isZero(Extended x) { return biasedExponentOf(x) == 0 && x.significand == 0; }
+inline bool isSignalling(Extended x) { return isNaN(x) && (x.significand & kQuietBit) == 0; }
+
+inline Extended withSign(Extended x, bool negative) {
+  x.signExponent = static_cast<std::uint16_t>((x.signExponent & kExponentMask) | (negative ? kSignBit : 0));
+  return x;
+}
+inline Extended negate(Extended x) { return withSign(x, !signOf(x)); }
+inline Extended absolute(Extended x) { return withSign(x, false); }
+inline Extended signedZero(bool negative) { return withSign(kPositiveZero, negative); }
+inline Extended signedInfinity(bool negative) { return withSign(kPositiveInfinity, negative); }
+inline Extended quieted(Extended x) { return Extended{x.significand | kQuietBit, x.signExponent}; }
+
+// A finite nonzero value as significand x 2^exponent with the integer bit set
+// (denormals are normalised here, so their exponent falls below the normal
+// range).
+struct Unpacked {
+  bool negative;
+  int exponent;
+  std::uint64_t significand;
+};
+
+inline Unpacked unpack(Extended x) {
+  const int biased = biasedExponentOf(x);
+  if (biased == 0) {
+    const int shift = std::countl_zero(x.significand);
+    return {signOf(x), kDenormalUlpExponent - shift, x.significand << shift};
+  }
+  return {signOf(x), biased - kExponentBias - 63, x.significand};
+}
+
+inline int bitLength(U128 v) {
+  const auto high = static_cast<std::uint64_t>(v >> 64);
+  if (high != 0) return 128 - std::countl_zero(high);
+  return 64 - std::countl_zero(static_cast<std::uint64_t>(v));
+}
+
+// The value (-1)^negative x value x 2^exponent (value nonzero), rounded once
+// to nearest even on the 64-bit significand grid, with the denormal grid
+// below the normal range and infinity beyond it.
+inline Extended packRounded(bool negative, U128 value, int exponent) {
+  const int top = bitLength(value) - 1;
+  int shift = top - 63;
+  if (exponent + shift < kDenormalUlpExponent) shift = kDenormalUlpExponent - exponent;
+  std::uint64_t kept;
+  if (shift <= 0) {
+    kept = static_cast<std::uint64_t>(value << -shift);
+  } else if (shift >= 128) {
+    // Only a value above half of the lowest denormal rounds up to it; the
+    // exact half is a tie that goes to the even 0.
+    kept = (shift == 128 && value > (U128{1} << 127)) ? 1 : 0;
+  } else {
+    U128 q = value >> shift;
+    const U128 rest = value & ((U128{1} << shift) - 1);
+    const U128 half = U128{1} << (shift - 1);
+    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+    if (q >> 64 != 0) {
+      q >>= 1;
+      ++shift;
+    }
+    kept = static_cast<std::uint64_t>(q);
+  }
+  if (kept == 0) return signedZero(negative);
+  if ((kept & kIntegerBit) == 0) return withSign(Extended{kept, 0}, negative);
+  const int biased = exponent + shift + 63 + kExponentBias;
+  if (biased >= kExponentMask) return signedInfinity(negative);
+  return withSign(Extended{kept, static_cast<std::uint16_t>(biased)}, negative);
+}
+
+// The NaN an operation with a NaN operand delivers (Intel SDM vol. 1,
+// table 4-7, x87 column): a quiet NaN before a signalling one, else the one
+// with the larger significand, always quieted.
+inline Extended propagateNaN(Extended a, Extended b) {
+  if (!isNaN(a)) return quieted(b);
+  if (!isNaN(b)) return quieted(a);
+  if (isSignalling(a) != isSignalling(b)) return isSignalling(a) ? quieted(b) : quieted(a);
+  const std::uint64_t ma = a.significand | kQuietBit, mb = b.significand | kQuietBit;
+  if (ma != mb) return quieted(ma > mb ? a : b);
+  // Equal significands: the x87 keeps the positive one.
+  return quieted(signOf(a) ? b : a);
+}
+
+inline Extended addSigned(Extended a, Extended b, bool flipB) {
+  if (isNaN(a) || isNaN(b)) return propagateNaN(a, b);
+  const bool sa = signOf(a), sb = signOf(b) != flipB;
+  if (isInf(a)) return (isInf(b) && sa != sb) ? kIndefinite : a;
+  if (isInf(b)) return signedInfinity(sb);
+  if (isZero(a) && isZero(b)) return signedZero(sa && sb);
+  if (isZero(b)) return a;
+  if (isZero(a)) return withSign(b, sb);
+  Unpacked x = unpack(a), y = unpack(b);
+  x.negative = sa;
+  y.negative = sb;
+  if (x.exponent < y.exponent || (x.exponent == y.exponent && x.significand < y.significand)) std::swap(x, y);
+  // 62 bits below each significand hold the aligned smaller operand; what
+  // falls below them only matters as a sticky bit (the classic guard, round
+  // and sticky argument: a cancellation by more than one bit leaves the
+  // result exact).
+  constexpr int kGuardBits = 62;
+  const U128 large = U128{x.significand} << kGuardBits;
+  U128 small = U128{y.significand} << kGuardBits;
+  const int distance = x.exponent - y.exponent;
+  if (distance >= 126) {
+    small = 1;
+  } else if (distance > 0) {
+    const bool lost = (small & ((U128{1} << distance) - 1)) != 0;
+    small = (small >> distance) | (lost ? 1 : 0);
+  }
+  const U128 sum = (x.negative == y.negative) ? large + small : large - small;
+  // An exact cancellation gives +0 under round to nearest.
+  if (sum == 0) return kPositiveZero;
+  return packRounded(x.negative, sum, x.exponent - kGuardBits);
+}
+
+inline Extended add(Extended a, Extended b) { return addSigned(a, b, false); }
+inline Extended subtract(Extended a, Extended b) { return addSigned(a, b, true); }
+
+inline Extended multiply(Extended a, Extended b) {
+  if (isNaN(a) || isNaN(b)) return propagateNaN(a, b);
+  const bool negative = signOf(a) != signOf(b);
+  if (isInf(a) || isInf(b)) return (isZero(a) || isZero(b)) ? kIndefinite : signedInfinity(negative);
+  if (isZero(a) || isZero(b)) return signedZero(negative);
+  const Unpacked x = unpack(a), y = unpack(b);
+  return packRounded(negative, U128{x.significand} * y.significand, x.exponent + y.exponent);
+}
+
+inline Extended divide(Extended a, Extended b) {
+  if (isNaN(a) || isNaN(b)) return propagateNaN(a, b);
+  const bool negative = signOf(a) != signOf(b);
+  if (isInf(a)) return isInf(b) ? kIndefinite : signedInfinity(negative);
+  if (isInf(b)) return signedZero(negative);
+  if (isZero(b)) return isZero(a) ? kIndefinite : signedInfinity(negative);
+  if (isZero(a)) return signedZero(negative);
+  const Unpacked x = unpack(a), y = unpack(b);
+  // Both significands lie in [2^63, 2^64), so the quotient of x.significand
+  // x 2^64 by y.significand has 64 or 65 bits; two more quotient bits and
+  // the remainder as a sticky bit leave the rounding decision exact.
+  const U128 numerator = U128{x.significand} << 64;
+  const U128 quotient = numerator / y.significand;
+  U128 remainder = (numerator - quotient * y.significand) << 2;
+  unsigned extra = 0;
+  const U128 twice = U128{y.significand} << 1;
+  if (remainder >= twice) {
+    remainder -= twice;
+    extra += 2;
+  }
+  if (remainder >= y.significand) {
+    remainder -= y.significand;
+    extra += 1;
+  }
+  const U128 bits = (quotient << 3) | (U128{extra} << 1) | (remainder != 0 ? 1 : 0);
+  return packRounded(negative, bits, x.exponent - y.exponent - 64 - 3);
+}
+
+// floor(sqrt(n)) for n in [2^126, 2^128): a double-precision estimate good to
+// about 2^11, one Newton step in integers (then good to a few units), and an
+// exact correction. The estimate only seeds the step, so its rounding does
+// not reach the result.
+inline std::uint64_t integerSquareRoot(U128 n) {
+  double estimate = __builtin_sqrt(static_cast<double>(n));
+  U128 r = estimate >= 18446744073709551615.0 ? ~std::uint64_t{0} : static_cast<std::uint64_t>(estimate);
+  r = (r + n / r) >> 1;
+  if (r > ~std::uint64_t{0}) r = ~std::uint64_t{0};
+  while (r * r > n) --r;
+  while (r < ~std::uint64_t{0} && (r + 1) * (r + 1) <= n) ++r;
+  return static_cast<std::uint64_t>(r);
+}
+
+inline Extended squareRoot(Extended a) {
+  if (isNaN(a)) return quieted(a);
+  if (isZero(a)) return a;
+  if (signOf(a)) return kIndefinite;
+  if (isInf(a)) return a;
+  const Unpacked x = unpack(a);
+  // Scale the significand into [2^126, 2^128) with an even exponent left.
+  const int scale = (x.exponent & 1) == 0 ? 64 : 63;
+  const U128 n = U128{x.significand} << scale;
+  const std::uint64_t root = integerSquareRoot(n);
+  const U128 remainder = n - U128{root} * root;
+  // sqrt(n) - root is never exactly 1/2, and it exceeds 1/2 exactly when the
+  // remainder exceeds root: a round bit and a sticky bit below the root.
+  const U128 bits = (U128{root} << 2) | (remainder > root ? 2 : 0) | (remainder != 0 ? 1 : 0);
+  return packRounded(false, bits, (x.exponent - scale) / 2 - 2);
+}
+
+// Ordering by sign and magnitude: the encoding's exponent-then-significand
+// order is the order of the magnitudes, denormals included.
+inline __int128 orderKey(Extended x) {
+  const auto magnitude = static_cast<__int128>((static_cast<U128>(biasedExponentOf(x)) << 64) | x.significand);
+  return signOf(x) ? -magnitude : magnitude;
+}
+inline bool equal(Extended a, Extended b) { return !isNaN(a) && !isNaN(b) && orderKey(a) == orderKey(b); }
+inline bool less(Extended a, Extended b) { return !isNaN(a) && !isNaN(b) && orderKey(a) < orderKey(b); }
+inline bool lessOrEqual(Extended a, Extended b) { return !isNaN(a) && !isNaN(b) && orderKey(a) <= orderKey(b); }
+
+inline Extended fromFloat(float f) {
+  const auto bits = std::bit_cast<std::uint32_t>(f);
+  const bool negative = (bits >> 31) != 0;
+  const int biased = static_cast<int>((bits >> 23) & 0xFF);
+  const std::uint64_t fraction = bits & 0x7FFFFF;
+  if (biased == 0xFF) {
+    if (fraction == 0) return signedInfinity(negative);
+    return withSign(Extended{kIntegerBit | kQuietBit | (fraction << 40), kExponentMask}, negative);
+  }
+  if (biased == 0) return fraction == 0 ? signedZero(negative) : packRounded(negative, fraction, -149);
+  return withSign(Extended{(fraction | 0x800000) << 40, static_cast<std::uint16_t>(biased - 127 + kExponentBias)},
+                  negative);
+}
+
+inline Extended fromInt(std::int32_t i) {
+  if (i == 0) return kPositiveZero;
+  const bool negative = i < 0;
+  const std::uint64_t magnitude = negative ? -static_cast<std::uint64_t>(static_cast<std::int64_t>(i))
+                                           : static_cast<std::uint64_t>(i);
+  return packRounded(negative, magnitude, 0);
+}
+
+// One rounding to nearest even onto the single-precision grid, the float
+// denormals included, overflow to infinity; a NaN keeps its sign and the top
+// of its payload and is quiet.
+inline float toFloat(Extended x) {
+  const std::uint32_t sign = signOf(x) ? 0x80000000u : 0;
+  if (isNaN(x)) return std::bit_cast<float>(sign | 0x7FC00000u | static_cast<std::uint32_t>((x.significand >> 40) & 0x3FFFFF));
+  if (isInf(x)) return std::bit_cast<float>(sign | 0x7F800000u);
+  if (isZero(x)) return std::bit_cast<float>(sign);
+  const Unpacked u = unpack(x);
+  // The float's last bit is 2^(leading - 23) in the normal range, 2^-149 below.
+  int shift = 40;
+  if (u.exponent + shift < -149) shift = -149 - u.exponent;
+  std::uint64_t kept;
+  if (shift >= 64) {
+    kept = (shift == 64 && u.significand > kIntegerBit) ? 1 : 0;
+  } else {
+    kept = u.significand >> shift;
+    const std::uint64_t rest = u.significand & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;
+    if (kept >> 24 != 0) {
+      kept >>= 1;
+      ++shift;
+    }
+  }
+  if ((kept & 0x800000) == 0) return std::bit_cast<float>(sign | static_cast<std::uint32_t>(kept));
+  const int biased = u.exponent + shift + 23 + 127;
+  if (biased >= 0xFF) return std::bit_cast<float>(sign | 0x7F800000u);
+  return std::bit_cast<float>(sign | (static_cast<std::uint32_t>(biased) << 23) |
+                              static_cast<std::uint32_t>(kept & 0x7FFFFF));
+}
+
+// Correctly rounded to the 64-bit significand (MPFR at precision 64 over
+// the x87 exponent range, subnormalised), in soft_extended_functions.cpp.
+Extended sine(Extended x);
+Extended cosine(Extended x);
+Extended arcSine(Extended x);
+Extended arcCosine(Extended x);
+
+}  // namespace cellan::soft
