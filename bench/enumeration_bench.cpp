@@ -31,9 +31,9 @@ struct EnumerationRun {
     RunState& s = run.state;
     s.cell = {c.a, c.b, c.c, degreesToRadians(c.alpha), degreesToRadians(c.beta), degreesToRadians(c.gamma)};
     s.cellAnglesDeg = {c.alpha, c.beta, c.gamma};
-    s.cosAlpha = store(std::cos(widen(s.cell.alpha)));
-    s.cosBeta = store(std::cos(widen(s.cell.beta)));
-    s.cosGamma = store(std::cos(widen(s.cell.gamma)));
+    s.cosAlpha = store(cos(widen(s.cell.alpha)));
+    s.cosBeta = store(cos(widen(s.cell.beta)));
+    s.cosGamma = store(cos(widen(s.cell.gamma)));
     s.toleranceErrors = {c.lengthError, c.lengthError, c.lengthError, c.angleError, c.angleError, c.angleError};
     s.options.matrixRange = range;
     s.options.skipBuergerTest = buergerMode ? 8 : 1;

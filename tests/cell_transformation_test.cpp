@@ -143,9 +143,9 @@ TEST(CellTransformation, VolumeScalesWithTheDeterminantOverManyCells) {
     s.cell.gamma = degreesToRadians(s.cell.gamma);
     computeCellVolume(s);
     const float volume = s.volume;
-    s.cosAlpha = store(std::cos(widen(s.cell.alpha)));
-    s.cosBeta = store(std::cos(widen(s.cell.beta)));
-    s.cosGamma = store(std::cos(widen(s.cell.gamma)));
+    s.cosAlpha = store(cos(widen(s.cell.alpha)));
+    s.cosBeta = store(cos(widen(s.cell.beta)));
+    s.cosGamma = store(cos(widen(s.cell.gamma)));
     transformCell(s, m);
     const TransformedCell t = s.transformedCell;
 

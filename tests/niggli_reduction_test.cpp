@@ -168,7 +168,7 @@ TEST(NiggliReduction, MakesTheReducedCellCurrent) {
     const float cosine[3] = {s.cosAlpha, s.cosBeta, s.cosGamma};
     EXPECT_EQ(rad[i], degreesToRadians(deg));
     // The cosine of the degree value divided by 57.29578, not of the stored radians.
-    EXPECT_EQ(cosine[i], store(std::cos(widen(deg) / widen(kDegPerRad))));
+    EXPECT_EQ(cosine[i], store(cos(widen(deg) / widen(kDegPerRad))));
   }
   EXPECT_NEAR(s.cellAnglesDeg[0], 114.0f, 5e-5f);
   EXPECT_NEAR(s.cellAnglesDeg[1], 105.5323f, 5e-5f);

@@ -160,7 +160,7 @@ TEST(PrimitiveCell, LeavesTheCellInDegreesAndTheEntryCosines) {
   EnumerationRun e;
   e.setCell({10, 6, 8, 90, 105, 90}, 1, 1);
   e.state.centring = kCCentred;
-  const float entryCosBeta = store(std::cos(widen(e.state.cell.beta)));
+  const float entryCosBeta = store(cos(widen(e.state.cell.beta)));
   makePrimitiveCell(e.run);
   const RunState& s = e.state;
   const TransformedCell& t = s.transformedCell;

@@ -6,26 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "cellan/console.hpp"
 #include "cellan/files.hpp"
 #include "cellan/run_state.hpp"
 
 namespace cellan {
-
-// Console lines: the break between two lines is sent at the start of the
-// second one, and not after a line the user has just typed.
-class Console {
- public:
-  Console(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
-  void writeLine(std::string_view text);
-  // Reads one answer line (without its line end); a closed input is a failure.
-  std::string readLine(std::string_view awaited);
-  void endLine();
-
- private:
-  std::istream& in_;
-  std::ostream& out_;
-  bool lineOpen_ = false;
-};
 
 struct Run {
   Run(std::vector<std::string> arguments, std::istream& in, std::ostream& out, std::ostream& err)

@@ -28,9 +28,9 @@ inline AxisRow axisRow(const Matrix3& m, int i) { return {widen(m.m[i][0]), wide
 
 inline Wide squaredLength(const CellMetric& g, const AxisRow& r, SumGrouping grouping) {
   const Wide ma = r.m1 * g.a, mb = r.m2 * g.b, mc = r.m3 * g.c;
-  const Wide gammaTerm = ((g.b * g.cosGamma) * ((r.m1 * r.m2) * g.a)) * 2.0L;
-  const Wide betaTerm = ((g.c * g.cosBeta) * ((r.m1 * r.m3) * g.a)) * 2.0L;
-  const Wide alphaTerm = ((g.b * g.cosAlpha) * ((r.m2 * r.m3) * g.c)) * 2.0L;
+  const Wide gammaTerm = ((g.b * g.cosGamma) * ((r.m1 * r.m2) * g.a)) * Wide(2);
+  const Wide betaTerm = ((g.c * g.cosBeta) * ((r.m1 * r.m3) * g.a)) * Wide(2);
+  const Wide alphaTerm = ((g.b * g.cosAlpha) * ((r.m2 * r.m3) * g.c)) * Wide(2);
   if (grouping == SumGrouping::Comparison) return (((ma * ma + mb * mb) + mc * mc) + gammaTerm + betaTerm) + alphaTerm;
   const Wide t1 = ma * ma + mb * mb;
   const Wide t2 = gammaTerm + mc * mc;

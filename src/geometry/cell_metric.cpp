@@ -13,13 +13,13 @@ constexpr const char* kThreeReals = "(10X,F10.6,10X,F10.6,10X,F10.6)";
 
 void computeCellVolume(RunState& s) {
   const UnitCell& c = s.cell;
-  s.halfAngleSum = store(((widen(c.alpha) + widen(c.beta)) + widen(c.gamma)) / 2.0L);
+  s.halfAngleSum = store(((widen(c.alpha) + widen(c.beta)) + widen(c.gamma)) / Wide(2));
   const Wide S = widen(s.halfAngleSum);
-  const Wide s0 = std::sin(S);
-  const Wide s1 = std::sin(S - widen(c.alpha));
-  const Wide s2 = std::sin(S - widen(c.beta));
-  const Wide s3 = std::sin(S - widen(c.gamma));
-  s.volume = store((((widen(c.a) * widen(c.b)) * widen(c.c)) * checkedSqrt(((s0 * s1) * s2) * s3)) * 2.0L);
+  const Wide s0 = sin(S);
+  const Wide s1 = sin(S - widen(c.alpha));
+  const Wide s2 = sin(S - widen(c.beta));
+  const Wide s3 = sin(S - widen(c.gamma));
+  s.volume = store((((widen(c.a) * widen(c.b)) * widen(c.c)) * checkedSqrt(((s0 * s1) * s2) * s3)) * Wide(2));
 }
 
 void computeCellMetric(Run& run) {
@@ -42,8 +42,8 @@ void computeCellMetric(Run& run) {
   computeCellVolume(s);
   run.writeRecord("(' CELL VOLUME = ',F10.3,' A**3 ')", {s.volume});
 
-  const Wide ca = std::cos(widen(c.alpha)), cb = std::cos(widen(c.beta)), cg = std::cos(widen(c.gamma));
-  const Wide sa = std::sin(widen(c.alpha)), sb = std::sin(widen(c.beta)), sg = std::sin(widen(c.gamma));
+  const Wide ca = cos(widen(c.alpha)), cb = cos(widen(c.beta)), cg = cos(widen(c.gamma));
+  const Wide sa = sin(widen(c.alpha)), sb = sin(widen(c.beta)), sg = sin(widen(c.gamma));
   s.cosAlphaStar = store(divide(cb * cg - ca, sb * sg));
   s.cosBetaStar = store(divide(ca * cg - cb, sa * sg));
   s.cosGammaStar = store(divide(ca * cb - cg, sa * sb));

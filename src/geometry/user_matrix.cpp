@@ -16,9 +16,9 @@ void applyUserMatrix(Run& run) {
   run.writeRecord("(80X)");
   run.writeRecord("(' CALCULATED UNIT CELL PARAMETERS  ')");
 
-  s.cosAlpha = store(std::cos(widen(s.cell.alpha)));
-  s.cosBeta = store(std::cos(widen(s.cell.beta)));
-  s.cosGamma = store(std::cos(widen(s.cell.gamma)));
+  s.cosAlpha = store(cos(widen(s.cell.alpha)));
+  s.cosBeta = store(cos(widen(s.cell.beta)));
+  s.cosGamma = store(cos(widen(s.cell.gamma)));
   transformCell(s, s.transformMatrix);
 
   const TransformedCell& t = s.transformedCell;

@@ -66,7 +66,7 @@ bool readInputDeck(Run& run) {
 
   deck.readRecord("(60X,F6.4)", {&s.thetaError}, "the error on theta in columns 61-66");
   run.writeRecord("(' EXPERIMENTAL ERROR ON THETA: ',F6.4)", {s.thetaError});
-  s.thetaError = store(2.0L * widen(s.thetaError));
+  s.thetaError = store(Wide(2) * widen(s.thetaError));
   return true;
 }
 

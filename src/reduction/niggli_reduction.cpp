@@ -21,63 +21,63 @@ bool reductionPass(RunState& s) {
     if (s.niggliSteps > kStepLimit) return false;  // G
 
     // Step 1
-    if (n.A > n.B || (w(n.A) - w(n.B) == 0 && std::fabs(n.xi) > std::fabs(n.eta))) {
+    if (n.A > n.B || (w(n.A) - w(n.B) == Wide(0) && fabs(n.xi) > fabs(n.eta))) {
       std::swap(n.A, n.B);
       std::swap(n.xi, n.eta);
       ++s.niggliSteps;
     }
     // Step 2
-    if (n.B > n.C || (w(n.B) - w(n.C) == 0 && std::fabs(n.eta) > std::fabs(n.zeta))) {
+    if (n.B > n.C || (w(n.B) - w(n.C) == Wide(0) && fabs(n.eta) > fabs(n.zeta))) {
       std::swap(n.B, n.C);
       std::swap(n.eta, n.zeta);
       ++s.niggliSteps;
       continue;
     }
     // Steps 3 and 4: a common sign for xi, eta, zeta.
-    if ((w(n.xi) * w(n.eta)) * w(n.zeta) > 0) {
-      n.xi = std::fabs(n.xi);
-      n.eta = std::fabs(n.eta);
-      n.zeta = std::fabs(n.zeta);
+    if ((w(n.xi) * w(n.eta)) * w(n.zeta) > Wide(0)) {
+      n.xi = fabs(n.xi);
+      n.eta = fabs(n.eta);
+      n.zeta = fabs(n.zeta);
       s.niggliSign = 1.0f;
     } else {
-      n.xi = -std::fabs(n.xi);
-      n.eta = -std::fabs(n.eta);
-      n.zeta = -std::fabs(n.zeta);
+      n.xi = -fabs(n.xi);
+      n.eta = -fabs(n.eta);
+      n.zeta = -fabs(n.zeta);
       s.niggliSign = -1.0f;
     }
     const Wide sign = w(s.niggliSign);
     const Wide A = w(n.A), B = w(n.B), C = w(n.C), xi = w(n.xi), eta = w(n.eta), zeta = w(n.zeta);
 
     // Step 5
-    if (std::fabs(xi) > B || (xi - B == 0 && eta * 2 < zeta) || (xi + B == 0 && zeta < 0)) {
+    if (fabs(xi) > B || (xi - B == Wide(0) && eta * Wide(2) < zeta) || (xi + B == Wide(0) && zeta < Wide(0))) {
       n.C = store((B - xi * sign) + C);
       n.eta = store(eta - zeta * sign);
-      n.xi = store(xi - (B * sign) * 2);
+      n.xi = store(xi - (B * sign) * Wide(2));
       ++s.niggliSteps;
       continue;
     }
     // Step 6
-    if (std::fabs(eta) > A || (eta - A == 0 && xi * 2 < zeta) || (eta + A == 0 && zeta < 0)) {
+    if (fabs(eta) > A || (eta - A == Wide(0) && xi * Wide(2) < zeta) || (eta + A == Wide(0) && zeta < Wide(0))) {
       n.C = store((A - eta * sign) + C);
       n.xi = store(xi - zeta * sign);
-      n.eta = store(eta - (A * sign) * 2);
+      n.eta = store(eta - (A * sign) * Wide(2));
       ++s.niggliSteps;
       continue;
     }
     // Step 7
-    if (std::fabs(zeta) > A || (zeta - A == 0 && xi * 2 < eta) || (zeta + A == 0 && eta < 0)) {
+    if (fabs(zeta) > A || (zeta - A == Wide(0) && xi * Wide(2) < eta) || (zeta + A == Wide(0) && eta < Wide(0))) {
       n.B = store((A - zeta * sign) + B);
       n.xi = store(xi - eta * sign);
-      n.zeta = store(zeta - (A * sign) * 2);
+      n.zeta = store(zeta - (A * sign) * Wide(2));
       ++s.niggliSteps;
       continue;
     }
     // Step 8
     const Wide T = (((A + B) + xi) + eta) + zeta;
-    if (T < 0 || (T == 0 && (A + eta) * 2 + zeta > 0)) {
+    if (T < Wide(0) || (T == Wide(0) && (A + eta) * Wide(2) + zeta > Wide(0))) {
       n.C = store(((((A + B) + C) + xi) + eta) + zeta);
-      n.xi = store(((B * 2) + xi) + zeta);
-      n.eta = store(((A * 2) + eta) + zeta);
+      n.xi = store(((B * Wide(2)) + xi) + zeta);
+      n.eta = store(((A * Wide(2)) + eta) + zeta);
       ++s.niggliSteps;
       continue;
     }
@@ -103,9 +103,9 @@ void reduceToNiggli(Run& run) {
   n.A = store(w(cell.a) * w(cell.a));
   n.B = store(w(cell.b) * w(cell.b));
   n.C = store(w(cell.c) * w(cell.c));
-  n.xi = store(((w(cell.b) * w(cell.c)) * std::cos(w(cell.alpha))) * 2);
-  n.eta = store(((w(cell.a) * w(cell.c)) * std::cos(w(cell.beta))) * 2);
-  n.zeta = store(((w(cell.b) * w(cell.a)) * std::cos(w(cell.gamma))) * 2);
+  n.xi = store(((w(cell.b) * w(cell.c)) * cos(w(cell.alpha))) * Wide(2));
+  n.eta = store(((w(cell.a) * w(cell.c)) * cos(w(cell.beta))) * Wide(2));
+  n.zeta = store(((w(cell.b) * w(cell.a)) * cos(w(cell.gamma))) * Wide(2));
   s.niggliSteps = 0;
 
   // A pass that ends normally is checked by a second one, which ends in its
@@ -126,9 +126,9 @@ void reduceToNiggli(Run& run) {
     run.writeRecord("(' PARAMETERS OF THE LAST CALCULATED UNIT CELL ')");
   }
 
-  n.xi = store(w(n.xi) / 2);
-  n.eta = store(w(n.eta) / 2);
-  n.zeta = store(w(n.zeta) / 2);
+  n.xi = store(w(n.xi) / Wide(2));
+  n.eta = store(w(n.eta) / Wide(2));
+  n.zeta = store(w(n.zeta) / Wide(2));
   constexpr const char* kThree = "(5X,F9.4,3X,F9.4,3X,F9.4)";
   run.writeRecord("(80X)");
   run.writeRecord("(80X)");
@@ -150,9 +150,9 @@ void reduceToNiggli(Run& run) {
   const float gamma = store(checkedAcos(divide(w(n.zeta), w(n.A) * w(n.B))) * w(kDegPerRad));
   run.writeRecord(kThree, {alpha, beta, gamma});
 
-  s.cosAlpha = store(std::cos(w(alpha) / w(kDegPerRad)));
-  s.cosBeta = store(std::cos(w(beta) / w(kDegPerRad)));
-  s.cosGamma = store(std::cos(w(gamma) / w(kDegPerRad)));
+  s.cosAlpha = store(cos(w(alpha) / w(kDegPerRad)));
+  s.cosBeta = store(cos(w(beta) / w(kDegPerRad)));
+  s.cosGamma = store(cos(w(gamma) / w(kDegPerRad)));
 
   cell.a = n.A;
   cell.b = n.B;

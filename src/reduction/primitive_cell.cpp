@@ -40,9 +40,9 @@ void makePrimitiveCell(Run& run) {
   run.writeRecord("(' A PRIMITIVE UNIT CELL IS OBTAINED BY THE MATRIX : ')");
   for (const auto& row : matrix.m) run.writeRecord("(15X,F5.2,15X,F5.2,15X,F5.2)", {row[0], row[1], row[2]});
 
-  s.cosAlpha = store(std::cos(widen(s.cell.alpha)));
-  s.cosBeta = store(std::cos(widen(s.cell.beta)));
-  s.cosGamma = store(std::cos(widen(s.cell.gamma)));
+  s.cosAlpha = store(cos(widen(s.cell.alpha)));
+  s.cosBeta = store(cos(widen(s.cell.beta)));
+  s.cosGamma = store(cos(widen(s.cell.gamma)));
   transformCell(s, s.transformMatrix);
 
   const TransformedCell& t = s.transformedCell;

@@ -66,8 +66,10 @@ constexpr long long kLargeBox = 1000000;
 std::int32_t planeLimit(std::int32_t limit, float axis, const RunState& s) {
   const long long box = (2LL * s.hMax + 1) * (2LL * s.kMax + 1) * (2LL * s.lMax + 1);
   if (!(s.dMin > 0) || s.hMax < 0 || s.kMax < 0 || s.lMax < 0 || box <= kLargeBox) return limit;
-  const Wide reach = widen(axis) / (widen(s.dMin) * 0.999L) + 1;
-  return reach < limit ? static_cast<std::int32_t>(reach) : limit;
+  // A 0.1% margin on the threshold; a reach rounded up by its float keeps
+  // every plane that can pass.
+  const Wide reach = widen(axis) / (widen(s.dMin) * (Wide(999) / Wide(1000))) + Wide(1);
+  return reach < Wide(limit) ? static_cast<std::int32_t>(reach.toFloat()) : limit;
 }
 
 }  // namespace
@@ -95,15 +97,15 @@ void generateReflections(Run& run) {
         slot.l = l;
         if (!(h == 0 && k == 0 && l == 0)) {
           if (allowedByCentring(s.centring, h, k, l)) {
-            const Wide x1 = (((static_cast<Wide>(k * l) * bStar) * cStar) * cosAlphaStar) * 2.0L;
-            const Wide x2 = (((static_cast<Wide>(l * h) * cStar) * aStar) * cosBetaStar) * 2.0L;
-            const Wide x3 = (((static_cast<Wide>(h * k) * aStar) * bStar) * cosGammaStar) * 2.0L;
-            const Wide ha = static_cast<Wide>(h) * aStar, kb = static_cast<Wide>(k) * bStar,
-                       lc = static_cast<Wide>(l) * cStar;
+            const Wide x1 = (((Wide(k * l) * bStar) * cStar) * cosAlphaStar) * Wide(2);
+            const Wide x2 = (((Wide(l * h) * cStar) * aStar) * cosBetaStar) * Wide(2);
+            const Wide x3 = (((Wide(h * k) * aStar) * bStar) * cosGammaStar) * Wide(2);
+            const Wide ha = Wide(h) * aStar, kb = Wide(k) * bStar,
+                       lc = Wide(l) * cStar;
             slot.q = store(((((x1 + x2) + x3) + ha * ha) + kb * kb) + lc * lc);
-            slot.d = store(divide(1.0L, checkedSqrt(widen(slot.q))));
+            slot.d = store(divide(Wide(1), checkedSqrt(widen(slot.q))));
           } else {
-            slot.d = store(widen(s.dMin) / 2.0L);
+            slot.d = store(widen(s.dMin) / Wide(2));
             slot.q = 100.0f;
           }
         }

@@ -44,8 +44,8 @@ void listReflections(Run& run) {
   for (int i = 1; i <= count; ++i) {
     Reflection& r = s.reflections[static_cast<size_t>(i - 1)];
     if (r.h == 0 && r.k == 0 && r.l == 0) continue;
-    r.theta = store(checkedAsin(divide(widen(s.wavelength), widen(r.d) * 2.0L)));
-    r.theta = store((widen(r.theta) * 360.0L) / widen(kTwoPi));
+    r.theta = store(checkedAsin(divide(widen(s.wavelength), widen(r.d) * Wide(2))));
+    r.theta = store((widen(r.theta) * Wide(360)) / widen(kTwoPi));
     if (i == 1) {
       run.writeRecord(kEntry, {i, r.h, r.k, r.l, r.d, r.theta});
       continue;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "cellan/failure.hpp"
-#include "cellan/run.hpp"
+#include "cellan/console.hpp"
 
 namespace cellan {
 

@@ -13,7 +13,7 @@ namespace cellan::detail {
 // difference. The difference of a is compared as stored; the others as
 // formed, before rounding.
 inline bool withinError(int parameter, float reference, float transformed, float error) {
-  const Wide difference = std::fabs(widen(reference) - widen(transformed));
+  const Wide difference = fabs(widen(reference) - widen(transformed));
   if (parameter == 0) return widen(error) >= widen(store(difference));
   return widen(error) >= difference;
 }

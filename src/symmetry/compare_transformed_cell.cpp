@@ -16,7 +16,7 @@ void scoreTransformedCell(RunState& s) {
   const float transformed[6] = {t.a, t.b, t.c, t.alpha, t.beta, t.gamma};
   const float errors[6] = {e.a, e.b, e.c, e.alpha, e.beta, e.gamma};
   for (int p = 0; p < 6; ++p) {
-    cmp.differences[p] = store(std::fabs(widen(reference[p]) - widen(transformed[p])));
+    cmp.differences[p] = store(fabs(widen(reference[p]) - widen(transformed[p])));
     if (withinError(p, reference[p], transformed[p], errors[p])) {
       ++cmp.matchCount;
       if (p < 3) ++cmp.axisScore;
@@ -24,13 +24,13 @@ void scoreTransformedCell(RunState& s) {
   }
 
   // Both groups use the threshold 90 - e: the lower group is not 90 + e.
-  const Wide t1 = 90.0L - widen(e.alpha), t2 = 90.0L - widen(e.beta), t3 = 90.0L - widen(e.gamma);
+  const Wide t1 = Wide(90) - widen(e.alpha), t2 = Wide(90) - widen(e.beta), t3 = Wide(90) - widen(e.gamma);
   const bool upper = widen(t.alpha) > t1 && widen(t.beta) > t2 && widen(t.gamma) > t3;
   const bool lower = !upper && widen(t.alpha) < t1 && widen(t.beta) < t2 && widen(t.gamma) < t3;
   if (upper || lower) cmp.axisScore += 2;
 
-  cmp.deviation = store((std::fabs(widen(t.alpha) - 90.0L) + std::fabs(widen(t.beta) - 90.0L)) +
-                        std::fabs(widen(t.gamma) - 90.0L));
+  cmp.deviation = store((fabs(widen(t.alpha) - Wide(90)) + fabs(widen(t.beta) - Wide(90))) +
+                        fabs(widen(t.gamma) - Wide(90)));
 }
 
 // The heading, then the matrix row by row with the new lengths beside row 1

@@ -37,12 +37,6 @@ using detail::CellMetric;
 
 constexpr SumGrouping kGrouping = SumGrouping::Comparison;
 
-// Whether storing `x` in single precision would be a failure of store().
-bool storeFails(Wide x) {
-  const float f = static_cast<float>(x);
-  return std::isnan(f) || (std::isinf(f) && !std::isinf(x));
-}
-
 class Enumeration {
  public:
   Enumeration(Run& run, int range)
@@ -117,7 +111,7 @@ class Enumeration {
 
   AxisRow axis(int r) const {
     const auto& m = rows_[static_cast<size_t>(r)].m;
-    return {static_cast<Wide>(m[0]), static_cast<Wide>(m[1]), static_cast<Wide>(m[2])};
+    return {Wide(m[0]), Wide(m[1]), Wide(m[2])};
   }
   // One entry per unordered pair: the scalar product and the length product
   // are symmetric in the two rows.
@@ -138,12 +132,12 @@ class Enumeration {
       row.primitive = primitive(row.m);
       if (!row.primitive) continue;
       const Wide q = detail::squaredLength(metric_, axis(r), kGrouping);
-      row.fails = !(q >= 0) || storeFails(std::sqrt(q));
+      row.fails = sqrtFails(q) || storeFails(sqrt(q));
       if (row.fails) {
         anyFailure_ = true;
         continue;
       }
-      row.length = static_cast<float>(std::sqrt(q));
+      row.length = sqrt(q).toFloat();
       for (int p = 0; p < 3; ++p)
         if (detail::withinError(p, reference[p], row.length, errors[p])) row.matches |= std::uint8_t(1u << p);
     }
@@ -164,9 +158,9 @@ class Enumeration {
         const Wide n = scalarProduct(rj.m, rk.m);
         const Wide denominator = widen(rj.length) * widen(rk.length);
         Pair& p = pair(j, k);
-        const Wide quotient = denominator == 0 ? Wide(0) : n / denominator;
-        p.cosine = static_cast<float>(quotient);
-        if (denominator == 0 || storeFails(quotient) || !(p.cosine >= -1.0f && p.cosine <= 1.0f)) {
+        const Wide quotient = denominator == Wide(0) ? Wide(0) : n / denominator;
+        p.cosine = quotient.toFloat();
+        if (denominator == Wide(0) || storeFails(quotient) || !(p.cosine >= -1.0f && p.cosine <= 1.0f)) {
           p.cosine = std::numeric_limits<float>::quiet_NaN();
           anyFailure_ = true;
         }

@@ -28,9 +28,9 @@ bool runMatrixTest(Run& run) {
     o.matrixRange = 1;
     return true;
   }
-  s.cosAlpha = store(std::cos(widen(s.cell.alpha)));
-  s.cosBeta = store(std::cos(widen(s.cell.beta)));
-  s.cosGamma = store(std::cos(widen(s.cell.gamma)));
+  s.cosAlpha = store(cos(widen(s.cell.alpha)));
+  s.cosBeta = store(cos(widen(s.cell.beta)));
+  s.cosGamma = store(cos(widen(s.cell.gamma)));
   enumerateMatrices(run);
   return false;
 }

@@ -58,9 +58,9 @@ struct EnumerationRun {
     RunState& s = state;
     s.cell = {r.a, r.b, r.c, degreesToRadians(r.alpha), degreesToRadians(r.beta), degreesToRadians(r.gamma)};
     s.cellAnglesDeg = {r.alpha, r.beta, r.gamma};
-    s.cosAlpha = store(std::cos(widen(s.cell.alpha)));
-    s.cosBeta = store(std::cos(widen(s.cell.beta)));
-    s.cosGamma = store(std::cos(widen(s.cell.gamma)));
+    s.cosAlpha = store(cos(widen(s.cell.alpha)));
+    s.cosBeta = store(cos(widen(s.cell.beta)));
+    s.cosGamma = store(cos(widen(s.cell.gamma)));
     s.toleranceErrors = {r.errorA, r.errorB, r.errorC, r.errorAlpha, r.errorBeta, r.errorGamma};
     s.cellErrors = s.toleranceErrors;
     s.options.matrixRange = range;

@@ -1,0 +1,52 @@
+// The extended format in which every expression is evaluated: the x87
+// format, with a 64-bit significand, a 15-bit exponent, gradual underflow
+// and rounding to nearest even. A value enters only from a float or an
+// integer (both exactly) and leaves only through one rounding to float, so
+// no double or long double constant of the platform can slip into a result.
+#pragma once
+
+#include <cmath>
+#include <limits>
+
+namespace cellan {
+
+// On x86 the hardware long double is this format.
+class Wide {
+ public:
+  constexpr Wide() = default;
+  constexpr explicit Wide(float x) : v_(x) {}
+  constexpr explicit Wide(int x) : v_(x) {}
+
+  friend Wide operator+(Wide x, Wide y) { return Wide(x.v_ + y.v_); }
+  friend Wide operator-(Wide x, Wide y) { return Wide(x.v_ - y.v_); }
+  friend Wide operator*(Wide x, Wide y) { return Wide(x.v_ * y.v_); }
+  friend Wide operator/(Wide x, Wide y) { return Wide(x.v_ / y.v_); }
+  Wide operator-() const { return Wide(-v_); }
+
+  friend bool operator==(Wide x, Wide y) { return x.v_ == y.v_; }
+  friend bool operator!=(Wide x, Wide y) { return x.v_ != y.v_; }
+  friend bool operator<(Wide x, Wide y) { return x.v_ < y.v_; }
+  friend bool operator<=(Wide x, Wide y) { return x.v_ <= y.v_; }
+  friend bool operator>(Wide x, Wide y) { return x.v_ > y.v_; }
+  friend bool operator>=(Wide x, Wide y) { return x.v_ >= y.v_; }
+
+  // One rounding to the nearest float, ties to even.
+  float toFloat() const { return static_cast<float>(v_); }
+  bool isNaN() const { return std::isnan(v_); }
+  bool isInf() const { return std::isinf(v_); }
+
+  friend Wide fabs(Wide x) { return Wide(std::fabs(x.v_)); }
+  friend Wide sqrt(Wide x) { return Wide(std::sqrt(x.v_)); }
+  friend Wide sin(Wide x) { return Wide(std::sin(x.v_)); }
+  friend Wide cos(Wide x) { return Wide(std::cos(x.v_)); }
+  friend Wide asin(Wide x) { return Wide(std::asin(x.v_)); }
+  friend Wide acos(Wide x) { return Wide(std::acos(x.v_)); }
+
+ private:
+  static_assert(std::numeric_limits<long double>::digits == 64,
+                "the native arithmetic needs the x87 64-bit significand of long double");
+  explicit Wide(long double v) : v_(v) {}
+  long double v_ = 0;
+};
+
+}  // namespace cellan
