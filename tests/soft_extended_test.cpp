@@ -189,6 +189,8 @@ struct BinaryCase {
   long double (*native)(long double, long double);
 };
 
+void PrintTo(const BinaryCase& c, std::ostream* os) { *os << c.name; }
+
 class AgainstTheX87 : public ::testing::TestWithParam<BinaryCase> {};
 
 TEST_P(AgainstTheX87, BinaryOperationMatchesBitForBit) {
@@ -318,6 +320,8 @@ struct FunctionCase {
   long double (*native)(long double);
   float low, high;  // the arguments the program gives the function
 };
+
+void PrintTo(const FunctionCase& c, std::ostream* os) { *os << c.name; }
 
 class ElementaryFunction : public ::testing::TestWithParam<FunctionCase> {};
 
