@@ -339,8 +339,11 @@ TEST_P(ElementaryFunction, IsCorrectlyRoundedAndAgreesWithTheLibraryAsFloat) {
   int failures = 0;
   for (int i = 0; i < 20000 && failures < 10; ++i) {
     const float t = static_cast<float>(r.next() >> 40) / 16777216.0f;
-    const Extended x = soft::fromFloat(c.low + (c.high - c.low) * t);
+    Extended x = soft::fromFloat(c.low + (c.high - c.low) * t);
     if (soft::isZero(x)) continue;
+    // Every other argument has a full 64-bit significand, as the program's
+    // evaluated expressions do (the range's end may be passed by a unit).
+    if (i % 2 == 1 && soft::biasedExponentOf(x) != 0) x.significand ^= r.next() >> 24;
     const Extended got = c.software(x), expected = referenceValue(c.reference, x);
     if (!sameBits(got, expected)) {
       ++failures;
@@ -361,12 +364,23 @@ TEST_P(ElementaryFunction, IsCorrectlyRoundedAndAgreesWithTheLibraryAsFloat) {
   }
 }
 
+// The program's argument ranges, and beside them the places where the fast
+// evaluation must hand over to the slow one: cosines near their zeros,
+// arguments beyond the reduction's range, arcs near +-1 and tiny arguments.
 INSTANTIATE_TEST_SUITE_P(
     Functions, ElementaryFunction,
     ::testing::Values(FunctionCase{"sin", soft::sine, mpfr_sin, nativeSin, -3.2f, 3.2f},
+                      FunctionCase{"sinWide", soft::sine, mpfr_sin, nativeSin, -40.0f, 40.0f},
+                      FunctionCase{"sinTiny", soft::sine, mpfr_sin, nativeSin, -1e-20f, 1e-20f},
                       FunctionCase{"cos", soft::cosine, mpfr_cos, nativeCos, -3.2f, 3.2f},
+                      FunctionCase{"cosNearHalfPi", soft::cosine, mpfr_cos, nativeCos, 1.5707f, 1.5709f},
+                      FunctionCase{"cosNearPi", soft::cosine, mpfr_cos, nativeCos, 3.1415f, 3.1417f},
+                      FunctionCase{"cosWide", soft::cosine, mpfr_cos, nativeCos, -40.0f, 40.0f},
                       FunctionCase{"asin", soft::arcSine, mpfr_asin, nativeAsin, -1.0f, 1.0f},
-                      FunctionCase{"acos", soft::arcCosine, mpfr_acos, nativeAcos, -1.0f, 1.0f}),
+                      FunctionCase{"asinNearOne", soft::arcSine, mpfr_asin, nativeAsin, 0.89f, 1.0f},
+                      FunctionCase{"asinTiny", soft::arcSine, mpfr_asin, nativeAsin, -1e-12f, 1e-12f},
+                      FunctionCase{"acos", soft::arcCosine, mpfr_acos, nativeAcos, -1.0f, 1.0f},
+                      FunctionCase{"acosNearMinusOne", soft::arcCosine, mpfr_acos, nativeAcos, -1.0f, -0.89f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Values with an exact or a known correctly rounded answer.
