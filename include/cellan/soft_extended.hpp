@@ -86,7 +86,7 @@ inline int bitLength(U128 v) {
 // The value (-1)^negative x value x 2^exponent (value nonzero), rounded once
 // to nearest even on the 64-bit significand grid, with the denormal grid
 // below the normal range and infinity beyond it.
-inline Extended packRounded(bool negative, U128 value, int exponent) {
+inline Extended packRoundedGeneral(bool negative, U128 value, int exponent) {
   const int top = bitLength(value) - 1;
   int shift = top - 63;
   if (exponent + shift < kDenormalUlpExponent) shift = kDenormalUlpExponent - exponent;
@@ -115,6 +115,34 @@ inline Extended packRounded(bool negative, U128 value, int exponent) {
   return withSign(Extended{kept, static_cast<std::uint16_t>(biased)}, negative);
 }
 
+// The same, with the common case (a value of 65 bits or more whose result
+// is normal) first.
+[[gnu::always_inline]] inline Extended packRounded(bool negative, U128 value, int exponent) {
+  const auto high = static_cast<std::uint64_t>(value >> 64);
+  if (high != 0) {
+    // Normalised to a top word and the bits below it, in 64-bit words.
+    const int lead = std::countl_zero(high);
+    int biased = exponent + 64 - lead + 63 + kExponentBias;
+    if (biased >= 1 && biased < kExponentMask - 1) {
+      const auto low = static_cast<std::uint64_t>(value);
+      std::uint64_t kept = (high << lead) | ((low >> 1) >> (63 - lead));
+      const std::uint64_t below = low << lead;
+      const bool roundBit = (below >> 63) != 0, sticky = (below << 1) != 0;
+      if (roundBit && (sticky || (kept & 1) != 0)) {
+        if (++kept == 0) {
+          kept = kIntegerBit;
+          ++biased;
+        }
+      }
+      return Extended{kept, static_cast<std::uint16_t>(biased | (negative ? kSignBit : 0))};
+    }
+  }
+  return packRoundedGeneral(negative, value, exponent);
+}
+
+// Finite, nonzero and not denormal: the operands of the fast paths.
+inline bool isNormal(Extended x) { return static_cast<unsigned>(biasedExponentOf(x) - 1) < kExponentMask - 1u; }
+
 // The NaN an operation with a NaN operand delivers (Intel SDM vol. 1,
 // table 4-7, x87 column): a quiet NaN before a signalling one, else the one
 // with the larger significand, always quieted.
@@ -128,22 +156,49 @@ inline Extended propagateNaN(Extended a, Extended b) {
   return quieted(signOf(a) ? b : a);
 }
 
+// The sum of two normal operands, the second with its sign already flipped
+// for a subtraction. Both are aligned 62 bits above the bottom of a 128-bit
+// word; what falls below only matters as a sticky bit (the classic guard,
+// round and sticky argument: a cancellation by more than one bit leaves the
+// result exact).
+inline Extended addNormal(Extended a, bool sa, Extended b, bool sb) {
+  int ea = biasedExponentOf(a), eb = biasedExponentOf(b);
+  std::uint64_t ma = a.significand, mb = b.significand;
+  if (ea < eb || (ea == eb && ma < mb)) {
+    std::swap(ea, eb);
+    std::swap(ma, mb);
+    std::swap(sa, sb);
+  }
+  const int distance = ea - eb;
+  // The smaller operand is below a quarter unit of the larger's last place
+  // (and so below half the gap beneath it, a power of two included): the
+  // larger is the rounded result.
+  if (distance >= 66) return withSign(Extended{ma, static_cast<std::uint16_t>(ea)}, sa);
+  constexpr int kGuardBits = 62;
+  const U128 large = U128{ma} << kGuardBits;
+  U128 small = (U128{mb} << kGuardBits) >> distance;
+  if (distance > kGuardBits) small |= (mb & ((std::uint64_t{1} << (distance - kGuardBits)) - 1)) != 0 ? 1 : 0;
+  const U128 sum = sa == sb ? large + small : large - small;
+  // An exact cancellation gives +0 under round to nearest.
+  if (sum == 0) return kPositiveZero;
+  return packRounded(sa, sum, ea - kExponentBias - 63 - kGuardBits);
+}
+
 inline Extended addSigned(Extended a, Extended b, bool flipB) {
-  if (isNaN(a) || isNaN(b)) return propagateNaN(a, b);
   const bool sa = signOf(a), sb = signOf(b) != flipB;
+  if (isNormal(a) && isNormal(b)) [[likely]]
+    return addNormal(a, sa, b, sb);
+  if (isNaN(a) || isNaN(b)) return propagateNaN(a, b);
   if (isInf(a)) return (isInf(b) && sa != sb) ? kIndefinite : a;
   if (isInf(b)) return signedInfinity(sb);
   if (isZero(a) && isZero(b)) return signedZero(sa && sb);
   if (isZero(b)) return a;
   if (isZero(a)) return withSign(b, sb);
+  // A denormal operand: the same sum on the unpacked values.
   Unpacked x = unpack(a), y = unpack(b);
   x.negative = sa;
   y.negative = sb;
   if (x.exponent < y.exponent || (x.exponent == y.exponent && x.significand < y.significand)) std::swap(x, y);
-  // 62 bits below each significand hold the aligned smaller operand; what
-  // falls below them only matters as a sticky bit (the classic guard, round
-  // and sticky argument: a cancellation by more than one bit leaves the
-  // result exact).
   constexpr int kGuardBits = 62;
   const U128 large = U128{x.significand} << kGuardBits;
   U128 small = U128{y.significand} << kGuardBits;
@@ -155,7 +210,6 @@ inline Extended addSigned(Extended a, Extended b, bool flipB) {
     small = (small >> distance) | (lost ? 1 : 0);
   }
   const U128 sum = (x.negative == y.negative) ? large + small : large - small;
-  // An exact cancellation gives +0 under round to nearest.
   if (sum == 0) return kPositiveZero;
   return packRounded(x.negative, sum, x.exponent - kGuardBits);
 }
@@ -164,39 +218,69 @@ inline Extended add(Extended a, Extended b) { return addSigned(a, b, false); }
 inline Extended subtract(Extended a, Extended b) { return addSigned(a, b, true); }
 
 inline Extended multiply(Extended a, Extended b) {
-  if (isNaN(a) || isNaN(b)) return propagateNaN(a, b);
   const bool negative = signOf(a) != signOf(b);
+  if (isNormal(a) && isNormal(b)) [[likely]]
+    return packRounded(negative, U128{a.significand} * b.significand,
+                       biasedExponentOf(a) + biasedExponentOf(b) - 2 * (kExponentBias + 63));
+  if (isNaN(a) || isNaN(b)) return propagateNaN(a, b);
   if (isInf(a) || isInf(b)) return (isZero(a) || isZero(b)) ? kIndefinite : signedInfinity(negative);
   if (isZero(a) || isZero(b)) return signedZero(negative);
   const Unpacked x = unpack(a), y = unpack(b);
   return packRounded(negative, U128{x.significand} * y.significand, x.exponent + y.exponent);
 }
 
+// (high x 2^64 + low) / divisor for high < divisor, so that the quotient
+// fits in 64 bits: one divq on x86-64, the compiler's 128-bit division
+// elsewhere; both exact.
+inline std::uint64_t divideWide(std::uint64_t high, std::uint64_t low, std::uint64_t divisor,
+                                std::uint64_t& remainder) {
+#if defined(__x86_64__)
+  std::uint64_t quotient;
+  asm("divq %4" : "=a"(quotient), "=d"(remainder) : "a"(low), "d"(high), "rm"(divisor) : "cc");
+  return quotient;
+#else
+  const U128 n = (U128{high} << 64) | low;
+  const auto quotient = static_cast<std::uint64_t>(n / divisor);
+  remainder = static_cast<std::uint64_t>(n - U128{quotient} * divisor);
+  return quotient;
+#endif
+}
+
 inline Extended divide(Extended a, Extended b) {
-  if (isNaN(a) || isNaN(b)) return propagateNaN(a, b);
   const bool negative = signOf(a) != signOf(b);
-  if (isInf(a)) return isInf(b) ? kIndefinite : signedInfinity(negative);
-  if (isInf(b)) return signedZero(negative);
-  if (isZero(b)) return isZero(a) ? kIndefinite : signedInfinity(negative);
-  if (isZero(a)) return signedZero(negative);
-  const Unpacked x = unpack(a), y = unpack(b);
+  Unpacked x, y;
+  if (isNormal(a) && isNormal(b)) [[likely]] {
+    x = {negative, biasedExponentOf(a) - kExponentBias - 63, a.significand};
+    y = {negative, biasedExponentOf(b) - kExponentBias - 63, b.significand};
+  } else {
+    if (isNaN(a) || isNaN(b)) return propagateNaN(a, b);
+    if (isInf(a)) return isInf(b) ? kIndefinite : signedInfinity(negative);
+    if (isInf(b)) return signedZero(negative);
+    if (isZero(b)) return isZero(a) ? kIndefinite : signedInfinity(negative);
+    if (isZero(a)) return signedZero(negative);
+    x = unpack(a);
+    y = unpack(b);
+  }
   // Both significands lie in [2^63, 2^64), so the quotient of x.significand
   // x 2^64 by y.significand has 64 or 65 bits; two more quotient bits and
   // the remainder as a sticky bit leave the rounding decision exact.
-  const U128 numerator = U128{x.significand} << 64;
-  const U128 quotient = numerator / y.significand;
-  U128 remainder = (numerator - quotient * y.significand) << 2;
+  const bool top = x.significand >= y.significand;
+  std::uint64_t remainder;
+  const std::uint64_t low = divideWide(top ? x.significand - y.significand : x.significand, 0, y.significand,
+                                       remainder);
+  const U128 quotient = (U128{top ? 1u : 0u} << 64) | low;
+  U128 rest = U128{remainder} << 2;
   unsigned extra = 0;
   const U128 twice = U128{y.significand} << 1;
-  if (remainder >= twice) {
-    remainder -= twice;
+  if (rest >= twice) {
+    rest -= twice;
     extra += 2;
   }
-  if (remainder >= y.significand) {
-    remainder -= y.significand;
+  if (rest >= y.significand) {
+    rest -= y.significand;
     extra += 1;
   }
-  const U128 bits = (quotient << 3) | (U128{extra} << 1) | (remainder != 0 ? 1 : 0);
+  const U128 bits = (quotient << 3) | (U128{extra} << 1) | (rest != 0 ? 1 : 0);
   return packRounded(negative, bits, x.exponent - y.exponent - 64 - 3);
 }
 
@@ -260,7 +344,8 @@ inline Extended fromInt(std::int32_t i) {
   const bool negative = i < 0;
   const std::uint64_t magnitude = negative ? -static_cast<std::uint64_t>(static_cast<std::int64_t>(i))
                                            : static_cast<std::uint64_t>(i);
-  return packRounded(negative, magnitude, 0);
+  const int shift = std::countl_zero(magnitude);
+  return withSign(Extended{magnitude << shift, static_cast<std::uint16_t>(63 - shift + kExponentBias)}, negative);
 }
 
 // One rounding to nearest even onto the single-precision grid, the float
