@@ -156,11 +156,34 @@ inline Extended propagateNaN(Extended a, Extended b) {
   return quieted(signOf(a) ? b : a);
 }
 
-// The sum of two normal operands, the second with its sign already flipped
-// for a subtraction. Both are aligned 62 bits above the bottom of a 128-bit
-// word; what falls below only matters as a sticky bit (the classic guard,
-// round and sticky argument: a cancellation by more than one bit leaves the
-// result exact).
+// The sum of two finite nonzero values (denormals included), the second's
+// sign already flipped for a subtraction. Both are aligned 62 bits above
+// the bottom of a 128-bit word; what falls below only matters as a sticky
+// bit (the classic guard, round and sticky argument: a cancellation by more
+// than one bit leaves the result exact).
+inline Extended addUnpacked(Unpacked x, Unpacked y) {
+  if (x.exponent < y.exponent || (x.exponent == y.exponent && x.significand < y.significand)) std::swap(x, y);
+  constexpr int kGuardBits = 62;
+  const U128 large = U128{x.significand} << kGuardBits;
+  U128 small = U128{y.significand} << kGuardBits;
+  const int distance = x.exponent - y.exponent;
+  if (distance >= 126) {
+    small = 1;
+  } else if (distance > 0) {
+    const bool lost = (small & ((U128{1} << distance) - 1)) != 0;
+    small = (small >> distance) | (lost ? 1 : 0);
+  }
+  const U128 sum = (x.negative == y.negative) ? large + small : large - small;
+  // An exact cancellation gives +0 under round to nearest.
+  if (sum == 0) return kPositiveZero;
+  return packRounded(x.negative, sum, x.exponent - kGuardBits);
+}
+
+// The same for two normal operands in 64-bit words: the larger's
+// significand, and the smaller aligned to its last place as a whole part,
+// a word of the bits below that place and a sticky bit below the word.
+// Results that leave the normal range, and the cancellations by more than
+// one bit (exact, from operands at most one place apart), go the general way.
 inline Extended addNormal(Extended a, bool sa, Extended b, bool sb) {
   int ea = biasedExponentOf(a), eb = biasedExponentOf(b);
   std::uint64_t ma = a.significand, mb = b.significand;
@@ -174,14 +197,68 @@ inline Extended addNormal(Extended a, bool sa, Extended b, bool sb) {
   // (and so below half the gap beneath it, a power of two included): the
   // larger is the rounded result.
   if (distance >= 66) return withSign(Extended{ma, static_cast<std::uint16_t>(ea)}, sa);
-  constexpr int kGuardBits = 62;
-  const U128 large = U128{ma} << kGuardBits;
-  U128 small = (U128{mb} << kGuardBits) >> distance;
-  if (distance > kGuardBits) small |= (mb & ((std::uint64_t{1} << (distance - kGuardBits)) - 1)) != 0 ? 1 : 0;
-  const U128 sum = sa == sb ? large + small : large - small;
-  // An exact cancellation gives +0 under round to nearest.
-  if (sum == 0) return kPositiveZero;
-  return packRounded(sa, sum, ea - kExponentBias - 63 - kGuardBits);
+  std::uint64_t whole, fraction;
+  bool sticky = false;
+  if (distance == 0) {
+    whole = mb;
+    fraction = 0;
+  } else if (distance < 64) {
+    whole = mb >> distance;
+    fraction = mb << (64 - distance);
+  } else {
+    whole = 0;
+    fraction = distance == 64 ? mb : mb >> 1;
+    sticky = distance == 65 && (mb & 1) != 0;
+  }
+  std::uint64_t kept, below;  // below: the 64 bits under kept's last place
+  bool tail;                  // anything further down
+  int biased = ea;
+  if (sa == sb) {
+    const std::uint64_t sum = ma + whole;
+    if (sum < ma) {  // a carry out: one place up
+      kept = (sum >> 1) | kIntegerBit;
+      below = (sum << 63) | (fraction >> 1);
+      tail = sticky || (fraction & 1) != 0;
+      ++biased;
+    } else {
+      kept = sum;
+      below = fraction;
+      tail = sticky;
+    }
+  } else {
+    // ma x 2^64 - (whole x 2^64 + fraction) - (a part of a unit when sticky)
+    std::uint64_t low = 0 - fraction;
+    bool borrow = fraction != 0;
+    if (sticky) {
+      borrow = borrow || low == 0;
+      --low;
+    }
+    tail = sticky;
+    const std::uint64_t high = ma - whole - (borrow ? 1 : 0);
+    if ((high & kIntegerBit) != 0) {
+      kept = high;
+      below = low;
+    } else if ((high >> 62) == 1) {
+      kept = (high << 1) | (low >> 63);
+      below = low << 1;
+      --biased;
+    } else {
+      // Only from operands at most one place apart, so exact (no sticky).
+      if (high == 0 && low == 0) return kPositiveZero;
+      return packRounded(sa, (U128{high} << 64) | low, ea - kExponentBias - 63 - 64);
+    }
+  }
+  if (biased < 1 || biased >= kExponentMask - 1) {
+    return addUnpacked({sa, ea - kExponentBias - 63, ma}, {sb, eb - kExponentBias - 63, mb});
+  }
+  const bool roundBit = (below >> 63) != 0, rest = tail || (below << 1) != 0;
+  if (roundBit && (rest || (kept & 1) != 0)) {
+    if (++kept == 0) {
+      kept = kIntegerBit;
+      ++biased;
+    }
+  }
+  return Extended{kept, static_cast<std::uint16_t>(biased | (sa ? kSignBit : 0))};
 }
 
 inline Extended addSigned(Extended a, Extended b, bool flipB) {
@@ -194,24 +271,10 @@ inline Extended addSigned(Extended a, Extended b, bool flipB) {
   if (isZero(a) && isZero(b)) return signedZero(sa && sb);
   if (isZero(b)) return a;
   if (isZero(a)) return withSign(b, sb);
-  // A denormal operand: the same sum on the unpacked values.
   Unpacked x = unpack(a), y = unpack(b);
   x.negative = sa;
   y.negative = sb;
-  if (x.exponent < y.exponent || (x.exponent == y.exponent && x.significand < y.significand)) std::swap(x, y);
-  constexpr int kGuardBits = 62;
-  const U128 large = U128{x.significand} << kGuardBits;
-  U128 small = U128{y.significand} << kGuardBits;
-  const int distance = x.exponent - y.exponent;
-  if (distance >= 126) {
-    small = 1;
-  } else if (distance > 0) {
-    const bool lost = (small & ((U128{1} << distance) - 1)) != 0;
-    small = (small >> distance) | (lost ? 1 : 0);
-  }
-  const U128 sum = (x.negative == y.negative) ? large + small : large - small;
-  if (sum == 0) return kPositiveZero;
-  return packRounded(x.negative, sum, x.exponent - kGuardBits);
+  return addUnpacked(x, y);
 }
 
 inline Extended add(Extended a, Extended b) { return addSigned(a, b, false); }
