@@ -86,7 +86,7 @@ inline int bitLength(U128 v) {
 // The value (-1)^negative x value x 2^exponent (value nonzero), rounded once
 // to nearest even on the 64-bit significand grid, with the denormal grid
 // below the normal range and infinity beyond it.
-inline Extended packRoundedGeneral(bool negative, U128 value, int exponent) {
+[[gnu::noinline, gnu::cold]] inline Extended packRoundedGeneral(bool negative, U128 value, int exponent) {
   const int top = bitLength(value) - 1;
   int shift = top - 63;
   if (exponent + shift < kDenormalUlpExponent) shift = kDenormalUlpExponent - exponent;
@@ -161,7 +161,7 @@ inline Extended propagateNaN(Extended a, Extended b) {
 // the bottom of a 128-bit word; what falls below only matters as a sticky
 // bit (the classic guard, round and sticky argument: a cancellation by more
 // than one bit leaves the result exact).
-inline Extended addUnpacked(Unpacked x, Unpacked y) {
+[[gnu::noinline]] inline Extended addUnpacked(Unpacked x, Unpacked y) {
   if (x.exponent < y.exponent || (x.exponent == y.exponent && x.significand < y.significand)) std::swap(x, y);
   constexpr int kGuardBits = 62;
   const U128 large = U128{x.significand} << kGuardBits;
@@ -261,10 +261,7 @@ inline Extended addNormal(Extended a, bool sa, Extended b, bool sb) {
   return Extended{kept, static_cast<std::uint16_t>(biased | (sa ? kSignBit : 0))};
 }
 
-inline Extended addSigned(Extended a, Extended b, bool flipB) {
-  const bool sa = signOf(a), sb = signOf(b) != flipB;
-  if (isNormal(a) && isNormal(b)) [[likely]]
-    return addNormal(a, sa, b, sb);
+[[gnu::noinline]] inline Extended addSpecial(Extended a, bool sa, Extended b, bool sb) {
   if (isNaN(a) || isNaN(b)) return propagateNaN(a, b);
   if (isInf(a)) return (isInf(b) && sa != sb) ? kIndefinite : a;
   if (isInf(b)) return signedInfinity(sb);
@@ -277,19 +274,37 @@ inline Extended addSigned(Extended a, Extended b, bool flipB) {
   return addUnpacked(x, y);
 }
 
+inline Extended addSigned(Extended a, Extended b, bool flipB) {
+  const bool sa = signOf(a), sb = signOf(b) != flipB;
+  if (isNormal(a)) {
+    if (isNormal(b)) [[likely]]
+      return addNormal(a, sa, b, sb);
+    if (isZero(b)) return a;  // the program's products with a zero factor
+  }
+  return addSpecial(a, sa, b, sb);
+}
+
 inline Extended add(Extended a, Extended b) { return addSigned(a, b, false); }
 inline Extended subtract(Extended a, Extended b) { return addSigned(a, b, true); }
 
-inline Extended multiply(Extended a, Extended b) {
+[[gnu::noinline]] inline Extended multiplySpecial(Extended a, Extended b) {
   const bool negative = signOf(a) != signOf(b);
-  if (isNormal(a) && isNormal(b)) [[likely]]
-    return packRounded(negative, U128{a.significand} * b.significand,
-                       biasedExponentOf(a) + biasedExponentOf(b) - 2 * (kExponentBias + 63));
   if (isNaN(a) || isNaN(b)) return propagateNaN(a, b);
   if (isInf(a) || isInf(b)) return (isZero(a) || isZero(b)) ? kIndefinite : signedInfinity(negative);
   if (isZero(a) || isZero(b)) return signedZero(negative);
   const Unpacked x = unpack(a), y = unpack(b);
   return packRounded(negative, U128{x.significand} * y.significand, x.exponent + y.exponent);
+}
+
+inline Extended multiply(Extended a, Extended b) {
+  const bool negative = signOf(a) != signOf(b);
+  if (isNormal(a)) {
+    if (isNormal(b)) [[likely]]
+      return packRounded(negative, U128{a.significand} * b.significand,
+                         biasedExponentOf(a) + biasedExponentOf(b) - 2 * (kExponentBias + 63));
+    if (isZero(b)) return signedZero(negative);
+  }
+  return multiplySpecial(a, b);
 }
 
 // (high x 2^64 + low) / divisor for high < divisor, so that the quotient
@@ -309,21 +324,8 @@ inline std::uint64_t divideWide(std::uint64_t high, std::uint64_t low, std::uint
 #endif
 }
 
-inline Extended divide(Extended a, Extended b) {
-  const bool negative = signOf(a) != signOf(b);
-  Unpacked x, y;
-  if (isNormal(a) && isNormal(b)) [[likely]] {
-    x = {negative, biasedExponentOf(a) - kExponentBias - 63, a.significand};
-    y = {negative, biasedExponentOf(b) - kExponentBias - 63, b.significand};
-  } else {
-    if (isNaN(a) || isNaN(b)) return propagateNaN(a, b);
-    if (isInf(a)) return isInf(b) ? kIndefinite : signedInfinity(negative);
-    if (isInf(b)) return signedZero(negative);
-    if (isZero(b)) return isZero(a) ? kIndefinite : signedInfinity(negative);
-    if (isZero(a)) return signedZero(negative);
-    x = unpack(a);
-    y = unpack(b);
-  }
+// The quotient of two finite nonzero values (denormals included).
+inline Extended divideUnpacked(bool negative, Unpacked x, Unpacked y) {
   // Both significands lie in [2^63, 2^64), so the quotient of x.significand
   // x 2^64 by y.significand has 64 or 65 bits; two more quotient bits and
   // the remainder as a sticky bit leave the rounding decision exact.
@@ -345,6 +347,23 @@ inline Extended divide(Extended a, Extended b) {
   }
   const U128 bits = (quotient << 3) | (U128{extra} << 1) | (rest != 0 ? 1 : 0);
   return packRounded(negative, bits, x.exponent - y.exponent - 64 - 3);
+}
+
+[[gnu::noinline]] inline Extended divideSpecial(Extended a, Extended b) {
+  const bool negative = signOf(a) != signOf(b);
+  if (isNaN(a) || isNaN(b)) return propagateNaN(a, b);
+  if (isInf(a)) return isInf(b) ? kIndefinite : signedInfinity(negative);
+  if (isInf(b)) return signedZero(negative);
+  if (isZero(b)) return isZero(a) ? kIndefinite : signedInfinity(negative);
+  if (isZero(a)) return signedZero(negative);
+  return divideUnpacked(negative, unpack(a), unpack(b));
+}
+
+inline Extended divide(Extended a, Extended b) {
+  if (isNormal(a) && isNormal(b)) [[likely]]
+    return divideUnpacked(signOf(a) != signOf(b), {false, biasedExponentOf(a) - kExponentBias - 63, a.significand},
+                          {false, biasedExponentOf(b) - kExponentBias - 63, b.significand});
+  return divideSpecial(a, b);
 }
 
 // floor(sqrt(n)) for n in [2^126, 2^128): a double-precision estimate good to

@@ -130,9 +130,13 @@ struct Enclosure {
   double error;
 };
 
-// The exact double-double of a finite nonzero x with |x| in [2^-900, 2^900].
+// The exact double-double of a zero or of x with |x| in [2^-900, 2^900].
 bool toDD(Extended x, DD& out) {
-  if (isNaN(x) || isInf(x) || isZero(x)) return false;
+  if (isZero(x)) {
+    out = DD{};
+    return true;
+  }
+  if (isNaN(x) || isInf(x)) return false;
   const Unpacked u = unpack(x);
   if (u.exponent < -960 || u.exponent > 830) return false;
   const double hi = std::ldexp(static_cast<double>(u.significand >> 11), u.exponent + 11);
@@ -224,7 +228,7 @@ bool newtonStep(double y0, DD x, bool isSine, Enclosure& out) {
   // f'(y) is cos y for sin, -sin y for cos.
   const double slope = isSine ? derivative.value.hi : -derivative.value.hi;
   const double g = std::fabs(slope) - derivative.error - 0x1p-40;
-  if (!(g > 0.25)) return false;
+  if (!(g > 0x1p-7)) return false;
   const DD residual = dd::add(f.value, dd::negate(x));
   const double rho = std::fabs(residual.hi) * (1 + 0x1p-50) + f.error;
   const double d0 = rho / g * (1 + 0x1p-50);
@@ -246,7 +250,7 @@ bool fastSine(Extended x, bool cosineWanted, Extended& out) {
 
 bool fastArc(Extended x, bool arcSineWanted, Extended& out) {
   DD v;
-  if (!toDD(x, v) || !(std::fabs(v.hi) <= 0.9)) return false;
+  if (!toDD(x, v) || !(std::fabs(v.hi) <= 0.9999)) return false;
   const double seed = arcSineWanted ? std::asin(v.hi) : std::acos(v.hi);
   Enclosure y;
   if (!newtonStep(seed, v, arcSineWanted, y)) return false;
@@ -255,7 +259,9 @@ bool fastArc(Extended x, bool arcSineWanted, Extended& out) {
 
 }  // namespace
 
+// sin and asin of a zero are that zero, sign included.
 Extended sine(Extended x) {
+  if (isZero(x)) return x;
   Extended y;
   return fastSine(x, false, y) ? y : evaluate(mpfr_sin, x);
 }
@@ -264,6 +270,7 @@ Extended cosine(Extended x) {
   return fastSine(x, true, y) ? y : evaluate(mpfr_cos, x);
 }
 Extended arcSine(Extended x) {
+  if (isZero(x)) return x;
   Extended y;
   return fastArc(x, true, y) ? y : evaluate(mpfr_asin, x);
 }
