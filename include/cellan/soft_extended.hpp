@@ -184,14 +184,15 @@ inline Extended propagateNaN(Extended a, Extended b) {
 // a word of the bits below that place and a sticky bit below the word.
 // Results that leave the normal range, and the cancellations by more than
 // one bit (exact, from operands at most one place apart), go the general way.
-inline Extended addNormal(Extended a, bool sa, Extended b, bool sb) {
-  int ea = biasedExponentOf(a), eb = biasedExponentOf(b);
-  std::uint64_t ma = a.significand, mb = b.significand;
-  if (ea < eb || (ea == eb && ma < mb)) {
-    std::swap(ea, eb);
-    std::swap(ma, mb);
-    std::swap(sa, sb);
-  }
+inline Extended addNormal(Extended a, bool signA, Extended b, bool signB) {
+  const int ea0 = biasedExponentOf(a), eb0 = biasedExponentOf(b);
+  // Exponent then significand is the order of the magnitudes; the larger
+  // goes first (selected without a branch: the order is as likely one way
+  // as the other).
+  const bool swapped = ea0 < eb0 || (ea0 == eb0 && a.significand < b.significand);
+  const int ea = swapped ? eb0 : ea0, eb = swapped ? ea0 : eb0;
+  const std::uint64_t ma = swapped ? b.significand : a.significand, mb = swapped ? a.significand : b.significand;
+  const bool sa = swapped ? signB : signA, sb = swapped ? signA : signB;
   const int distance = ea - eb;
   // The smaller operand is below a quarter unit of the larger's last place
   // (and so below half the gap beneath it, a power of two included): the
@@ -299,9 +300,30 @@ inline Extended subtract(Extended a, Extended b) { return addSigned(a, b, true);
 inline Extended multiply(Extended a, Extended b) {
   const bool negative = signOf(a) != signOf(b);
   if (isNormal(a)) {
-    if (isNormal(b)) [[likely]]
-      return packRounded(negative, U128{a.significand} * b.significand,
-                         biasedExponentOf(a) + biasedExponentOf(b) - 2 * (kExponentBias + 63));
+    if (isNormal(b)) [[likely]] {
+      // The product of two significands in [2^63, 2^64) has 127 or 128 bits.
+      const U128 product = U128{a.significand} * b.significand;
+      const auto high = static_cast<std::uint64_t>(product >> 64), low = static_cast<std::uint64_t>(product);
+      int biased = biasedExponentOf(a) + biasedExponentOf(b) - kExponentBias;
+      std::uint64_t kept = high, below = low;
+      if ((high & kIntegerBit) != 0) {
+        ++biased;
+      } else {
+        kept = (high << 1) | (low >> 63);
+        below = low << 1;
+      }
+      if (biased >= 1 && biased < kExponentMask - 1) [[likely]] {
+        if ((below >> 63) != 0 && ((below << 1) != 0 || (kept & 1) != 0)) {
+          if (++kept == 0) {
+            kept = kIntegerBit;
+            ++biased;
+          }
+        }
+        return Extended{kept, static_cast<std::uint16_t>(biased | (negative ? kSignBit : 0))};
+      }
+      return packRoundedGeneral(negative, product,
+                                biasedExponentOf(a) + biasedExponentOf(b) - 2 * (kExponentBias + 63));
+    }
     if (isZero(b)) return signedZero(negative);
   }
   return multiplySpecial(a, b);
