@@ -1,12 +1,12 @@
-// The matrix enumeration alone, on a reference cell set up as the matrix
-// multiplicity test leaves it, with the report going to /dev/null.
+// The matrix enumeration alone, on a reference cell as the matrix
+// multiplicity test hands it on, with the report going to /dev/null: the
+// production enumeration beside the literal odometer it must equal.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <sstream>
-
-#include "cellan/numeric.hpp"
-#include "cellan/run.hpp"
+#include "cellan/files.hpp"
+#include "cellan/geometry.hpp"
+#include "cellan/lattice_symmetry.hpp"
+#include "support/literal_odometer.hpp"
 
 namespace {
 
@@ -22,43 +22,42 @@ struct BenchCell {
 constexpr BenchCell kCube{5, 5, 5, 90, 90, 90, 0.01f, 0.01f};
 constexpr BenchCell kTriclinic{5, 5.5f, 6, 112, 113, 114, 0.01f, 0.01f};
 
-struct EnumerationRun {
-  std::istringstream in;
-  std::ostringstream out, err;
-  Run run{{}, in, out, err};
-
-  EnumerationRun(const BenchCell& c, int range, bool buergerMode) {
-    RunState& s = run.state;
-    s.cell = {c.a, c.b, c.c, degreesToRadians(c.alpha), degreesToRadians(c.beta), degreesToRadians(c.gamma)};
-    s.cellAnglesDeg = {c.alpha, c.beta, c.gamma};
-    s.cosAlpha = store(cos(widen(s.cell.alpha)));
-    s.cosBeta = store(cos(widen(s.cell.beta)));
-    s.cosGamma = store(cos(widen(s.cell.gamma)));
-    s.toleranceErrors = {c.lengthError, c.lengthError, c.lengthError, c.angleError, c.angleError, c.angleError};
-    s.options.matrixRange = range;
-    s.options.skipBuergerTest = buergerMode ? 8 : 1;
-    run.report.open("/dev/null", run.deck);
-  }
-
-  void once() {
-    run.state.meanCellSums.fill(0.0f);  // the summary turns the sums into means in place
-    enumerateMatrices(run);
-  }
-};
-
-void enumerate(benchmark::State& state, const BenchCell& cell, int range, bool buergerMode) {
-  EnumerationRun e(cell, range, buergerMode);
-  for (auto _ : state) {
-    e.once();
-    benchmark::DoNotOptimize(e.run.state.matricesTested);
-  }
-  state.counters["tested"] = e.run.state.matricesTested;
+SymmetryReference referenceOf(const BenchCell& c) {
+  return {metricOf({c.a, c.b, c.c, c.alpha, c.beta, c.gamma}, CosineRule::OfStoredRadians),
+          {c.lengthError, c.lengthError, c.lengthError, c.angleError, c.angleError, c.angleError}};
 }
 
-void BM_EnumerateRange1Cube(benchmark::State& state) { enumerate(state, kCube, 1, false); }
-void BM_EnumerateRange2Cube(benchmark::State& state) { enumerate(state, kCube, 2, false); }
-void BM_EnumerateRange2Triclinic(benchmark::State& state) { enumerate(state, kTriclinic, 2, false); }
-void BM_EnumerateRange1CubeBuerger(benchmark::State& state) { enumerate(state, kCube, 1, true); }
+enum class Path { Production, LiteralOdometer };
+
+void enumerate(benchmark::State& state, const BenchCell& cell, int range, ComparisonMode mode, Path path) {
+  DeckFile deck;
+  ReportFile report;
+  report.open("/dev/null", deck);
+  const SymmetryReference reference = referenceOf(cell);
+  SymmetryResult result;
+  for (auto _ : state) {
+    if (path == Path::Production) {
+      result = enumerateMatrices(report, reference, range, mode);
+    } else {
+      SymmetryTally tally;
+      result = testing::literalEnumeration(report, reference, range, mode, tally);
+    }
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["tested"] = result.tally.matricesTested;
+}
+
+constexpr auto kMultiplicity = ComparisonMode::Multiplicity;
+constexpr auto kBuerger = ComparisonMode::Buerger;
+constexpr auto kProduction = Path::Production;
+constexpr auto kLiteral = Path::LiteralOdometer;
+
+void BM_EnumerateRange1Cube(benchmark::State& s) { enumerate(s, kCube, 1, kMultiplicity, kProduction); }
+void BM_EnumerateRange2Cube(benchmark::State& s) { enumerate(s, kCube, 2, kMultiplicity, kProduction); }
+void BM_EnumerateRange2Triclinic(benchmark::State& s) { enumerate(s, kTriclinic, 2, kMultiplicity, kProduction); }
+void BM_EnumerateRange1CubeBuerger(benchmark::State& s) { enumerate(s, kCube, 1, kBuerger, kProduction); }
+void BM_LiteralOdometerRange1Cube(benchmark::State& s) { enumerate(s, kCube, 1, kMultiplicity, kLiteral); }
+void BM_LiteralOdometerRange2Cube(benchmark::State& s) { enumerate(s, kCube, 2, kMultiplicity, kLiteral); }
 
 }  // namespace
 
@@ -66,3 +65,5 @@ BENCHMARK(BM_EnumerateRange1Cube)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EnumerateRange2Cube)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EnumerateRange2Triclinic)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EnumerateRange1CubeBuerger)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LiteralOdometerRange1Cube)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LiteralOdometerRange2Cube)->Unit(benchmark::kMicrosecond);

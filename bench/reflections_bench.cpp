@@ -22,49 +22,48 @@
 #include <string>
 #include <vector>
 
-#include "cellan/run.hpp"
+#include "cellan/files.hpp"
+#include "cellan/format.hpp"
+#include "cellan/geometry.hpp"
+#include "cellan/reflections.hpp"
 
 extern char** environ;
 
 namespace {
 
 using cellan::Reflection;
-using cellan::RunState;
+using cellan::ReflectionList;
 
 // The 2000 reflections a primitive 20 A cube keeps from the box 8 8 8, in
 // increasing d.
 std::vector<Reflection> worstCaseTable() {
-  std::istringstream in;
-  std::ostringstream out, err;
-  cellan::Run run({}, in, out, err);
-  run.report.open("/dev/null", run.deck);
-  run.state.cell = {20, 20, 20, 90, 90, 90};
-  cellan::computeCellMetric(run);
-  run.state.hMax = run.state.kMax = run.state.lMax = 8;
-  run.state.centring = 1;
-  cellan::generateReflections(run);
-  std::vector<Reflection> table(run.state.reflections.begin(),
-                                run.state.reflections.begin() + (run.state.reflectionCount - 1));
+  cellan::DeckFile deck;
+  cellan::ReportFile report;
+  report.open("/dev/null", deck);
+  const cellan::UnitCell cell{20, 20, 20, 90, 90, 90};
+  const cellan::CellGeometry geometry = cellan::computeCellMetric(report, cell, {});
+  cellan::ListingLimits limits;
+  limits.hMax = limits.kMax = limits.lMax = 8;
+  const ReflectionList list = cellan::generateReflections(report, cell, geometry.reciprocal, limits, cellan::kPrimitive);
+  std::vector<Reflection> table(list.entries.begin(), list.entries.begin() + list.count);
   std::stable_sort(table.begin(), table.end(), [](const Reflection& x, const Reflection& y) { return x.d < y.d; });
   return table;
 }
 
 void ListFullTable(benchmark::State& bench) {
   const std::vector<Reflection> table = worstCaseTable();
-  std::istringstream in;
-  std::ostringstream out, err;
-  cellan::Run run({}, in, out, err);
-  run.report.open("/dev/null", run.deck);
-  run.state.wavelength = 1.5406f;
-  run.state.thetaError = 0.02f;
-  run.state.reflectionCount = static_cast<std::int32_t>(table.size()) + 1;
+  cellan::DeckFile deck;
+  cellan::ReportFile report;
+  report.open("/dev/null", deck);
+  ReflectionList list;
+  std::copy(table.begin(), table.end(), list.entries.begin());
+  list.count = static_cast<std::int32_t>(table.size());
+  const float window = cellan::thetaWindow(0.01f);
+  // The table goes in by value: its copy (48 kB) is timed with the listing.
   for (auto _ : bench) {
-    bench.PauseTiming();
-    std::copy(table.begin(), table.end(), run.state.reflections.begin());
-    bench.ResumeTiming();
-    cellan::listReflections(run);
-    run.report.flush();
-    benchmark::DoNotOptimize(run.state.groupNumber);
+    const ReflectionList listed = cellan::listReflections(report, list, 1.5406f, window);
+    report.flush();
+    benchmark::DoNotOptimize(listed.entries.data());
   }
   bench.counters["reflections"] = static_cast<double>(table.size());
 }

@@ -20,4 +20,3 @@ set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
 # would mix the cross loader with the multiarch C library under qemu (a
 # forked child then never returns from fork).
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
-set(CELLAN_LINK_STATIC ON)

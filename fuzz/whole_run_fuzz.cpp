@@ -47,9 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (status == 0) {
     CELLAN_FUZZ_CHECK(endsWith(console, "\nStop - Program terminated.\n"), console);
     CELLAN_FUZZ_CHECK(!untouched && report.head.rfind(" ", 0) == 0, "a complete run left no report");
-    // The only notice a complete run may give is that of a full reflection table.
-    CELLAN_FUZZ_CHECK(diagnostics.empty() || diagnostics.find("reflection list was cut") != std::string::npos,
-                      diagnostics);
+    // A complete run writes nothing on standard error but notes.
+    bool onlyNotes = true;
+    for (size_t at = 0; at < diagnostics.size(); at = diagnostics.find('\n', at) + 1) {
+      if (diagnostics.compare(at, 14, "cellan: note: ") != 0) onlyNotes = false;
+      if (diagnostics.find('\n', at) == std::string::npos) {
+        onlyNotes = false;  // every note ends its line
+        break;
+      }
+    }
+    CELLAN_FUZZ_CHECK(onlyNotes, diagnostics);
   } else {
     CELLAN_FUZZ_CHECK(diagnostics.find("\nrun-time error ") != std::string::npos, diagnostics);
     CELLAN_FUZZ_CHECK(diagnostics.find("\n- ") != std::string::npos, diagnostics);

@@ -1,11 +1,12 @@
-#include <iostream>
 #include <string>
 #include <vector>
 
+#include "cellan/console.hpp"
 #include "cellan/run.hpp"
 
+// The console goes straight to the standard descriptors: no stream objects,
+// no locale, nothing to set up before the dialogue starts.
 int main(int argc, char** argv) {
-  std::ios::sync_with_stdio(false);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  return cellan::runProgram(arguments, std::cin, std::cout, std::cerr);
+  return cellan::runProgram(arguments, cellan::processTerminal());
 }

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "cellan/run.hpp"
+#include "cellan/geometry.hpp"
+#include "cellan/lattice_symmetry.hpp"
 #include "support/deck_builder.hpp"
 #include "support/enumeration_run.hpp"
 #include "support/run_helpers.hpp"
@@ -23,6 +25,9 @@ constexpr Rows kIdentity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
 // a and b exchanged, with the sign that keeps the determinant +1.
 constexpr Rows kSwapAB = {{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}};
 
+constexpr ComparisonMode kMultiplicity = ComparisonMode::Multiplicity;
+constexpr ComparisonMode kBuerger = ComparisonMode::Buerger;
+
 // 1 + 3 * 2^-23: |a - 5| is 4 - 3 * 2^-23 at extended precision and rounds
 // (half to even) to 4 - 2^-21 when stored.
 const float kJustAboveOne = 1.0f + std::ldexp(3.0f, -23);
@@ -32,32 +37,37 @@ struct ComparisonCase {
   const char* name;
   ReferenceCell reference;  // the matrix works on this cell
   Rows matrix;
-  std::int32_t buergerSwitch;
+  ComparisonMode mode;
   int matchCount, axisScore;
   std::vector<std::string> records;  // the block written, if any
 };
 
 class Comparison : public ::testing::TestWithParam<ComparisonCase> {};
 
+// The score of a matrix, the block it writes and what it adds to the tally:
+// one count of its mode for a block, and in multiplicity mode the new cell
+// itself to the sums of the mean cell.
 TEST_P(Comparison, ScoresTheTransformedCellAndWritesItsBlock) {
   const ComparisonCase& c = GetParam();
+  const SymmetryReference reference = referenceOf(c.reference);
+  const Matrix3 trial{c.matrix};
+  const TransformedCell t = transformCell(reference.metric, trial, SumGrouping::Comparison);
+  const CellComparison cmp = compareCells(reference.metric, t, reference.errors);
+  EXPECT_EQ(cmp.matchCount, c.matchCount);
+  EXPECT_EQ(cmp.axisScore, c.axisScore);
+
   EnumerationRun e;
-  e.setCell(c.reference, 1, c.buergerSwitch);
-  e.state.trialMatrix.m = c.matrix;
-  compareTransformedCell(e.run);
-  EXPECT_EQ(e.state.comparison.matchCount, c.matchCount);
-  EXPECT_EQ(e.state.comparison.axisScore, c.axisScore);
+  SymmetryTally tally;
+  compareTransformedCell(e.report, reference, trial, c.mode, tally);
   EXPECT_EQ(e.records(), c.records);
-  const bool cellBlock = !c.records.empty() && c.buergerSwitch != 8;
-  const bool axesBlock = !c.records.empty() && c.buergerSwitch == 8;
-  EXPECT_EQ(e.state.cellPreservingCount, cellBlock ? 1 : 0);
-  EXPECT_EQ(e.state.axisPreservingCount, axesBlock ? 1 : 0);
-  if (cellBlock) {
-    const TransformedCell& t = e.state.transformedCell;
-    EXPECT_EQ(e.state.meanCellSums, (std::array<float, 6>{t.a, t.b, t.c, t.alpha, t.beta, t.gamma}));
-  } else {
-    EXPECT_EQ(e.state.meanCellSums, (std::array<float, 6>{}));
-  }
+  const bool cellBlock = !c.records.empty() && c.mode == ComparisonMode::Multiplicity;
+  const bool axesBlock = !c.records.empty() && c.mode == ComparisonMode::Buerger;
+  EXPECT_EQ(tally.cellPreservingCount, cellBlock ? 1 : 0);
+  EXPECT_EQ(tally.axisPreservingCount, axesBlock ? 1 : 0);
+  EXPECT_EQ(tally.meanCellSums,
+            cellBlock ? (std::array<float, 6>{t.a, t.b, t.c, t.alpha, t.beta, t.gamma}) : (std::array<float, 6>{}));
+  // The enumeration counts the matrices it tests; one comparison does not.
+  EXPECT_EQ(tally.matricesTested, 0);
 }
 
 const ReferenceCell kRhombohedral60 = withErrors({5, 5, 5, 60, 60, 60}, 0.01f, 0.1f);
@@ -69,18 +79,18 @@ INSTANTIATE_TEST_SUITE_P(
         ComparisonCase{"LowerGroup",
                        kRhombohedral60,
                        kIdentity,
-                       8,
+                       kBuerger,
                        6,
                        5,
                        {" THE FOLLOWING MATRIX LEAVE THE AXES UNCHANGED ",
                         "    1.00     .00     .00              5.0000       5.0000       5.0000",
                         "     .00    1.00     .00             60.0000      60.0000      60.0000",
                         "     .00     .00    1.00", " THE DEVIATION OF THIS CELL IS  90.00DEGREES"}},
-        ComparisonCase{"NeitherGroup", withErrors({5, 5, 5, 89.95f, 89.95f, 85}, 0.01f, 0.1f), kIdentity, 8, 6, 3, {}},
+        ComparisonCase{"NeitherGroup", withErrors({5, 5, 5, 89.95f, 89.95f, 85}, 0.01f, 0.1f), kIdentity, kBuerger, 6, 3, {}},
         ComparisonCase{"UpperGroup",
                        withErrors({5, 5, 5, 90, 90, 95}, 0.01f, 0.1f),
                        kIdentity,
-                       8,
+                       kBuerger,
                        6,
                        5,
                        {" THE FOLLOWING MATRIX LEAVE THE AXES UNCHANGED ",
@@ -88,12 +98,12 @@ INSTANTIATE_TEST_SUITE_P(
                         "     .00    1.00     .00             90.0000      90.0000      95.0000",
                         "     .00     .00    1.00", " THE DEVIATION OF THIS CELL IS   5.00DEGREES"}},
         // Exactly 90 with errors 0 is on the threshold: neither group holds.
-        ComparisonCase{"RectangularWithZeroErrors", withErrors({5, 5, 5, 90, 90, 90}, 0, 0), kIdentity, 8, 6, 3, {}},
+        ComparisonCase{"RectangularWithZeroErrors", withErrors({5, 5, 5, 90, 90, 90}, 0, 0), kIdentity, kBuerger, 6, 3, {}},
         // The same cell in the multiplicity test: all six within their errors of 0.
         ComparisonCase{"RectangularWithZeroErrorsUnchanged",
                        withErrors({5, 5, 5, 90, 90, 90}, 0, 0),
                        kIdentity,
-                       0,
+                       kMultiplicity,
                        6,
                        3,
                        {" THE FOLLOWING MATRIX LEAVE THE CELL UNCHANGED ",
@@ -105,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         ComparisonCase{"AxesKeptAnglesChanged",
                        kRhombohedral60,
                        {{{-1, 0, 0}, {0, -1, 1}, {0, 1, 0}}},
-                       8,
+                       kBuerger,
                        3,
                        5,
                        {" THE FOLLOWING MATRIX LEAVE THE AXES UNCHANGED ",
@@ -113,12 +123,12 @@ INSTANTIATE_TEST_SUITE_P(
                         "     .00   -1.00    1.00            120.0000     120.0000      90.0000",
                         "     .00    1.00     .00", " THE DEVIATION OF THIS CELL IS  60.00DEGREES"}},
         // In the multiplicity test a matrix that keeps only the axes is neither reported nor counted.
-        ComparisonCase{"AxesKeptInMultiplicityMode", kRhombohedral60, {{{-1, 0, 0}, {0, -1, 1}, {0, 1, 0}}}, 0, 3, 5, {}},
+        ComparisonCase{"AxesKeptInMultiplicityMode", kRhombohedral60, {{{-1, 0, 0}, {0, -1, 1}, {0, 1, 0}}}, kMultiplicity, 3, 5, {}},
         // A difference equal to its error is within it; one float below is not.
         ComparisonCase{"DifferenceEqualToError",
                        {3, 5, 7, 90, 90, 90, 2, 2, 0.01f, 0.01f, 0.01f, 0.01f},
                        kSwapAB,
-                       0,
+                       kMultiplicity,
                        6,
                        5,
                        {" THE FOLLOWING MATRIX LEAVE THE CELL UNCHANGED ",
@@ -128,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
         ComparisonCase{"DifferenceJustAboveError",
                        {3, 5, 7, 90, 90, 90, 1.9999999f, 1.9999999f, 0.01f, 0.01f, 0.01f, 0.01f},
                        kSwapAB,
-                       0,
+                       kMultiplicity,
                        4,
                        3,
                        {}},
@@ -138,32 +148,85 @@ INSTANTIATE_TEST_SUITE_P(
                        {kJustAboveOne, 5, 7, 90, 90, 90, kStoredDifference, kStoredDifference, 0.01f, 0.01f, 0.01f,
                         0.01f},
                        kSwapAB,
-                       0,
+                       kMultiplicity,
                        5,
                        4,
                        {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CellComparison, StoresTheDifferencesAndTheDeviation) {
-  EnumerationRun e;
-  e.setCell({kJustAboveOne, 5, 7, 90, 90, 90, 0, 0, 0, 0, 0, 0}, 1, 8);
-  e.state.trialMatrix.m = kSwapAB;
-  compareTransformedCell(e.run);
-  const CellComparison& cmp = e.state.comparison;
-  EXPECT_EQ(cmp.differences[0], kStoredDifference);
-  EXPECT_EQ(cmp.differences[1], kStoredDifference);
+TEST(CellComparison, StoresEachDifferenceAsTheReferenceMinusTheNewValueMadePositive) {
+  const SymmetryReference reference = referenceOf({kJustAboveOne, 5, 7, 90, 90, 90, 0, 0, 0, 0, 0, 0});
+  const TransformedCell t = transformCell(reference.metric, Matrix3{kSwapAB}, SumGrouping::Comparison);
+  const CellComparison cmp = compareCells(reference.metric, t, reference.errors);
+  EXPECT_EQ(cmp.differences[0], kStoredDifference);  // |kJustAboveOne - 5|
+  EXPECT_EQ(cmp.differences[1], kStoredDifference);  // |5 - kJustAboveOne|
   EXPECT_EQ(cmp.differences[2], 0.0f);
-
-  e.setCell(withErrors({5, 5, 5, 60, 60, 60}, 0.01f, 0.1f), 1, 8);
-  e.state.trialMatrix.m = {{{-1, 0, 0}, {0, -1, 1}, {0, 1, 0}}};
-  compareTransformedCell(e.run);
-  const TransformedCell& t = e.state.transformedCell;
-  const float deviation = static_cast<float>((std::fabs(static_cast<long double>(t.alpha) - 90.0L) +
-                                              std::fabs(static_cast<long double>(t.beta) - 90.0L)) +
-                                             std::fabs(static_cast<long double>(t.gamma) - 90.0L));
-  EXPECT_EQ(e.state.comparison.deviation, deviation);
-  EXPECT_NEAR(deviation, 60.0f, 1e-3f);
 }
+
+// The deviation of a new cell from a rectangular one, |alpha' - 90| +
+// |beta' - 90| + |gamma' - 90|, against the angles of the new cell worked
+// out in double precision from the metric tensor G' = M G M^T, and as the
+// axes block prints it.
+struct DeviationCase {
+  const char* name;
+  ReferenceCell reference;
+  Rows matrix;
+  double deviation;  // degrees, from the geometry of the case
+};
+
+// The new cell's angles in degrees from its metric tensor, in double.
+std::array<double, 3> anglesInDouble(const ReferenceCell& r, const Rows& m) {
+  const double pi = std::acos(-1.0);
+  const double length[3] = {r.a, r.b, r.c};
+  const double angle[3] = {r.alpha * pi / 180, r.beta * pi / 180, r.gamma * pi / 180};
+  double g[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) g[i][j] = length[i] * length[j] * (i == j ? 1.0 : std::cos(angle[3 - i - j]));
+  double h[3][3] = {};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k)
+        for (int l = 0; l < 3; ++l) h[i][j] += m[i][k] * g[k][l] * m[j][l];
+  auto between = [&](int i, int j) { return std::acos(h[i][j] / std::sqrt(h[i][i] * h[j][j])) * 180 / pi; };
+  return {between(1, 2), between(0, 2), between(0, 1)};
+}
+
+class Deviation : public ::testing::TestWithParam<DeviationCase> {};
+
+TEST_P(Deviation, IsTheSumOfTheNewAnglesDistancesFromNinetyDegrees) {
+  const DeviationCase& c = GetParam();
+  const std::array<double, 3> angles = anglesInDouble(c.reference, c.matrix);
+  const double inDouble = std::fabs(angles[0] - 90) + std::fabs(angles[1] - 90) + std::fabs(angles[2] - 90);
+  EXPECT_NEAR(inDouble, c.deviation, 1e-9);
+
+  const SymmetryReference reference = referenceOf(c.reference);
+  const TransformedCell t = transformCell(reference.metric, Matrix3{c.matrix}, SumGrouping::Comparison);
+  EXPECT_NEAR(compareCells(reference.metric, t, reference.errors).deviation, inDouble, 1e-3);
+
+  EnumerationRun e;
+  SymmetryTally tally;
+  compareTransformedCell(e.report, reference, Matrix3{c.matrix}, kBuerger, tally);
+  const auto records = e.records();
+  ASSERT_EQ(records.size(), 5u);
+  const std::string prefix = " THE DEVIATION OF THIS CELL IS ";
+  ASSERT_EQ(records[4].substr(0, prefix.size()), prefix);
+  EXPECT_EQ(records[4].substr(prefix.size() + 6), "DEGREES");
+  EXPECT_NEAR(std::stod(records[4].substr(prefix.size(), 6)), inDouble, 0.005 + 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KnownCells, Deviation,
+    ::testing::Values(
+        DeviationCase{"Cube", withErrors({5, 5, 5, 90, 90, 90}, 0.01f, 0.01f), kIdentity, 0},
+        DeviationCase{"Monoclinic", withErrors({4, 5, 6, 90, 100, 90}, 0.01f, 0.01f), kIdentity, 10},
+        DeviationCase{"Rhombohedral60", kRhombohedral60, kIdentity, 90},
+        // a' = -a, b' = c - b, c' = b: the angles 120, 120, 90.
+        DeviationCase{"Rhombohedral60Transformed", kRhombohedral60, {{{-1, 0, 0}, {0, -1, 1}, {0, 1, 0}}}, 60},
+        // a' = b, b' = -a - b: a hexagonal cell keeps its 120 degree gamma.
+        DeviationCase{"Hexagonal", withErrors({3, 3, 5, 90, 90, 120}, 0.01f, 0.01f),
+                      {{{0, 1, 0}, {-1, -1, 0}, {0, 0, 1}}}, 30},
+        DeviationCase{"Triclinic", withErrors({5, 5.5f, 6, 112, 113, 114}, 0.01f, 0.01f), kIdentity, 69}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The Buerger test through the driver.
 

@@ -3,9 +3,12 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
+#include <string>
+#include <vector>
 
-#include "cellan/numeric.hpp"
+#include "cellan/geometry.hpp"
 #include "support/deck_builder.hpp"
 #include "support/phase_run.hpp"
 #include "support/run_helpers.hpp"
@@ -100,72 +103,103 @@ INSTANTIATE_TEST_SUITE_P(
                    "sqrt"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CellMetric, KeepsTheDegreesBitForBitAndConvertsTheCellToRadians) {
+// The deck's angles stay degrees as read: the echo shows them, and the
+// volume and reciprocal cell the phase returns are those the report prints.
+TEST(CellMetric, EchoesTheDegreesAsReadAndReturnsThePrintedValues) {
   DeckSpec spec;
   spec.withCell("4.123457", "5.000001", "6.999999", "89.999001", "100.125000", "60.500000");
   PhaseRun p(spec);
-  ASSERT_TRUE(readInputDeck(p.run));
-  const UnitCell read = p.state.cell;
-  computeCellMetric(p.run);
+  const auto d = p.readThroughMetric();
+  ASSERT_TRUE(d.has_value());
+  const UnitCell& cell = d->head.cell;
+  const float read[6] = {4.123457f, 5.000001f, 6.999999f, 89.999001f, 100.125f, 60.5f};
+  const float held[6] = {cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma};
+  for (size_t i = 0; i < 6; ++i)
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(held[i]), std::bit_cast<std::uint32_t>(read[i])) << i;
 
-  const float degrees[3] = {read.alpha, read.beta, read.gamma};
-  const float radians[3] = {p.state.cell.alpha, p.state.cell.beta, p.state.cell.gamma};
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(p.state.cellAnglesDeg[i]), std::bit_cast<std::uint32_t>(degrees[i]));
-    // Product with the single-precision 2 pi first, then the division.
-    const float expected = static_cast<float>((static_cast<long double>(degrees[i]) * 6.2831855f) / 360.0L);
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(radians[i]), std::bit_cast<std::uint32_t>(expected)) << i;
-  }
-  EXPECT_EQ(p.state.cell.a, read.a);
-  EXPECT_EQ(p.state.cell.b, read.b);
-  EXPECT_EQ(p.state.cell.c, read.c);
   const auto records = p.records();
-  ASSERT_GE(records.size(), kHeadRecords + 3);
-  EXPECT_EQ(records[kHeadRecords + 1], row("4.123457", "5.000001", "6.999999"));
-  EXPECT_EQ(records[kHeadRecords + 2], row("89.999001", "100.125000", "60.500000"));
+  ASSERT_EQ(records.size(), kHeadRecords + 14);
+  const std::vector<std::string> v(records.begin() + kHeadRecords, records.end());
+  EXPECT_EQ(v[1], row("4.123457", "5.000001", "6.999999"));
+  EXPECT_EQ(v[2], row("89.999001", "100.125000", "60.500000"));
+
+  // V = abc sqrt(1 - cos^2 alpha - cos^2 beta - cos^2 gamma + 2 cos alpha cos beta cos gamma).
+  constexpr double kRad = 3.14159265358979323846 / 180.0;
+  const double ca = std::cos(double(cell.alpha) * kRad), cb = std::cos(double(cell.beta) * kRad),
+               cg = std::cos(double(cell.gamma) * kRad);
+  const double volume = double(cell.a) * cell.b * cell.c * std::sqrt(1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg);
+  const CellGeometry& g = d->geometry;
+  EXPECT_NEAR(g.volume, volume, 2e-6 * volume);
+  // The printed volume and reciprocal cell are the returned values, to their last digit.
+  EXPECT_NEAR(std::stod(v[6].substr(15, 10)), g.volume, 0.0005) << v[6];
+  const ReciprocalCell& s = g.reciprocal;
+  const float lengths[3] = {s.aStar, s.bStar, s.cStar}, angles[3] = {s.alphaStar, s.betaStar, s.gammaStar};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(std::stod(v[11].substr(10 + 20 * i, 10)), lengths[i], 6e-7) << v[11];
+    EXPECT_NEAR(std::stod(v[12].substr(10 + 20 * i, 10)), angles[i], 6e-7) << v[12];
+  }
+}
+
+// The cosines handed to a transformation: of the stored radians for the input
+// cell, of degrees / 57.29578 for the reduced cell. Both agree with the cosine
+// of the angle to single precision; at 90 degrees the stored radians are the
+// float just above pi/2 (cosine -4.37e-8), while 57.29578 lies above 180/pi,
+// so the second rule stays below pi/2 and its cosine is positive.
+TEST(CellMetric, CosinesOfBothRulesAgreeWithTheAngle) {
+  constexpr double kRad = 3.14159265358979323846 / 180.0;
+  const float angles[] = {10, 30, 45, 60, 60.5f, 89.999001f, 90, 100.125f, 109.4712f, 120, 150, 170};
+  for (float x : angles) {
+    const UnitCell cell{5, 6, 7, x, x, x};
+    const double expected = std::cos(double(x) * kRad);
+    for (CosineRule rule : {CosineRule::OfStoredRadians, CosineRule::OfDegrees}) {
+      const CellMetric m = metricOf(cell, rule);
+      EXPECT_EQ(m.cell.alpha, x);
+      EXPECT_NEAR(m.cosAlpha, expected, 1.5e-7) << x;
+      EXPECT_EQ(m.cosAlpha, m.cosBeta);
+      EXPECT_EQ(m.cosAlpha, m.cosGamma);
+    }
+  }
+  const UnitCell right{4, 4, 4, 90, 90, 90};
+  EXPECT_NEAR(metricOf(right, CosineRule::OfStoredRadians).cosAlpha, -4.371139e-8, 1e-13);
+  const float ofDegrees = metricOf(right, CosineRule::OfDegrees).cosAlpha;
+  EXPECT_GT(ofDegrees, 0.0f);
+  EXPECT_LT(ofDegrees, 5e-8f);
 }
 
 // Volume and reciprocal cell of cells drawn at random, against the metric
 // tensor in double precision; the reciprocal of the reciprocal cell must give
 // the cell back.
 TEST(CellMetric, AgreesWithTheMetricTensorAndInvertsOverManyCells) {
-  std::istringstream in;
-  std::ostringstream out, err;
-  cellan::Run run({}, in, out, err);
-  run.report.open("/dev/null", run.deck);
   std::mt19937 random(20240611);
   std::uniform_real_distribution<float> length(1.0f, 40.0f), angle(35.0f, 145.0f);
   constexpr double kRad = 3.14159265358979323846 / 180.0;
 
   int tested = 0;
   while (tested < 3000) {
-    UnitCell cell{length(random), length(random), length(random), angle(random), angle(random), angle(random)};
+    const UnitCell cell{length(random), length(random), length(random), angle(random), angle(random), angle(random)};
     const double ca = std::cos(cell.alpha * kRad), cb = std::cos(cell.beta * kRad), cg = std::cos(cell.gamma * kRad);
     const double flatness = 1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg;  // (V / abc)^2
     if (flatness < 0.05) continue;  // nearly flat or impossible: no meaningful single-precision check
     ++tested;
 
-    run.state = RunState{};
-    run.state.cell = cell;
-    computeCellMetric(run);
-    const RunState first = run.state;
+    const float firstVolume = cellVolume(cell);
+    const ReciprocalCell first = reciprocalOf(cell, firstVolume);
     const double volume = double(cell.a) * cell.b * cell.c * std::sqrt(flatness);
-    ASSERT_NEAR(first.volume, volume, 2e-5 * volume) << tested;
+    ASSERT_NEAR(firstVolume, volume, 2e-5 * volume) << tested;
     const double sa = std::sin(cell.alpha * kRad), sg = std::sin(cell.gamma * kRad);
     ASSERT_NEAR(first.aStar, cell.b * cell.c * sa / volume, 2e-5 * first.aStar);
     ASSERT_NEAR(first.cosBetaStar, (ca * cg - cb) / (sa * sg), 2e-6);
 
-    run.state = RunState{};
-    run.state.cell = {first.aStar, first.bStar, first.cStar, first.alphaStar, first.betaStar, first.gammaStar};
-    computeCellMetric(run);
-    const RunState& back = run.state;
+    const UnitCell star{first.aStar, first.bStar, first.cStar, first.alphaStar, first.betaStar, first.gammaStar};
+    const float starVolume = cellVolume(star);
+    const ReciprocalCell back = reciprocalOf(star, starVolume);
     ASSERT_NEAR(back.aStar, cell.a, 4e-5 * cell.a) << tested;
     ASSERT_NEAR(back.bStar, cell.b, 4e-5 * cell.b) << tested;
     ASSERT_NEAR(back.cStar, cell.c, 4e-5 * cell.c) << tested;
     ASSERT_NEAR(back.alphaStar, cell.alpha, 2e-3) << tested;
     ASSERT_NEAR(back.betaStar, cell.beta, 2e-3) << tested;
     ASSERT_NEAR(back.gammaStar, cell.gamma, 2e-3) << tested;
-    ASSERT_NEAR(double(back.volume) * first.volume, 1.0, 4e-5) << tested;
+    ASSERT_NEAR(double(starVolume) * firstVolume, 1.0, 4e-5) << tested;
   }
 }
 

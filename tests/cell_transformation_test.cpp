@@ -3,9 +3,10 @@
 
 #include <cmath>
 #include <random>
+#include <string>
+#include <vector>
 
-#include "cellan/numeric.hpp"
-#include "cellan/run.hpp"
+#include "cellan/geometry.hpp"
 #include "support/deck_builder.hpp"
 #include "support/run_helpers.hpp"
 
@@ -114,7 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The cell of a matrix with determinant D has |D| times the volume, and the
-// lengths are those of the new axes in the metric of the cell.
+// lengths and scalar products are those of the new axes in the metric
+// tensor of the cell, in double precision. The comparison's grouping of the
+// same sums agrees to rounding.
 TEST(CellTransformation, VolumeScalesWithTheDeterminantOverManyCells) {
   std::mt19937 random(77031);
   std::uniform_real_distribution<float> length(1.0f, 30.0f), angle(40.0f, 140.0f);
@@ -123,10 +126,8 @@ TEST(CellTransformation, VolumeScalesWithTheDeterminantOverManyCells) {
 
   int tested = 0;
   while (tested < 4000) {
-    RunState s;
-    s.cell = {length(random), length(random), length(random), angle(random), angle(random), angle(random)};
-    const double ca = std::cos(s.cell.alpha * kRad), cb = std::cos(s.cell.beta * kRad),
-                 cg = std::cos(s.cell.gamma * kRad);
+    const UnitCell cell{length(random), length(random), length(random), angle(random), angle(random), angle(random)};
+    const double ca = std::cos(cell.alpha * kRad), cb = std::cos(cell.beta * kRad), cg = std::cos(cell.gamma * kRad);
     if (1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg < 0.05) continue;  // nearly flat or impossible
 
     Matrix3 m;
@@ -138,46 +139,47 @@ TEST(CellTransformation, VolumeScalesWithTheDeterminantOverManyCells) {
                        double(e[0][2]) * (e[1][0] * e[2][1] - e[1][1] * e[2][0]);
     if (det == 0) continue;
 
-    s.cell.alpha = degreesToRadians(s.cell.alpha);
-    s.cell.beta = degreesToRadians(s.cell.beta);
-    s.cell.gamma = degreesToRadians(s.cell.gamma);
-    computeCellVolume(s);
-    const float volume = s.volume;
-    s.cosAlpha = store(cos(widen(s.cell.alpha)));
-    s.cosBeta = store(cos(widen(s.cell.beta)));
-    s.cosGamma = store(cos(widen(s.cell.gamma)));
-    transformCell(s, m);
-    const TransformedCell t = s.transformedCell;
+    const CellMetric reference = metricOf(cell, CosineRule::OfStoredRadians);
+    const TransformedCell t = transformCell(reference, m);
 
-    const double g[3][3] = {{double(s.cell.a) * s.cell.a, double(s.cell.a) * s.cell.b * s.cosGamma,
-                             double(s.cell.a) * s.cell.c * s.cosBeta},
-                            {double(s.cell.a) * s.cell.b * s.cosGamma, double(s.cell.b) * s.cell.b,
-                             double(s.cell.b) * s.cell.c * s.cosAlpha},
-                            {double(s.cell.a) * s.cell.c * s.cosBeta, double(s.cell.b) * s.cell.c * s.cosAlpha,
-                             double(s.cell.c) * s.cell.c}};
+    const double g[3][3] = {{double(cell.a) * cell.a, double(cell.a) * cell.b * cg, double(cell.a) * cell.c * cb},
+                            {double(cell.a) * cell.b * cg, double(cell.b) * cell.b, double(cell.b) * cell.c * ca},
+                            {double(cell.a) * cell.c * cb, double(cell.b) * cell.c * ca, double(cell.c) * cell.c}};
+    auto dot = [&](int i, int j) {
+      double q = 0;
+      for (int p = 0; p < 3; ++p)
+        for (int k = 0; k < 3; ++k) q += double(e[i][p]) * g[p][k] * e[j][k];
+      return q;
+    };
     const float lengths[3] = {t.a, t.b, t.c};
     for (int i = 0; i < 3; ++i) {
-      double q = 0;
-      for (int j = 0; j < 3; ++j)
-        for (int k = 0; k < 3; ++k) q += double(e[i][j]) * g[j][k] * e[i][k];
-      ASSERT_NEAR(lengths[i], std::sqrt(q), 1e-5 * std::sqrt(q) + 1e-5) << tested;
+      const double q = std::sqrt(dot(i, i));
+      ASSERT_NEAR(lengths[i], q, 1e-5 * q + 1e-5) << tested;
     }
 
-    // The new cell's volume from its own lengths and cosines: an oblique new
-    // cell loses digits in its angles, so the check is on cells whose volume
-    // is at least a tenth of abc.
+    // An oblique new cell loses digits in its angles, so the checks below are
+    // on cells whose volume is at least a tenth of abc.
     const double flat = 1 - double(t.cosAlpha) * t.cosAlpha - double(t.cosBeta) * t.cosBeta -
                         double(t.cosGamma) * t.cosGamma + 2.0 * t.cosAlpha * t.cosBeta * t.cosGamma;
     if (flat < 0.01) continue;
     ++tested;
 
-    RunState n;
-    n.cell = {t.a, t.b, t.c, degreesToRadians(t.alpha), degreesToRadians(t.beta), degreesToRadians(t.gamma)};
-    computeCellVolume(n);
-    const double expected = double(volume) * std::fabs(det);
-    ASSERT_NEAR(n.volume, expected, 1e-4 * expected) << tested;
+    const float cosines[3] = {t.cosAlpha, t.cosBeta, t.cosGamma};
+    const int pairs[3][2] = {{1, 2}, {0, 2}, {0, 1}};
+    for (int p = 0; p < 3; ++p) {
+      const int j = pairs[p][0], k = pairs[p][1];
+      ASSERT_NEAR(cosines[p], dot(j, k) / std::sqrt(dot(j, j) * dot(k, k)), 2e-5) << tested << " pair " << p;
+    }
+
+    const double expected = double(cellVolume(cell)) * std::fabs(det);
+    ASSERT_NEAR(cellVolume({t.a, t.b, t.c, t.alpha, t.beta, t.gamma}), expected, 1e-4 * expected) << tested;
     ASSERT_NEAR(double(t.a) * t.b * t.c * std::sqrt(flat), expected, 1e-4 * expected) << tested;
     ASSERT_NEAR(std::cos(t.alpha * kRad), t.cosAlpha, 1e-6) << tested;
+
+    const TransformedCell c = transformCell(reference, m, SumGrouping::Comparison);
+    const float other[6] = {c.a, c.b, c.c, c.cosAlpha, c.cosBeta, c.cosGamma};
+    const float ours[6] = {t.a, t.b, t.c, t.cosAlpha, t.cosBeta, t.cosGamma};
+    for (int i = 0; i < 6; ++i) ASSERT_NEAR(other[i], ours[i], 1e-6 * std::fabs(ours[i]) + 1e-6) << tested << " " << i;
   }
 }
 

@@ -265,23 +265,48 @@ TEST(ConsoleDialogue, FailureBeforeTheFirstRecordKeepsTheOldReport) {
 }
 
 // The console input ends while a name is awaited: the open prompt line is
-// ended and the run fails at once.
+// ended and the run fails at once (no wait, no loop), with the console's
+// READ diagnostic, and an old report is left as it was.
 TEST(ConsoleDialogue, ConsoleInputEndingWhileANameIsAwaited) {
   struct Case {
+    const char* what;
     std::string stdinText;
     std::vector<std::string> arguments;
     std::string console;
     const char* awaited;
   };
+  const std::string blank = field20("");
   const Case cases[] = {
-      {"", {}, kDeckPrompt + "\n", "the deck file name"},
-      {"deck.txt\n", {}, kDeckPrompt + deckEcho(field20("deck.txt")) + kReportPrompt + "\n", "the report file name"},
-      {"\n\n",
+      {"before the deck name", "", {}, kDeckPrompt + "\n", "the deck file name"},
+      {"before the report name",
+       "deck.txt\n",
+       {},
+       kDeckPrompt + deckEcho(field20("deck.txt")) + kReportPrompt + "\n",
+       "the report file name"},
+      {"a last line without its line end is still an answer",
+       "deck.txt",
+       {},
+       kDeckPrompt + deckEcho(field20("deck.txt")) + kReportPrompt + "\n",
+       "the report file name"},
+      {"a blank deck name and no argument: the re-prompt finds no line",
+       "\n",
+       {},
+       kDeckPrompt + deckEcho(blank) + kRePrompt + "19? \n",
+       "the deck file name"},
+      {"a blank report name, the one argument already used",
+       "\n\n",
        {"deck.txt"},
-       kDeckPrompt + deckEcho(field20("")) + kReportPrompt + reportEcho(field20("")) + kRePrompt + "13? \n",
+       kDeckPrompt + deckEcho(blank) + kReportPrompt + reportEcho(blank) + kRePrompt + "13? \n",
+       "the report file name"},
+      {"blank answers to the re-prompt until the input ends",
+       "\n\n\n   \n",
+       {"deck.txt"},
+       kDeckPrompt + deckEcho(blank) + kReportPrompt + reportEcho(blank) + kRePrompt + "13? " + kRePrompt.substr(1) +
+           "13? " + kRePrompt.substr(1) + "13? \n",
        "the report file name"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     ScratchDir dir;
     dir.write("deck.txt", deckText(DeckSpec{}));
     dir.write("report.txt", kOldReport);
@@ -304,7 +329,7 @@ TEST(ConsoleDialogue, RejectedCellStopsNormally) {
   dir.write("report.txt", kOldReport);
   const RunResult r = run(dir, "deck.txt\nreport.txt\n");
   EXPECT_EQ(r.status, 0) << r.diagnostics;
-  EXPECT_EQ(r.diagnostics, "");
+  EXPECT_EQ(withoutNotes(r.diagnostics), "");
   EXPECT_EQ(r.report, " TEST DECK" + std::string(71, ' ') +
                           "\r\n THE UNIT CELL PARAMETERS ARE IRRELEVANT \r\n NO NEED TO GO ON !!!!! \r\n");
   EXPECT_TRUE(r.console.ends_with("PLEASE WAIT\n  \nStop - Program terminated.\n"));

@@ -1,16 +1,17 @@
 // The phase sequence: which sections a run writes, and in what order, for
-// the switch values of the deck and the states the run stores in switches
-// 4 and 5 (8, 5 and 1 in skipNiggli; 8 in skipBuergerTest).
+// the switch values of the deck, with the run mode the driver derives from
+// them (a deck 8 in switch 5 is the Buerger comparison mode) and whether
+// they ask for the reduction.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdint>
-#include <sstream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "cellan/deck.hpp"
 #include "cellan/run.hpp"
 #include "support/deck_builder.hpp"
+#include "support/phase_run.hpp"
 #include "support/run_helpers.hpp"
 
 using namespace cellan::testing;
@@ -48,14 +49,28 @@ std::vector<std::string> sections(const std::string& report) {
   return out;
 }
 
+// The integer matrices with entries -1, 0, 1 and determinant +1, counted
+// directly.
+int rangeOneMatrixCount() {
+  int count = 0;
+  for (int code = 0; code < 19683; ++code) {
+    int m[9];
+    for (int i = 0, c = code; i < 9; ++i, c /= 3) m[i] = c % 3 - 1;
+    const int det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+                    m[2] * (m[3] * m[7] - m[4] * m[6]);
+    if (det == 1) ++count;
+  }
+  return count;
+}
+
 struct GateCase {
   const char* name;
   const char* switches;  // column 70 of lines 2 to 7
   const char* gamma;
   std::vector<std::string> sections;
   const char* perMatrixHeading;  // "cell", "axes", "both", or nullptr when no matrix is reported
-  // skipNiggli, skipBuergerTest and matrixRange at the stop
-  std::array<std::int32_t, 3> finalState;
+  bool reductionWanted;          // by switch 4 or switch 5, before any deferral
+  cellan::ComparisonMode comparison;  // of the matrix multiplicity test
 };
 
 void PrintTo(const GateCase& c, std::ostream* os) { *os << c.name; }
@@ -67,24 +82,40 @@ TEST_P(DriverGates, SectionsInOrder) {
   DeckSpec spec;
   spec.withSwitches(c.switches);
   spec.angles[2] = c.gamma;
-  // The whole run in-process, to see the state values it leaves.
-  ScratchDir dir;
-  dir.write("deck.txt", deckText(spec));
-  std::istringstream in("\n\n");
-  std::ostringstream out, err;
-  cellan::Run run({dir.file("deck.txt"), dir.file("report.txt")}, in, out, err);
-  cellan::runAnalysis(run);
-  const std::string report = dir.read("report.txt");
-  EXPECT_EQ(err.str(), "");
-  EXPECT_EQ(sections(report), c.sections);
-  const cellan::RunOptions& o = run.state.options;
-  EXPECT_EQ((std::array<std::int32_t, 3>{o.skipNiggli, o.skipBuergerTest, o.matrixRange}), c.finalState);
+
+  // The mode the driver starts from, derived from the switches as read.
+  PhaseRun p(spec);
+  const cellan::RunOptions options = cellan::readInputDeck(p.deck, p.report).options;
+  const cellan::RunMode mode = cellan::runModeFromDeck(options);
+  EXPECT_EQ(mode.stage, cellan::ReductionStage::AsDeck);
+  EXPECT_EQ(mode.comparison, c.comparison);
+  EXPECT_EQ(cellan::reductionWanted(options), c.reductionWanted);
+
+  const RunResult run = runDeck(deckText(spec));
+  const std::string& report = run.report;
+  EXPECT_EQ(run.status, 0) << run.diagnostics;
+  EXPECT_EQ(withoutNotes(run.diagnostics), "");
+  const auto found = sections(report);
+  EXPECT_EQ(found, c.sections);
+  // The reduction runs when the deck asks for it or the test is deferred to
+  // the reduced cell, and then once.
+  const bool deferred = std::count(found.begin(), found.end(), "deferred") == 1;
+  const bool rejected = std::count(found.begin(), found.end(), "rejected") == 1;
+  EXPECT_EQ(std::count(found.begin(), found.end(), "niggli"), !rejected && (c.reductionWanted || deferred) ? 1 : 0);
+  // Every enumeration of these decks runs at range 1: the deck's range, or
+  // range 1 on the reduced cell for a deferred test and the Buerger test.
+  const std::string tested = std::to_string(rangeOneMatrixCount()) + " MATRICES HAVE BEEN TESTED";
+  for (const std::string& record : reportRecords(report)) {
+    if (record.ends_with(" MATRICES HAVE BEEN TESTED")) {
+      EXPECT_TRUE(record.ends_with(" " + tested)) << record;
+    }
+  }
   const bool cellHeading = report.find(" THE FOLLOWING MATRIX LEAVE THE CELL UNCHANGED ") != std::string::npos;
   const bool axesHeading = report.find(" THE FOLLOWING MATRIX LEAVE THE AXES UNCHANGED ") != std::string::npos;
   const std::string expected = c.perMatrixHeading ? c.perMatrixHeading : "";
   EXPECT_EQ(cellHeading, expected == "cell" || expected == "both");
   EXPECT_EQ(axesHeading, expected == "axes" || expected == "both");
-  EXPECT_NE(out.str().find("Stop - Program terminated.\n"), std::string::npos);
+  EXPECT_NE(run.console.find("Stop - Program terminated.\n"), std::string::npos);
   // No separator after the last section: the report ends with its last record.
   const auto records = reportRecords(report);
   ASSERT_FALSE(records.empty());
@@ -92,46 +123,48 @@ TEST_P(DriverGates, SectionsInOrder) {
 }
 
 using S = std::vector<std::string>;
+constexpr cellan::ComparisonMode kMultiplicity = cellan::ComparisonMode::Multiplicity;
+constexpr cellan::ComparisonMode kBuerger = cellan::ComparisonMode::Buerger;
 const char* kRight = "90.000000";
 
 INSTANTIATE_TEST_SUITE_P(
     RunDriver, DriverGates,
     ::testing::Values(
         // Every switch non-zero: the head and the cell metric, then the stop.
-        GateCase{"AllSkipped", "111111", kRight, S{"metric"}, nullptr, {1, 1, 1}},
+        GateCase{"AllSkipped", "111111", kRight, S{"metric"}, nullptr, false, kMultiplicity},
         // skipNiggli 0 from the deck: the reduction alone.
-        GateCase{"ReductionOnly", "111011", kRight, S{"metric", "primitive", "niggli"}, nullptr, {0, 1, 1}},
+        GateCase{"ReductionOnly", "111011", kRight, S{"metric", "primitive", "niggli"}, nullptr, true, kMultiplicity},
         // Deck values 8, 5 and 1 in switch 4 skip the reduction like any non-zero.
-        GateCase{"SkipNiggli8FromTheDeck", "111811", kRight, S{"metric"}, nullptr, {8, 1, 1}},
-        GateCase{"SkipNiggli5FromTheDeck", "111511", kRight, S{"metric"}, nullptr, {5, 1, 1}},
-        // Switch 5 at 0 forces switch 4 to 0: reduction, then the Buerger
-        // test on the reduced cell, ending with its summary.
+        GateCase{"SkipNiggli8FromTheDeck", "111811", kRight, S{"metric"}, nullptr, false, kMultiplicity},
+        GateCase{"SkipNiggli5FromTheDeck", "111511", kRight, S{"metric"}, nullptr, false, kMultiplicity},
+        // Switch 5 at 0 asks for the reduction whatever switch 4 says, then
+        // the Buerger test on the reduced cell, ending with its summary.
         GateCase{"BuergerForcesTheReduction",
                  "111101",
                  kRight,
                  S{"metric", "primitive", "niggli", "buerger", "enumeration", "buerger summary"},
                  "axes",
-                 {1, 8, 1}},
+                 true, kMultiplicity},
         GateCase{"BuergerWithSkipNiggli8",
                  "111801",
                  kRight,
                  S{"metric", "primitive", "niggli", "buerger", "enumeration", "buerger summary"},
                  "axes",
-                 {1, 8, 1}},
+                 true, kMultiplicity},
         // Matrix test on the input cell, range 1.
         GateCase{"MatrixTestOnly",
                  "110111",
                  kRight,
                  S{"metric", "matrix test", "enumeration", "summary"},
                  "cell",
-                 {1, 1, 1}},
+                 false, kMultiplicity},
         // A deck 8 in switch 4 without a deferral: no reduction.
         GateCase{"SkipNiggli8WithoutDeferral",
                  "110811",
                  kRight,
                  S{"metric", "matrix test", "enumeration", "summary"},
                  "cell",
-                 {8, 1, 1}},
+                 false, kMultiplicity},
         // Range 3: the notice, the reduction although switch 4 is 1, and the
         // test on the reduced cell once; the reduction is not repeated.
         GateCase{"DeferredByRange",
@@ -139,32 +172,32 @@ INSTANTIATE_TEST_SUITE_P(
                  kRight,
                  S{"metric", "matrix test", "deferred", "primitive", "niggli", "enumeration", "summary"},
                  "cell",
-                 {5, 1, 1}},
+                 false, kMultiplicity},
         GateCase{"DeferredWithReductionAsked",
                  "110013",
                  kRight,
                  S{"metric", "matrix test", "deferred", "primitive", "niggli", "enumeration", "summary"},
                  "cell",
-                 {5, 1, 1}},
+                 true, kMultiplicity},
         GateCase{"DeferredFromADeckValue8",
                  "110813",
                  kRight,
                  S{"metric", "matrix test", "deferred", "primitive", "niggli", "enumeration", "summary"},
                  "cell",
-                 {5, 1, 1}},
+                 false, kMultiplicity},
         // Range 2 with an angle below 30 degrees: deferred exactly as range 3.
         GateCase{"DeferredByAngle",
                  "110112",
                  "29.990000",
                  S{"metric", "matrix test", "deferred", "primitive", "niggli", "enumeration", "summary"},
                  "cell",
-                 {5, 1, 1}},
+                 false, kMultiplicity},
         GateCase{"DeferredByWideAngle",
                  "110111",
                  "140.010000",
                  S{"metric", "matrix test", "deferred", "primitive", "niggli", "enumeration", "summary"},
                  "cell",
-                 {5, 1, 1}},
+                 false, kMultiplicity},
         // Deferred test and Buerger test: two enumerations on the reduced
         // cell, the normal summary first, then the Buerger one.
         GateCase{"DeferredThenBuerger",
@@ -173,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                  S{"metric", "matrix test", "deferred", "primitive", "niggli", "enumeration", "summary", "buerger",
                    "enumeration", "buerger summary"},
                  "both",
-                 {1, 8, 1}},
+                 true, kMultiplicity},
         // A deck 8 in switch 5: no Buerger test, but the matrix test runs in
         // Buerger mode, with the Buerger per-matrix records and summary.
         GateCase{"BuergerModeFromTheDeck",
@@ -181,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kRight,
                  S{"metric", "matrix test", "enumeration", "buerger summary"},
                  "axes",
-                 {1, 8, 1}},
+                 false, kBuerger},
         // Every phase, range 1.
         GateCase{"Everything",
                  "000001",
@@ -189,9 +222,9 @@ INSTANTIATE_TEST_SUITE_P(
                  S{"metric", "reflections", "user matrix", "matrix test", "enumeration", "summary", "primitive",
                    "niggli", "buerger", "enumeration", "buerger summary"},
                  "both",
-                 {1, 8, 1}},
+                 true, kMultiplicity},
         // A rejected cell stops after its two lines, whatever the switches.
-        GateCase{"RejectedCellWithEverythingOn", "000000", "170.000015", S{"rejected"}, nullptr, {0, 0, 0}}),
+        GateCase{"RejectedCellWithEverythingOn", "000000", "170.000015", S{"rejected"}, nullptr, true, kMultiplicity}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

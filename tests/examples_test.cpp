@@ -63,7 +63,7 @@ TEST_P(Example, ReproducesTheStoredReportByteForByte) {
   const RunResult r = runBinary(dir.path(), "\n\n", {deck.string(), "report.txt"}, "report.txt");
 
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.diagnostics, "");
+  EXPECT_EQ(withoutNotes(r.diagnostics), "");  // the notes of each deck: notes_test.cpp
   EXPECT_TRUE(r.console.ends_with("CALCULATIONS HAVE BEGUN ... PLEASE WAIT\n  \nStop - Program terminated.\n"))
       << r.console;
   const std::string expected = slurp(stored);

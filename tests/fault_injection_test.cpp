@@ -1,7 +1,7 @@
-// File and console faults, injected into the built program: each ends the
-// run with its diagnostic and exit status 1, keeps the records written
-// before it, and replaces an old report completely or leaves it exactly as
-// it was, never half-cleared before the first record.
+// File faults, injected into the built program: each ends the run with its
+// diagnostic and exit status 1, keeps the records written before it, and
+// replaces an old report completely or leaves it exactly as it was, never
+// half-cleared before the first record.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,24 +20,6 @@ const std::string kOldReport = "AN OLD REPORT, LONGER THAN NOTHING\r\n";
 
 // A deck that needs all 23 lines: the user matrix is read and applied.
 std::string fullDeck() { return deckText(DeckSpec{}.withSwitches("101111")); }
-
-std::vector<std::string> deckLines(const std::string& deck) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < deck.size()) {
-    const size_t end = deck.find('\n', start);
-    lines.push_back(deck.substr(start, end - start + 1));
-    start = end + 1;
-  }
-  return lines;
-}
-
-std::string firstLines(const std::string& deck, size_t count) {
-  std::string out;
-  const auto lines = deckLines(deck);
-  for (size_t i = 0; i < count && i < lines.size(); ++i) out += lines[i];
-  return out;
-}
 
 // A run that waits or loops is killed and fails its test.
 ProcessConditions bounded() {
@@ -215,78 +197,5 @@ TEST(FaultInjection, NulOutsideTheFieldsIsNoFault) {
     dir.write("deck.txt", deck);
     const RunResult r = runIn(dir);
     EXPECT_EQ(r.status, 0) << r.diagnostics;
-  }
-}
-
-// The deck cut after every line: the READ diagnostic names the first
-// missing line, and the records written before it are those of the complete
-// report. Records are written after lines 1, 14 and 15 (the echoes) and
-// after the cell metric, so a cut keeps 1, 4 or 19 of them.
-TEST(FaultInjection, DeckCutAtEveryLine) {
-  const std::string deck = fullDeck();
-  const auto complete = reportRecords(completeReport(deck));
-  ASSERT_EQ(deckLines(deck).size(), 23u);
-  for (size_t kept = 0; kept < 23; ++kept) {
-    SCOPED_TRACE("deck cut after line " + std::to_string(kept));
-    ScratchDir dir;
-    dir.write("deck.txt", firstLines(deck, kept));
-    dir.write("report.txt", kOldReport);
-    const RunResult r = runIn(dir);
-    expectFailure(r, "READ", "deck.txt");
-    EXPECT_NE(r.diagnostics.find("end of file"), std::string::npos) << r.diagnostics;
-    EXPECT_NE(r.diagnostics.find("line " + std::to_string(kept + 1) + " ("), std::string::npos) << r.diagnostics;
-    const size_t records = kept == 0 ? 0 : kept < 14 ? 1 : kept == 14 ? 4 : 19;
-    if (records == 0) {
-      EXPECT_EQ(r.report, kOldReport);
-    } else {
-      EXPECT_EQ(reportRecords(r.report), std::vector<std::string>(complete.begin(), complete.begin() + records));
-      EXPECT_TRUE(r.report.ends_with("\r\n"));
-    }
-  }
-}
-
-// A rejected cell needs 12 lines, and without the user matrix 18 are a
-// complete deck.
-TEST(FaultInjection, ShortDecksThatAreComplete) {
-  DeckSpec rejected;
-  rejected.lengths[0] = "0.999999";
-  ScratchDir dir;
-  dir.write("deck.txt", firstLines(deckText(rejected), 12));
-  RunResult r = runIn(dir);
-  EXPECT_EQ(r.status, 0) << r.diagnostics;
-  const auto records = reportRecords(r.report);
-  ASSERT_EQ(records.size(), 3u);
-  EXPECT_EQ(records[1], " THE UNIT CELL PARAMETERS ARE IRRELEVANT ");
-  EXPECT_EQ(records[2], " NO NEED TO GO ON !!!!! ");
-
-  dir.write("deck.txt", firstLines(deckText(DeckSpec{}), 18));
-  r = runIn(dir);
-  EXPECT_EQ(r.status, 0) << r.diagnostics;
-  EXPECT_EQ(r.report, completeReport(deckText(DeckSpec{})));
-}
-
-// Console input that ends while a name is awaited: no wait, no loop, a
-// diagnostic on the console's READ and an old report left as it was.
-TEST(FaultInjection, ConsoleInputThatEndsEarly) {
-  struct Case {
-    const char* stdinText;
-    std::vector<std::string> arguments;
-  };
-  const Case cases[] = {
-      {"", {}},                        // before the deck name
-      {"deck.txt\n", {}},              // before the report name
-      {"deck.txt", {}},                // a last line without its line end is still an answer
-      {"\n", {}},                      // blank deck name, no argument: the re-prompt finds no line
-      {"\n\n", {"deck.txt"}},          // blank report name, the one argument already used
-      {"\n\n\n   \n", {"deck.txt"}},   // blank answers to the re-prompt until the input ends
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("stdin \"") + c.stdinText + "\"");
-    ScratchDir dir;
-    dir.write("deck.txt", fullDeck());
-    dir.write("report.txt", kOldReport);
-    const RunResult r = runBinary(dir.path(), c.stdinText, c.arguments, "report.txt", bounded());
-    expectFailure(r, "READ", "console");
-    EXPECT_EQ(r.report, kOldReport);
   }
 }

@@ -1,6 +1,6 @@
-// The deck reader: echo records, values prepared for later phases, the
-// plausibility test, which lines a deck must hold, and diagnostics that
-// name the line, columns, element and text of a bad field.
+// The deck reader: echo records, the values as read, the plausibility
+// test, which lines a deck must hold, and diagnostics that name the line,
+// columns, element and text of a bad field.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "cellan/deck.hpp"
+#include "cellan/geometry.hpp"
+#include "cellan/reflections.hpp"
 #include "cellan/run.hpp"
 #include "support/deck_builder.hpp"
 #include "support/phase_run.hpp"
 #include "support/run_helpers.hpp"
 
+using namespace cellan;
 using namespace cellan::testing;
-using cellan::UnitCell;
 
 namespace {
 
@@ -60,9 +63,9 @@ std::string reasonLine(const std::string& diagnostics) {
   return diagnostics.substr(at + 3, end - at - 3);
 }
 
-TEST(InputDeck, ExampleDeckEchoAndPreparedValues) {
+TEST(InputDeck, ExampleDeckEchoAndValuesAsRead) {
   PhaseRun p(exampleDeck());
-  ASSERT_TRUE(cellan::readInputDeck(p.run));
+  const DeckHead head = readInputDeck(p.deck, p.report);
   const std::vector<std::string> expected = {
       " SILICON, FACE-CENTRED CUBIC" + std::string(53, ' '),
       " X-RAY WAVELENGTH: 1.540598",
@@ -71,193 +74,243 @@ TEST(InputDeck, ExampleDeckEchoAndPreparedValues) {
       " EXPERIMENTAL ERROR ON THETA:  .0100",
   };
   EXPECT_EQ(p.records(), expected);
-  EXPECT_EQ(p.run.deck.linesRead(), 15);
+  EXPECT_EQ(p.deck.linesRead(), 15);
 
-  const cellan::RunState& s = p.state;
-  EXPECT_EQ(s.thetaError, 0.02f);  // twice the deck value, from now on
-  EXPECT_EQ(s.wavelength, 1.540598f);
-  EXPECT_EQ(s.dMin, 1.0f);
-  EXPECT_EQ(s.hMax, 3);
-  EXPECT_EQ(s.cell.a, 5.4307f);
-  EXPECT_EQ(s.cell.gamma, 90.0f);
-  EXPECT_EQ(s.cellErrors.b, 0.001f);
-  EXPECT_EQ(s.cellErrors.alpha, 0.05f);
-  EXPECT_EQ(s.toleranceErrors.a, s.cellErrors.a);
-  EXPECT_EQ(s.toleranceErrors.gamma, s.cellErrors.gamma);
-  for (float sum : s.meanCellSums) EXPECT_EQ(sum, 0.0f);
-  EXPECT_EQ(s.cellAnglesDeg[0], 0.0f);  // set by the cell metric, not here
+  EXPECT_TRUE(head.plausible);
+  EXPECT_EQ(std::string(head.title.data(), 27), "SILICON, FACE-CENTRED CUBIC");
+  EXPECT_EQ(head.options.skipReflectionList, 0);
+  EXPECT_EQ(head.options.matrixRange, 1);
+  EXPECT_EQ(head.cell.a, 5.4307f);
+  EXPECT_EQ(head.cell.gamma, 90.0f);  // degrees, as typed
+  EXPECT_EQ(head.errors.b, 0.001f);
+  EXPECT_EQ(head.errors.alpha, 0.05f);
+  EXPECT_EQ(head.listing.hMax, 3);
+  EXPECT_EQ(head.listing.dMin, 1.0f);
+  EXPECT_EQ(head.listing.wavelength, 1.540598f);
+  EXPECT_EQ(head.listing.thetaError, 0.01f);  // as typed; the listing's window is twice it
+  EXPECT_EQ(thetaWindow(head.listing.thetaError), 0.02f);
 
-  cellan::computeCellMetric(p.run);
-  cellan::readCentringAndMatrix(p.run);
-  EXPECT_EQ(s.centring, 4);
-  EXPECT_EQ(s.transformMatrix.m[1][1], 1.0f);
-  EXPECT_EQ(p.run.deck.linesRead(), 23);
+  computeCellMetric(p.report, head.cell, head.errors);
+  const DeckTail tail = readCentringAndMatrix(p.deck, head.options.skipUserMatrix == 0);
+  EXPECT_EQ(tail.centring, 4);
+  const Matrix3 identity{{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}};
+  EXPECT_EQ(tail.userMatrix.m, identity.m);
+  EXPECT_EQ(p.deck.linesRead(), 23);
 }
 
-TEST(InputDeck, CheckCellPlausibleBoundaries) {
-  const UnitCell ok{5, 5, 5, 90, 90, 90};
-  auto with = [&](auto change) {
-    UnitCell c = ok;
-    change(c);
-    return cellan::checkCellPlausible(c);
-  };
-  const float below1 = std::nextafter(1.0f, 0.0f);
-  const float above170 = std::nextafter(170.0f, 200.0f);
-  const float below10 = std::nextafter(10.0f, 0.0f);
-  EXPECT_TRUE(cellan::checkCellPlausible(ok));
-  EXPECT_TRUE(with([](UnitCell& c) { c.a = c.b = c.c = 1.0f; }));
-  EXPECT_TRUE(with([](UnitCell& c) { c.alpha = 10.0f, c.beta = 10.0f, c.gamma = 170.0f; }));  // no angle sum test
-  EXPECT_TRUE(with([](UnitCell& c) { c.a = 1e30f; }));
-  EXPECT_FALSE(with([&](UnitCell& c) { c.a = below1; }));
-  EXPECT_FALSE(with([&](UnitCell& c) { c.b = below1; }));
-  EXPECT_FALSE(with([&](UnitCell& c) { c.c = below1; }));
-  EXPECT_FALSE(with([&](UnitCell& c) { c.alpha = above170; }));
-  EXPECT_FALSE(with([&](UnitCell& c) { c.beta = above170; }));
-  EXPECT_FALSE(with([&](UnitCell& c) { c.gamma = above170; }));
-  EXPECT_FALSE(with([&](UnitCell& c) { c.alpha = below10; }));
-  EXPECT_FALSE(with([&](UnitCell& c) { c.beta = below10; }));
-  EXPECT_FALSE(with([&](UnitCell& c) { c.gamma = below10; }));
-  EXPECT_FALSE(with([](UnitCell& c) { c.a = -5.0f; }));
-  EXPECT_FALSE(with([](UnitCell& c) { c.gamma = 0.0f; }));
-}
-
-// The plausibility test on cells as the deck gives them: a rejected cell
-// leaves the title and the two rejection records, and the reader stops
-// after line 12.
+// The plausibility test on cells as the deck gives them, and on the values
+// read from them: a rejected cell leaves the title and the two rejection
+// records, and the reader stops after line 12.
 TEST(InputDeck, PlausibilityOfDeckCellsAsTable) {
   struct Case {
     const char* what;
     std::array<std::string, 6> cell;  // a, b, c, alpha, beta, gamma as in the deck
+    UnitCell read;                    // the values they stand for
     bool accepted;
   };
   const std::string l = "5.000000", n = "90.000000";
+  const float above170 = std::nextafter(170.0f, 200.0f), below10 = std::nextafter(10.0f, 0.0f),
+              below1 = 0.999999f;
   const Case cases[] = {
-      {"a = 1.0", {"1.000000", l, l, n, n, n}, true},
-      {"a = 0.999999", {"0.999999", l, l, n, n, n}, false},
-      {"b = 0.999999", {l, "0.999999", l, n, n, n}, false},
-      {"c = 0.999999", {l, l, "0.999999", n, n, n}, false},
-      {"gamma = 170.0", {l, l, l, n, n, "170.000000"}, true},
-      {"gamma = 10.0", {l, l, l, n, n, "10.000000"}, true},
-      {"gamma = 170.000015", {l, l, l, n, n, "170.000015"}, false},
-      {"gamma = 9.999999", {l, l, l, n, n, "9.999999"}, false},
-      {"alpha = 170.000015", {l, l, l, "170.000015", n, n}, false},
-      {"beta = 9.999999", {l, l, l, n, "9.999999", n}, false},
-      {"a given as the digit 5: 0.000005", {"5", l, l, n, n, n}, false},
-      {"angles without points: 90 is 0.000090", {l, l, l, "90", "90", "90"}, false},
-      {"a blank axis is 0", {"", l, l, n, n, n}, false},
-      {"exponent form", {"5.0E0", "0.5E1", "50.D-1", n, n, n}, true},
+      {"the cubic default", {l, l, l, n, n, n}, {5, 5, 5, 90, 90, 90}, true},
+      {"a = 1.0", {"1.000000", l, l, n, n, n}, {1, 5, 5, 90, 90, 90}, true},
+      {"a = b = c = 1.0", {"1.000000", "1.000000", "1.000000", n, n, n}, {1, 1, 1, 90, 90, 90}, true},
+      {"a huge axis", {"1.0E30", l, l, n, n, n}, {1e30f, 5, 5, 90, 90, 90}, true},
+      {"a = 0.999999", {"0.999999", l, l, n, n, n}, {below1, 5, 5, 90, 90, 90}, false},
+      {"b = 0.999999", {l, "0.999999", l, n, n, n}, {5, below1, 5, 90, 90, 90}, false},
+      {"c = 0.999999", {l, l, "0.999999", n, n, n}, {5, 5, below1, 90, 90, 90}, false},
+      {"a below zero", {"-5.000000", l, l, n, n, n}, {-5, 5, 5, 90, 90, 90}, false},
+      {"gamma = 170.0", {l, l, l, n, n, "170.000000"}, {5, 5, 5, 90, 90, 170}, true},
+      {"gamma = 10.0", {l, l, l, n, n, "10.000000"}, {5, 5, 5, 90, 90, 10}, true},
+      {"angles 10, 10, 170: no test of their sum",
+       {l, l, l, "10.000000", "10.000000", "170.000000"},
+       {5, 5, 5, 10, 10, 170},
+       true},
+      {"alpha one float above 170", {l, l, l, "170.000015", n, n}, {5, 5, 5, above170, 90, 90}, false},
+      {"beta one float above 170", {l, l, l, n, "170.000015", n}, {5, 5, 5, 90, above170, 90}, false},
+      {"gamma one float above 170", {l, l, l, n, n, "170.000015"}, {5, 5, 5, 90, 90, above170}, false},
+      {"alpha one float below 10", {l, l, l, "9.999999", n, n}, {5, 5, 5, below10, 90, 90}, false},
+      {"beta one float below 10", {l, l, l, n, "9.999999", n}, {5, 5, 5, 90, below10, 90}, false},
+      {"gamma one float below 10", {l, l, l, n, n, "9.999999"}, {5, 5, 5, 90, 90, below10}, false},
+      {"gamma = 0", {l, l, l, n, n, "0.000000"}, {5, 5, 5, 90, 90, 0}, false},
+      {"a given as the digit 5: 0.000005", {"5", l, l, n, n, n}, {5e-6f, 5, 5, 90, 90, 90}, false},
+      {"angles without points: 90 is 0.000090", {l, l, l, "90", "90", "90"}, {5, 5, 5, 9e-5f, 9e-5f, 9e-5f}, false},
+      {"a blank axis is 0", {"", l, l, n, n, n}, {0, 5, 5, 90, 90, 90}, false},
+      {"exponent form", {"5.0E0", "0.5E1", "50.D-1", n, n, n}, {5, 5, 5, 90, 90, 90}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DeckSpec spec;
     spec.withCell(c.cell[0], c.cell[1], c.cell[2], c.cell[3], c.cell[4], c.cell[5]);
     PhaseRun p(spec);
-    EXPECT_EQ(cellan::readInputDeck(p.run), c.accepted);
+    const DeckHead head = readInputDeck(p.deck, p.report);
+    const UnitCell& r = head.cell;
+    EXPECT_TRUE(r.a == c.read.a && r.b == c.read.b && r.c == c.read.c && r.alpha == c.read.alpha &&
+                r.beta == c.read.beta && r.gamma == c.read.gamma)
+        << r.a << " " << r.b << " " << r.c << " " << r.alpha << " " << r.beta << " " << r.gamma;
+    EXPECT_EQ(checkCellPlausible(c.read), c.accepted);
+    EXPECT_EQ(head.plausible, c.accepted);
     const auto records = p.records();
     if (c.accepted) {
       EXPECT_EQ(records.size(), 5u);
-      EXPECT_EQ(p.run.deck.linesRead(), 15);
+      EXPECT_EQ(p.deck.linesRead(), 15);
     } else {
       EXPECT_EQ(records, (std::vector<std::string>{" TEST DECK" + std::string(71, ' '),
                                                    " THE UNIT CELL PARAMETERS ARE IRRELEVANT ",
                                                    " NO NEED TO GO ON !!!!! "}));
-      EXPECT_EQ(p.run.deck.linesRead(), 12);
+      EXPECT_EQ(p.deck.linesRead(), 12);
     }
   }
-  DeckSpec digits;
-  digits.lengths[0] = "5";
-  PhaseRun p(digits);
-  cellan::readInputDeck(p.run);
-  EXPECT_EQ(p.state.cell.a, 5e-6f);
 }
 
-// Which lines the deck must hold: 15 for the head of an accepted cell, 18
-// without the user matrix, 23 with it. The diagnostic says which line was
-// expected and what it holds; the report keeps what was written.
-TEST(InputDeck, DecksThatEndEarly) {
+// What each deck line holds, as a diagnostic names it.
+const char* const kLineContents[23] = {
+    "the title",
+    "switch 1, the reflection listing, in column 70",
+    "switch 2, the user matrix, in column 70",
+    "switch 3, the matrix multiplicity test, in column 70",
+    "switch 4, the Niggli reduction, in column 70",
+    "switch 5, the Buerger test, in column 70",
+    "the matrix range in column 70",
+    "a, b, c in columns 11-20, 31-40, 51-60",
+    "alpha, beta, gamma in columns 11-20, 31-40, 51-60",
+    "a free line before the errors",
+    "the errors of a, b, c in columns 11-20, 31-40, 51-60",
+    "the errors of alpha, beta, gamma in columns 11-20, 31-40, 51-60",
+    "the index limits in columns 11-13, 24-26, 37-39 and the d threshold in columns 50-59",
+    "the wavelength in columns 61-68",
+    "the error on theta in columns 61-66",
+    "the centring code in column 70",
+    "a free line after the centring code",
+    "a free line after the centring code",
+    "a free line before the user matrix",
+    "a free line before the user matrix",
+    "row 1 of the user matrix in columns 16-20, 36-40, 56-60",
+    "row 2 of the user matrix in columns 16-20, 36-40, 56-60",
+    "row 3 of the user matrix in columns 16-20, 36-40, 56-60",
+};
+
+const std::string kOldReport = "AN OLD REPORT, LONGER THAN NOTHING\r\n";
+
+// The built program on `deck` in a fresh directory holding an old report;
+// a run that waits or loops is killed.
+RunResult runOnDeck(const std::string& deck) {
+  ScratchDir dir;
+  dir.write("deck.txt", deck);
+  dir.write("report.txt", kOldReport);
+  ProcessConditions bounded;
+  bounded.timeoutSeconds = 20;
+  return runBinary(dir.path(), "\n\n", {"deck.txt", "report.txt"}, "report.txt", bounded);
+}
+
+DeckSpec rejectedCell() {
+  DeckSpec d;
+  d.lengths[0] = "0.999999";
+  return d;
+}
+
+// The lines a deck must hold: 12 for a rejected cell, 18 without the user
+// matrix, 23 with it. A deck cut after any line before its last one fails
+// with the READ diagnostic naming the first missing line and what it holds.
+// The records written before it are those of the complete report: the
+// echoes follow lines 1, 14 and 15 and the cell metric section line 15, so
+// a cut keeps 1, 4 or 19 of them; a cut before line 1 leaves the old report
+// exactly as it was.
+TEST(InputDeck, DecksCutBeforeTheirLastLine) {
   struct Case {
-    const char* switches;
-    size_t lineCount;
-    const char* reason;
-    const char* lastRecord;  // of the report kept
+    const char* what;
+    DeckSpec spec;
+    size_t lines;
   };
   const Case cases[] = {
-      {"111111", 12,
-       "end of file: the deck has 12 lines, but line 13 (the index limits in columns 11-13, 24-26, 37-39 and the d "
-       "threshold in columns 50-59) must be read",
-       " TEST DECK"},
-      {"111111", 15, "end of file: the deck has 15 lines, but line 16 (the centring code in column 70) must be read",
-       nullptr},
-      {"101111", 18,
-       "end of file: the deck has 18 lines, but line 19 (a free line before the user matrix) must be read", nullptr},
-      {"101111", 22,
-       "end of file: the deck has 22 lines, but line 23 (row 3 of the user matrix in columns 16-20, 36-40, 56-60) "
-       "must be read",
-       nullptr},
+      {"with the user matrix", DeckSpec{}.withSwitches("101111"), 23},
+      {"without the user matrix", DeckSpec{}, 18},
+      {"a rejected cell", rejectedCell(), 12},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.switches) + ", " + std::to_string(c.lineCount) + " lines");
-    const std::string deck = deckText(DeckSpec{}.withSwitches(c.switches));
-    const RunResult r = runDeck(firstLines(deck, c.lineCount));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(reasonLine(r.diagnostics), c.reason) << r.diagnostics;
-    const auto records = reportRecords(r.report);
-    ASSERT_FALSE(records.empty());
-    if (c.lastRecord) {
-      EXPECT_EQ(records.size(), 1u);
-    } else {
-      // A failure after line 15 keeps the whole cell metric section.
-      const auto complete = reportRecords(runDeck(deckText(DeckSpec{})).report);
-      EXPECT_EQ(records, complete);
+    const std::string deck = deckText(c.spec);
+    const RunResult whole = runOnDeck(deck);
+    ASSERT_EQ(whole.status, 0) << whole.diagnostics;
+    const auto complete = reportRecords(whole.report);
+    for (size_t kept = 0; kept < c.lines; ++kept) {
+      SCOPED_TRACE(std::string(c.what) + ", cut after line " + std::to_string(kept));
+      const RunResult r = runOnDeck(firstLines(deck, kept));
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.diagnostics.find(": READ(deck.txt)\n- "), std::string::npos) << r.diagnostics;
+      EXPECT_EQ(reasonLine(r.diagnostics), "end of file: the deck has " + std::to_string(kept) + (kept == 1 ? " line" : " lines") + ", but line " +
+                                               std::to_string(kept + 1) + " (" + kLineContents[kept] +
+                                               ") must be read");
+      EXPECT_EQ(r.console.find("Stop - Program terminated."), std::string::npos) << r.console;
+      const size_t records = kept == 0 ? 0 : kept < 14 ? 1 : kept == 14 ? 4 : 19;
+      if (records == 0) {
+        EXPECT_EQ(r.report, kOldReport);
+      } else {
+        ASSERT_LE(records, complete.size());
+        EXPECT_EQ(reportRecords(r.report), std::vector<std::string>(complete.begin(), complete.begin() + records));
+        EXPECT_TRUE(r.report.ends_with("\r\n"));
+      }
     }
   }
 }
 
-// Lines after the last one read are never looked at: with switch 2 not 0 an
-// 18-line deck is complete, and so is one whose later lines hold anything;
-// a rejected cell needs 12 lines.
+// Lines after the last one read are never looked at: a deck of just the
+// lines its run reads is complete, and so is one whose later lines hold
+// anything.
 TEST(InputDeck, LinesAfterTheLastOneReadAreIgnored) {
-  const std::string deck = deckText(DeckSpec{});
-  const RunResult whole = runDeck(deck);
-  ASSERT_EQ(whole.status, 0) << whole.diagnostics;
-  const RunResult eighteen = runDeck(firstLines(deck, 18));
-  EXPECT_EQ(eighteen.status, 0) << eighteen.diagnostics;
-  EXPECT_EQ(eighteen.report, whole.report);
-  const RunResult junk = runDeck(firstLines(deck, 18) + "ROW 1  x.yz  junk\nnot a matrix\n1,2,3\n\n\n\n\n");
-  EXPECT_EQ(junk.status, 0) << junk.diagnostics;
-  EXPECT_EQ(junk.report, whole.report);
-
-  // A rejected cell: the reader stops after line 12.
-  DeckSpec rejected;
-  rejected.angles[0] = "9.999999";
-  const RunResult full = runDeck(deckText(rejected));
-  const RunResult twelve = runDeck(firstLines(deckText(rejected), 12));
-  EXPECT_EQ(twelve.status, 0) << twelve.diagnostics;
-  EXPECT_EQ(twelve.report, full.report);
-  EXPECT_EQ(reportRecords(twelve.report).size(), 3u);
+  const std::string junk = "ROW 1  x.yz  junk\nnot a matrix\n1,2,3\n\n\n\n\n";
+  struct Case {
+    const char* what;
+    DeckSpec spec;
+    size_t lines;
+  };
+  const Case cases[] = {
+      {"a rejected cell", rejectedCell(), 12},
+      {"without the user matrix", DeckSpec{}, 18},
+      {"with the user matrix", DeckSpec{}.withSwitches("101111"), 23},
+  };
+  for (const Case& c : cases) {
+    const std::string deck = deckText(c.spec);
+    const RunResult whole = runOnDeck(deck);
+    ASSERT_EQ(whole.status, 0) << whole.diagnostics;
+    for (const std::string& tail : {std::string(), junk}) {
+      SCOPED_TRACE(std::string(c.what) + (tail.empty() ? "" : ", junk after the last line read"));
+      const RunResult r = runOnDeck(firstLines(deck, c.lines) + tail);
+      EXPECT_EQ(r.status, 0) << r.diagnostics;
+      EXPECT_EQ(withoutNotes(r.diagnostics), "");
+      EXPECT_EQ(r.report, whole.report);
+    }
+  }
+  // The rejected cell's report is the title and the two rejection records.
+  const auto rejected = reportRecords(runOnDeck(firstLines(deckText(rejectedCell()), 12)).report);
+  EXPECT_EQ(rejected, (std::vector<std::string>{" TEST DECK" + std::string(71, ' '),
+                                                " THE UNIT CELL PARAMETERS ARE IRRELEVANT ",
+                                                " NO NEED TO GO ON !!!!! "}));
 }
 
-// Switch 5 at 0, blank included, forces switch 4 to 0 as soon as the
-// switches are read.
-TEST(InputDeck, BuergerSwitchForcesTheReduction) {
+// The switches are kept as the deck gives them, a blank column as 0; a
+// switch 5 of 0 asks for the reduction whatever switch 4 says.
+TEST(InputDeck, SwitchesAsReadAndTheReductionTheyAskFor) {
   struct Case {
     const char* line5;
     const char* line6;
     int skipNiggli, skipBuergerTest;
+    bool reduction;
   };
   const Case cases[] = {
-      {"1", " ", 0, 0}, {"8", "0", 0, 0}, {"5", "0", 0, 0}, {"1", "1", 1, 1},
-      {"0", "8", 0, 8}, {" ", "1", 0, 1}, {"9", "8", 9, 8},
+      {"1", " ", 1, 0, true},  {"8", "0", 8, 0, true},  {"5", "0", 5, 0, true}, {"1", "1", 1, 1, false},
+      {"0", "8", 0, 8, true},  {" ", "1", 0, 1, true},  {"9", "8", 9, 8, false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("line 5 '") + c.line5 + "', line 6 '" + c.line6 + "'");
     DeckSpec spec;
     spec.switches[3] = c.line5;
     spec.switches[4] = c.line6;
     PhaseRun p(spec);
-    ASSERT_TRUE(cellan::readInputDeck(p.run));
-    EXPECT_EQ(p.state.options.skipNiggli, c.skipNiggli) << "line 5 '" << c.line5 << "', line 6 '" << c.line6 << "'";
-    EXPECT_EQ(p.state.options.skipBuergerTest, c.skipBuergerTest)
-        << "line 5 '" << c.line5 << "', line 6 '" << c.line6 << "'";
+    const DeckHead head = readInputDeck(p.deck, p.report);
+    ASSERT_TRUE(head.plausible);
+    EXPECT_EQ(head.options.skipNiggli, c.skipNiggli);
+    EXPECT_EQ(head.options.skipBuergerTest, c.skipBuergerTest);
+    EXPECT_EQ(reductionWanted(head.options), c.reduction);
   }
 }
 

@@ -4,80 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "cellan/numeric.hpp"
-#include "cellan/run.hpp"
+#include "cellan/lattice_symmetry.hpp"
+#include "cellan/reduction.hpp"
 #include "support/deck_builder.hpp"
 #include "support/enumeration_run.hpp"
+#include "support/literal_odometer.hpp"
+#include "support/phase_run.hpp"
 #include "support/run_helpers.hpp"
+#include "symmetry/determinant_one_counts.hpp"
 
 using namespace cellan;
 using namespace cellan::testing;
 
 namespace {
-
-// The enumeration done the long way: every one of the (2N+1)^9 combinations
-// in odometer order with M(1,1) fastest, the determinant by its cofactor
-// formula, and the per-matrix comparison for each determinant of exactly +1.
-// The production enumeration must not differ from this by a single bit.
-void literalEnumeration(Run& run) {
-  RunState& s = run.state;
-  const int n = s.options.matrixRange;
-  auto& m = s.testMatrix.m;
-  s.cellPreservingCount = 0;
-  for (auto& row : m) row.fill(-n);
-  s.matricesTested = 0;
-  for (;;) {
-    const int det = m[0][0] * (m[1][1] * m[2][2] - m[2][1] * m[1][2]) +
-                    m[0][2] * (m[1][0] * m[2][1] - m[2][0] * m[1][1]) +
-                    m[0][1] * (m[1][2] * m[2][0] - m[2][2] * m[1][0]);
-    if (det == 1) {
-      ++s.matricesTested;
-      for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) s.trialMatrix.m[i][j] = static_cast<float>(m[i][j]);
-      compareTransformedCell(run);
-    }
-    int digit = 0;
-    for (; digit < 9; ++digit) {
-      std::int32_t& d = m[digit / 3][digit % 3];
-      if (d < n) {
-        ++d;
-        break;
-      }
-      if (digit < 8) d = -n;
-    }
-    if (digit == 9) break;  // M(3,3) was N as well: it keeps N
-  }
-
-  run.writeRecord("(I5,' MATRICES HAVE BEEN TESTED')", {s.matricesTested});
-  run.writeRecord("(80X)");
-  if (s.options.skipBuergerTest == 8) {
-    run.writeRecord("(80X)");
-    run.writeRecord("(' RESULT OF THE  BUERGER TEST ')");
-    run.writeRecord("(I3,' MATRICES LEAVE THE AXES UNCHANGED ')", {s.axisPreservingCount});
-    return;
-  }
-  run.writeRecord("(' RESULTS OF THE MATRIX MULTIPLICITY TEST ')");
-  run.writeRecord("(80X)");
-  run.writeRecord("(I2,' MATRICES LEAVE THE CELL UNCHANGED')", {s.cellPreservingCount});
-  run.writeRecord("(80X)");
-  for (float& sum : s.meanCellSums)
-    sum = store(divide(widen(sum), widen(static_cast<float>(s.cellPreservingCount))));
-  run.writeRecord("(' MEAN UNIT CELL VALUES CALCULATED BY THESE MATRICES')");
-  run.writeRecord("(5X,F9.4,3X,F9.4,3X,F9.4)", {s.meanCellSums[0], s.meanCellSums[1], s.meanCellSums[2]});
-  run.writeRecord("(5X,F9.4,3X,F9.4,3X,F9.4)", {s.meanCellSums[3], s.meanCellSums[4], s.meanCellSums[5]});
-  writeSeparator(run);
-}
-
-template <typename T>
-bool sameBits(const T& x, const T& y) {
-  return std::memcmp(&x, &y, sizeof(T)) == 0;
-}
 
 std::string describe(const ReferenceCell& r) {
   char text[200];
@@ -86,56 +31,82 @@ std::string describe(const ReferenceCell& r) {
   return text;
 }
 
-// Runs both enumerations on the same state and compares everything they
-// leave; returns the production outcome.
-RunOutcome expectSameAsLiteral(const ReferenceCell& cell, int range, std::int32_t buergerSwitch) {
-  SCOPED_TRACE(describe(cell) + " range " + std::to_string(range) + " switch 5 = " + std::to_string(buergerSwitch));
+const char* nameOf(ComparisonMode mode) { return mode == ComparisonMode::Buerger ? "Buerger" : "multiplicity"; }
+
+struct Comparison {
+  RunOutcome production, literal;
+};
+
+// Runs the production enumeration and the literal odometer on the same
+// reference and compares what a caller can see of them: the report bytes,
+// the counts and the mean cell bit for bit, or, when the run fails, the
+// kind of failure and every record written before it.
+Comparison expectSameAsLiteral(const SymmetryReference& reference, int range, ComparisonMode mode) {
   EnumerationRun production, literal;
-  production.setCell(cell, range, buergerSwitch);
-  literal.setCell(cell, range, buergerSwitch);
-  const RunOutcome p = production.outcome(enumerateMatrices);
-  const RunOutcome l = literal.outcome(literalEnumeration);
+  Comparison c;
+  c.production = production.outcome([&](ReportFile& report, SymmetryTally&) {
+    return enumerateMatrices(report, reference, range, mode);
+  });
+  c.literal = literal.outcome([&](ReportFile& report, SymmetryTally& tally) {
+    return literalEnumeration(report, reference, range, mode, tally);
+  });
+  const RunOutcome& p = c.production;
+  const RunOutcome& l = c.literal;
   EXPECT_EQ(p.report, l.report);
   EXPECT_EQ(p.failed, l.failed);
   EXPECT_EQ(p.failureKind, l.failureKind);
   EXPECT_EQ(p.failureFunction, l.failureFunction);
-  EXPECT_EQ(p.matricesTested, l.matricesTested);
-  EXPECT_EQ(p.cellPreservingCount, l.cellPreservingCount);
-  EXPECT_EQ(p.axisPreservingCount, l.axisPreservingCount);
-  EXPECT_EQ(p.meanCellSumBits, l.meanCellSumBits);
   if (!l.failed) {
-    // The workspace after a complete enumeration: the odometer's last
-    // position, and the matrix, cell and comparison of the last matrix tested.
-    EXPECT_TRUE(sameBits(p.testMatrix, l.testMatrix));
-    EXPECT_TRUE(sameBits(p.trialMatrix, l.trialMatrix));
-    EXPECT_TRUE(sameBits(p.transformedCell, l.transformedCell));
-    EXPECT_TRUE(sameBits(p.comparison, l.comparison));
+    EXPECT_EQ(p.tally.matricesTested, l.tally.matricesTested);
+    EXPECT_EQ(p.tally.cellPreservingCount, l.tally.cellPreservingCount);
+    EXPECT_EQ(p.tally.axisPreservingCount, l.tally.axisPreservingCount);
+    EXPECT_EQ(p.meanCellBits, l.meanCellBits);
   }
-  return p;
+  return c;
+}
+
+Comparison expectSameAsLiteral(const ReferenceCell& cell, int range, ComparisonMode mode) {
+  SCOPED_TRACE(describe(cell) + " range " + std::to_string(range) + ", " + nameOf(mode) + " mode");
+  return expectSameAsLiteral(referenceOf(cell), range, mode);
+}
+
+const std::string kCellBlockTitle = " THE FOLLOWING MATRIX LEAVE THE CELL UNCHANGED ";
+const std::string kAxesBlockTitle = " THE FOLLOWING MATRIX LEAVE THE AXES UNCHANGED ";
+
+// The matrix blocks of either mode in a report.
+size_t blocksIn(const std::string& report) {
+  const auto records = reportRecords(report);
+  return static_cast<size_t>(std::count(records.begin(), records.end(), kCellBlockTitle) +
+                             std::count(records.begin(), records.end(), kAxesBlockTitle));
 }
 
 constexpr float kHuge = 1e30f;
 
-// Cells of every lattice family and some that only a test can put into the
-// workspace: nearly degenerate, flat, impossible, and so large that a sum
-// overflows single precision.
+// Cells of every lattice family and some that only a test can hand to the
+// enumeration: nearly degenerate, flat, impossible, so long that two new
+// axes come out parallel to the last bit, and so large that a sum overflows
+// single precision.
 const std::vector<ReferenceCell> kCells = {
-    {5, 5, 5, 90, 90, 90},                 // cubic
-    {4, 4, 6, 90, 90, 90},                 // tetragonal
-    {3, 3, 5, 90, 90, 120},                // hexagonal
-    {5, 5, 5, 75, 75, 75},                 // rhombohedral
+    {5, 5, 5, 90, 90, 90},                    // cubic
+    {4, 4, 6, 90, 90, 90},                    // tetragonal
+    {3, 3, 5, 90, 90, 120},                   // hexagonal
+    {5, 5, 5, 75, 75, 75},                    // rhombohedral
     {3.8401f, 3.8401f, 3.8401f, 60, 60, 60},  // rhombohedral, the primitive cell of a face-centred cube
-    {4, 5, 6, 90, 90, 90},                 // orthorhombic
-    {4, 5, 6, 90, 100, 90},                // monoclinic
-    {5, 5.5f, 6, 112, 113, 114},           // triclinic
-    {5, 5, 5.00001f, 90, 90.0001f, 90},    // nearly cubic
-    {3, 3.00001f, 3, 59.999f, 60.001f, 60},  // nearly rhombohedral
-    {1, 1, 1, 119.99f, 119.99f, 119.99f},  // nearly flat
-    {1, 1, 1, 120, 120, 120},              // flat: a+b+c is nearly the zero vector
-    {1, 1, 1000, 90, 90, 90},              // elongated
-    {1, 1, 1, 170, 170, 170},              // impossible angles: the metric is not positive
-    {2e37f, 2e37f, 2e37f, 90, 90, 90},     // the sums of the mean cell overflow
-    {1e38f, 1e38f, 1e38f, 90, 90, 90},     // a new axis longer than single precision holds
+    {4, 5, 6, 90, 90, 90},                    // orthorhombic
+    {4, 5, 6, 90, 100, 90},                   // monoclinic
+    {5, 5.5f, 6, 112, 113, 114},              // triclinic
+    {5, 5, 5.00001f, 90, 90.0001f, 90},       // nearly cubic
+    {3, 3.00001f, 3, 59.999f, 60.001f, 60},   // nearly rhombohedral
+    {1, 1, 1, 119.99f, 119.99f, 119.99f},     // nearly flat
+    {1, 1, 1, 120, 120, 120},                 // flat: a+b+c is nearly the zero vector
+    {1, 1, 1000, 90, 90, 90},                 // elongated
+    {2, 5, 20000, 90, 90, 90},                // so elongated that a cosine rounds beyond 1
+    {2, 5, 20000, 90, 90, 100},               // the same, first after 102 matrices that do not fail
+    {1, 1, 1, 179.999f, 90, 90},              // b + c has length 0: a cosine divides by zero
+    {0, 1, 1, 90, 90, 90},                    // a of length 0: a cosine is 0/0
+    {1, 1, 1, 170, 170, 170},                 // impossible angles: the metric is not positive
+    {2e37f, 2e37f, 2e37f, 90, 90, 90},        // the sums of the mean cell overflow
+    {1e38f, 1e38f, 1e38f, 90, 90, 90},        // a new axis longer than single precision holds
 };
 
 struct ErrorSet {
@@ -143,29 +114,105 @@ struct ErrorSet {
 };
 const std::vector<ErrorSet> kErrors = {{0.01f, 0.01f}, {0, 0}, {-0.01f, -0.01f}, {kHuge, kHuge}, {0.05f, 1.0f}};
 
-TEST(MatrixEnumeration, AgreesWithTheLiteralOdometerOnEveryCellErrorModeAndRange) {
-  int failures = 0, failuresAfterBlocks = 0;
+constexpr ComparisonMode kModes[] = {ComparisonMode::Multiplicity, ComparisonMode::Buerger};
+
+TEST(MatrixEnumeration, AgreesWithTheLiteralOdometerOnEveryCellErrorSetModeAndRange) {
+  std::set<std::string> failuresSeen;
+  bool failureAfterBlocks = false;
   for (const ReferenceCell& shape : kCells)
     for (const ErrorSet& e : kErrors)
-      for (std::int32_t buergerSwitch : {0, 8})
+      for (ComparisonMode mode : kModes)
         for (int range : {0, 1}) {
-          const RunOutcome o = expectSameAsLiteral(withErrors(shape, e.length, e.angle), range, buergerSwitch);
-          if (o.failed) ++failures;
-          if (o.failed && o.report.find("UNCHANGED") != std::string::npos) ++failuresAfterBlocks;
+          const Comparison c = expectSameAsLiteral(withErrors(shape, e.length, e.angle), range, mode);
+          if (!c.literal.failed) continue;
+          failuresSeen.insert(c.literal.failureKind + " " + c.literal.failureFunction);
+          if (blocksIn(c.literal.report) > 0) failureAfterBlocks = true;
         }
   // Mixed errors, one per parameter.
-  ReferenceCell mixed = {4, 4.001f, 6, 90, 90, 119.98f, 0.002f, 0.0005f, 0.3f, 0.0f, 0.05f, 0.02f};
-  for (std::int32_t buergerSwitch : {1, 8}) expectSameAsLiteral(mixed, 1, buergerSwitch);
-  // The table reaches the failure paths, some of them after matrices were reported.
-  EXPECT_GT(failures, 0);
-  EXPECT_GT(failuresAfterBlocks, 0);
+  const ReferenceCell mixed = {4, 4.001f, 6, 90, 90, 119.98f, 0.002f, 0.0005f, 0.3f, 0.0f, 0.05f, 0.02f};
+  for (ComparisonMode mode : kModes) expectSameAsLiteral(mixed, 1, mode);
+  // The table reaches every way a length, a cosine, an angle or a mean can
+  // fail, some of them after matrices were reported.
+  EXPECT_EQ(failuresSeen, (std::set<std::string>{"domain error acos", "domain error sqrt", "division by zero ",
+                                                  "invalid operation ", "overflow "}));
+  EXPECT_TRUE(failureAfterBlocks);
 }
 
 TEST(MatrixEnumeration, AgreesWithTheLiteralOdometerAtRangeTwo) {
-  expectSameAsLiteral(withErrors(kCells[0], 0.01f, 0.01f), 2, 0);       // cubic
-  expectSameAsLiteral(withErrors(kCells[2], 0.01f, 0.05f), 2, 8);       // hexagonal, Buerger mode
-  expectSameAsLiteral(withErrors(kCells[7], 1.0f, 10.0f), 2, 0);        // triclinic, wide errors
-  expectSameAsLiteral(withErrors(kCells[11], 0.01f, 0.01f), 2, 0);      // flat
+  for (const ReferenceCell& shape : kCells)
+    for (ComparisonMode mode : kModes) expectSameAsLiteral(withErrors(shape, 0.01f, 0.01f), 2, mode);
+  expectSameAsLiteral(withErrors(kCells[2], 0.01f, 0.05f), 2, ComparisonMode::Buerger);   // hexagonal
+  expectSameAsLiteral(withErrors(kCells[7], 1.0f, 10.0f), 2, ComparisonMode::Multiplicity);  // triclinic, wide errors
+  expectSameAsLiteral(withErrors(kCells[14], kHuge, kHuge), 2, ComparisonMode::Multiplicity);
+}
+
+// Two new axes of an extremely elongated cell can be parallel to the last
+// bit of their stored lengths, so that rounding carries their cosine beyond
+// 1 and the arc cosine fails, while every length of the matrix is sound.
+// With errors that every cell meets, each matrix before the failing one is
+// reported, so the report shows the point of failure; with small errors the
+// failing matrix is one that could not leave the cell unchanged.
+TEST(MatrixEnumeration, FailsOnTheCosineOfNearlyParallelAxesAtTheSameMatrixAsTheLiteralOdometer) {
+  for (float error : {kHuge, 0.01f})
+    for (int range : {1, 2}) {
+      const Comparison c =
+          expectSameAsLiteral(withErrors({2, 5, 20000, 90, 90, 100}, error, error), range, ComparisonMode::Multiplicity);
+      ASSERT_TRUE(c.literal.failed);
+      EXPECT_EQ(c.literal.failureKind, "domain error");
+      EXPECT_EQ(c.literal.failureFunction, "acos");
+      EXPECT_GT(c.literal.tally.matricesTested, 1);
+      if (error != kHuge) continue;
+      EXPECT_EQ(blocksIn(c.literal.report), static_cast<size_t>(c.literal.tally.matricesTested - 1));
+      EXPECT_EQ(blocksIn(c.production.report), static_cast<size_t>(c.literal.tally.matricesTested - 1));
+    }
+}
+
+// The generator of the enumeration and the counts of its shortcut, against
+// the odometer itself: the same matrices of determinant +1 in the same
+// order, 3480 of them with entries -1..1 and 67704 with entries -2..2, and
+// for every last row the number of matrices that end with it.
+TEST(DeterminantOneMatrices, AreTheOdometersInItsOrderAndCountedByTheirLastRow) {
+  const struct {
+    int range;
+    size_t count;
+  } cases[] = {{1, 3480}, {2, 67704}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("range " + std::to_string(c.range));
+    const int n = c.range;
+    std::vector<std::array<int, 9>> odometer;
+    std::array<int, 9> m;  // M(1,1), M(1,2), ... M(3,3): fastest first
+    m.fill(-n);
+    for (;;) {
+      const int det = m[0] * (m[4] * m[8] - m[7] * m[5]) + m[2] * (m[3] * m[7] - m[6] * m[4]) +
+                      m[1] * (m[5] * m[6] - m[8] * m[3]);
+      if (det == 1) odometer.push_back(m);
+      size_t digit = 0;
+      while (digit < 9 && m[digit] == n) m[digit++] = -n;
+      if (digit == 9) break;
+      ++m[digit];
+    }
+    EXPECT_EQ(odometer.size(), c.count);
+
+    const detail::RowBox box(n);
+    std::vector<std::array<int, 9>> generated;
+    detail::forEachDeterminantOne(box, [&](int r1, int r2, int r3) {
+      std::array<int, 9> g;
+      const int rows[3] = {r1, r2, r3};
+      for (size_t i = 0; i < 3; ++i)
+        for (size_t j = 0; j < 3; ++j) g[3 * i + j] = box.entries(rows[i])[j];
+      generated.push_back(g);
+    });
+    EXPECT_EQ(generated, odometer);
+
+    detail::DeterminantOneCounts counts(box);
+    for (int r3 = 0; r3 < box.size(); ++r3) {
+      const detail::IntRow& last = box.entries(r3);
+      const auto endsWithIt = [&](const std::array<int, 9>& x) {
+        return x[6] == last[0] && x[7] == last[1] && x[8] == last[2];
+      };
+      EXPECT_EQ(counts.withLastRow(r3), std::count_if(odometer.begin(), odometer.end(), endsWithIt));
+    }
+  }
 }
 
 // The same comparison on cells as the reduction leaves them (cosines from the
@@ -183,30 +230,17 @@ TEST(MatrixEnumeration, AgreesWithTheLiteralOdometerOnReducedCells) {
     DeckSpec spec;
     spec.withCell(d.cell[0], d.cell[1], d.cell[2], d.cell[3], d.cell[4], d.cell[5]);
     spec.centring = d.centring;
-    auto reduced = [&](EnumerationRun& e) {
-      // Deck and phases as the driver runs them up to the enumeration on the reduced cell.
-      e.dir.write("deck.txt", deckText(spec));
-      e.run.deck.open(e.dir.file("deck.txt"));
-      ASSERT_TRUE(readInputDeck(e.run));
-      computeCellMetric(e.run);
-      readCentringAndMatrix(e.run);
-      makePrimitiveCell(e.run);
-      reduceToNiggli(e.run);
-      e.state.options.matrixRange = 1;
-    };
-    for (std::int32_t buergerSwitch : {1, 8}) {
-      EnumerationRun production, literal;
-      reduced(production);
-      reduced(literal);
-      production.state.options.skipBuergerTest = literal.state.options.skipBuergerTest = buergerSwitch;
-      const RunOutcome p = production.outcome(enumerateMatrices);
-      const RunOutcome l = literal.outcome(literalEnumeration);
-      EXPECT_FALSE(p.failed);
-      EXPECT_EQ(p.report, l.report);
-      EXPECT_EQ(p.matricesTested, l.matricesTested);
-      EXPECT_EQ(p.cellPreservingCount, l.cellPreservingCount);
-      EXPECT_EQ(p.axisPreservingCount, l.axisPreservingCount);
-      EXPECT_EQ(p.meanCellSumBits, l.meanCellSumBits);
+    // Deck and phases as the driver runs them up to the enumeration on the reduced cell.
+    PhaseRun phases(spec);
+    const auto metric = phases.readThroughMetric();
+    ASSERT_TRUE(metric.has_value());
+    const UnitCell primitive = makePrimitiveCell(phases.report, metric->input, metric->tail.centring);
+    const ReducedCell reduced = reduceToNiggli(phases.report, primitive);
+    ASSERT_EQ(reduced.reduction.end, ReductionEnd::Reduced);
+    for (ComparisonMode mode : kModes) {
+      SCOPED_TRACE(nameOf(mode));
+      const Comparison c = expectSameAsLiteral({reduced.metric, metric->head.errors}, kReducedCellRange, mode);
+      EXPECT_FALSE(c.production.failed);
     }
   }
 }
@@ -223,7 +257,6 @@ const std::vector<std::string> kDeferral = {"",
                                             " THE PROGRAM CALCULATES FIRST THE NIGGLI CELL ",
                                             " ON WHICH IT PERFORMS THE FOLLOWING CALCULATIONS ",
                                             ""};
-const std::string kBlockTitle = " THE FOLLOWING MATRIX LEAVE THE CELL UNCHANGED ";
 
 std::vector<std::string> afterMetric(const RunResult& r) {
   const auto records = reportRecords(r.report);
@@ -279,7 +312,7 @@ TEST_P(CubeMultiplicity, ListsTheTwentyFourRotationsInOdometerOrder) {
   const auto v = afterMetric(r);
   EXPECT_EQ(slice(v, 0, 5), kHeading);
   EXPECT_EQ(slice(v, 5, 4), (std::vector<std::string>{
-                                kBlockTitle,
+                                kCellBlockTitle,
                                 "    1.00     .00     .00              5.0000       5.0000       5.0000",
                                 "     .00   -1.00     .00             90.0000      90.0000      90.0000",
                                 "     .00     .00   -1.00"}));
@@ -287,7 +320,7 @@ TEST_P(CubeMultiplicity, ListsTheTwentyFourRotationsInOdometerOrder) {
   std::vector<std::array<int, 9>> keys;
   for (size_t block = 0; block < 24; ++block) {
     const size_t title = 5 + 4 * block;
-    ASSERT_EQ(v[title], kBlockTitle);
+    ASSERT_EQ(v[title], kCellBlockTitle);
     EXPECT_EQ(v[title + 1].substr(24), "              5.0000       5.0000       5.0000");
     EXPECT_EQ(v[title + 2].substr(24), "             90.0000      90.0000      90.0000");
     const auto m = blockMatrix(v, title);
@@ -316,9 +349,9 @@ TEST(MatrixMultiplicity, MonoclinicCellKeepsItsTwofoldAxisAndTheIdentity) {
   EXPECT_EQ(r.status, 0) << r.diagnostics;
   std::vector<std::string> expected = kHeading;
   expected.insert(expected.end(),
-                  {kBlockTitle, "   -1.00     .00     .00              4.0000       5.0000       6.0000",
+                  {kCellBlockTitle, "   -1.00     .00     .00              4.0000       5.0000       6.0000",
                    "     .00    1.00     .00             90.0000     100.0000      90.0000", "     .00     .00   -1.00",
-                   kBlockTitle, "    1.00     .00     .00              4.0000       5.0000       6.0000",
+                   kCellBlockTitle, "    1.00     .00     .00              4.0000       5.0000       6.0000",
                    "     .00    1.00     .00             90.0000     100.0000      90.0000", "     .00     .00    1.00"});
   const auto tail = summary(" 3480 MATRICES HAVE BEEN TESTED", " 2 MATRICES LEAVE THE CELL UNCHANGED",
                             "        4.0000      5.0000      6.0000", "       90.0000    100.0000     90.0000");

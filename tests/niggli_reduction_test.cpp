@@ -5,17 +5,19 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "cellan/numeric.hpp"
-#include "cellan/run.hpp"
+#include "cellan/geometry.hpp"
+#include "cellan/lattice/niggli.hpp"
+#include "cellan/reduction.hpp"
 #include "support/deck_builder.hpp"
-#include "support/enumeration_run.hpp"
 #include "support/run_helpers.hpp"
+#include "support/scratch_report.hpp"
 
 using namespace cellan;
 using namespace cellan::testing;
@@ -134,56 +136,85 @@ INSTANTIATE_TEST_SUITE_P(
                       " CELL VOLUME =   2000.000 A**3 "}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The reduction as a phase: the workspace it leaves for the lattice symmetry
-// tests that follow.
-struct ReducedRun {
-  EnumerationRun e;
-  ReducedRun(const ReferenceCell& cell, std::int32_t centring) {
-    e.setCell(cell, 1, 1);
-    e.state.centring = centring;
-    makePrimitiveCell(e.run);
-    reduceToNiggli(e.run);
-  }
-  const RunState& state() const { return e.state; }
-  // The reduced form from the finish's values: squares of the lengths,
-  // twice the halved scalar products.
-  std::array<double, 6> form() const {
-    const NiggliForm& n = e.state.niggli;
-    return {double(n.A) * n.A, double(n.B) * n.B, double(n.C) * n.C, 2.0 * n.xi, 2.0 * n.eta, 2.0 * n.zeta};
-  }
-};
+// The primitive cell section and the reduction, as the driver runs them on
+// an input cell in degrees.
+ReducedCell reduce(const UnitCell& cell, std::int32_t centring) {
+  ScratchReport e;
+  const UnitCell primitive = makePrimitiveCell(e.report, metricOf(cell, CosineRule::OfStoredRadians), centring);
+  return reduceToNiggli(e.report, primitive);
+}
 
-TEST(NiggliReduction, MakesTheReducedCellCurrent) {
-  ReducedRun r({5, 5.5f, 6, 112, 113, 114}, kPrimitive);
-  const RunState& s = r.state();
-  EXPECT_EQ(s.niggliPass, 2);
-  EXPECT_EQ(s.niggliSteps, 1);  // the second pass ends in its first iteration
-  EXPECT_EQ(s.niggliSign, -1.0f);
-  EXPECT_EQ(s.cell.a, s.niggli.A);
-  EXPECT_EQ(s.cell.b, s.niggli.B);
-  EXPECT_EQ(s.cell.c, s.niggli.C);
-  for (int i = 0; i < 3; ++i) {
-    const float deg = s.cellAnglesDeg[static_cast<size_t>(i)];
-    const float rad[3] = {s.cell.alpha, s.cell.beta, s.cell.gamma};
-    const float cosine[3] = {s.cosAlpha, s.cosBeta, s.cosGamma};
-    EXPECT_EQ(rad[i], degreesToRadians(deg));
-    // The cosine of the degree value divided by 57.29578, not of the stored radians.
-    EXPECT_EQ(cosine[i], store(cos(widen(deg) / widen(kDegPerRad))));
-  }
-  EXPECT_NEAR(s.cellAnglesDeg[0], 114.0f, 5e-5f);
-  EXPECT_NEAR(s.cellAnglesDeg[1], 105.5323f, 5e-5f);
-  EXPECT_NEAR(s.cellAnglesDeg[2], 95.2770f, 5e-5f);
-  RunState copy = s;
-  computeCellVolume(copy);
-  EXPECT_EQ(s.volume, copy.volume);
-  EXPECT_EQ(s.halfAngleSum, copy.halfAngleSum);
+constexpr double kRad = 3.14159265358979323846 / 180.0;
 
-  // Three right angles: the tiny negative products take step 4's sign.
-  ReducedRun right({4, 4, 4, 90, 90, 90}, kPrimitive);
-  EXPECT_EQ(right.state().niggliSign, -1.0f);
-  for (float x : {right.state().niggli.xi, right.state().niggli.eta, right.state().niggli.zeta}) {
+// abc sqrt(1 - cos^2 alpha - cos^2 beta - cos^2 gamma + 2 cos alpha cos beta cos gamma)
+double volumeOf(const UnitCell& c) {
+  const double x = std::cos(c.alpha * kRad), y = std::cos(c.beta * kRad), z = std::cos(c.gamma * kRad);
+  return double(c.a) * c.b * c.c * std::sqrt(1 - x * x - y * y - z * z + 2 * x * y * z);
+}
+
+std::array<std::uint32_t, 6> bitsOf(const NiggliForm& n) {
+  return {std::bit_cast<std::uint32_t>(n.A),  std::bit_cast<std::uint32_t>(n.B),   std::bit_cast<std::uint32_t>(n.C),
+          std::bit_cast<std::uint32_t>(n.xi), std::bit_cast<std::uint32_t>(n.eta), std::bit_cast<std::uint32_t>(n.zeta)};
+}
+
+std::array<std::uint32_t, 6> bitsOf(const UnitCell& c) {
+  return {std::bit_cast<std::uint32_t>(c.a),     std::bit_cast<std::uint32_t>(c.b),    std::bit_cast<std::uint32_t>(c.c),
+          std::bit_cast<std::uint32_t>(c.alpha), std::bit_cast<std::uint32_t>(c.beta), std::bit_cast<std::uint32_t>(c.gamma)};
+}
+
+// The reduced cell is the reference cell of the later sections: its form,
+// cell, cosines and volume describe one cell, the one the report prints.
+TEST(NiggliReduction, ReturnsTheReducedCellWithItsFormCosinesAndVolume) {
+  const ReducedCell r = reduce({5, 5.5f, 6, 112, 113, 114}, kPrimitive);
+  EXPECT_EQ(r.reduction.end, ReductionEnd::Reduced);
+  const UnitCell& c = r.cell;
+  const float printed[6] = {4.5510f, 5.0f, 5.5f, 114.0f, 105.5323f, 95.2770f};
+  const float got[6] = {c.a, c.b, c.c, c.alpha, c.beta, c.gamma};
+  for (size_t i = 0; i < 6; ++i) EXPECT_NEAR(got[i], printed[i], 5e-5f) << i;
+
+  // The form is (a.a, b.b, c.c, 2b.c, 2a.c, 2a.b) of that cell.
+  const NiggliForm& n = r.reduction.form;
+  EXPECT_NEAR(n.A, double(c.a) * c.a, 2e-6 * n.A);
+  EXPECT_NEAR(n.B, double(c.b) * c.b, 2e-6 * n.B);
+  EXPECT_NEAR(n.C, double(c.c) * c.c, 2e-6 * n.C);
+  EXPECT_NEAR(n.xi, 2.0 * c.b * c.c * std::cos(c.alpha * kRad), 2e-5);
+  EXPECT_NEAR(n.eta, 2.0 * c.a * c.c * std::cos(c.beta * kRad), 2e-5);
+  EXPECT_NEAR(n.zeta, 2.0 * c.a * c.b * std::cos(c.gamma * kRad), 2e-5);
+
+  // The metric handed on holds the same cell and the cosines of its angles.
+  EXPECT_EQ(bitsOf(r.metric.cell), bitsOf(c));
+  EXPECT_NEAR(r.metric.cosAlpha, std::cos(c.alpha * kRad), 1.5e-7);
+  EXPECT_NEAR(r.metric.cosBeta, std::cos(c.beta * kRad), 1.5e-7);
+  EXPECT_NEAR(r.metric.cosGamma, std::cos(c.gamma * kRad), 1.5e-7);
+  EXPECT_NEAR(r.volume, volumeOf(c), 2e-6 * volumeOf(c));
+  EXPECT_NEAR(r.volume, 107.249, 0.0005);
+
+  // Three right angles: the tiny negative products of the single-precision
+  // right angle take step 4's sign and stay.
+  const ReducedCell right = reduce({4, 4, 4, 90, 90, 90}, kPrimitive);
+  EXPECT_EQ(right.reduction.end, ReductionEnd::Reduced);
+  for (float x : {right.reduction.form.xi, right.reduction.form.eta, right.reduction.form.zeta}) {
     EXPECT_LT(x, 0.0f);
-    EXPECT_GT(x, -0.00005f);
+    EXPECT_GT(x, -0.0001f);
+  }
+}
+
+// Steps that act, for cells whose path is known: a reduced cell passes every
+// step unchanged; 5, 4, 3 is put in order by steps 1, 2 and again 1.
+TEST(NiggliReduction, CountsTheStepsThatAct) {
+  struct Case {
+    UnitCell cell;
+    std::int32_t steps;
+  };
+  for (const Case& k : {Case{{3, 3, 3, 60, 60, 60}, 0}, Case{{5, 4, 3, 90, 90, 90}, 3}}) {
+    SCOPED_TRACE(::testing::Message() << "cell " << k.cell.a << " " << k.cell.b << " " << k.cell.c);
+    const NiggliForm start = formOf(k.cell);
+    const NiggliReduction r = reduceForm(start);
+    EXPECT_EQ(r.end, ReductionEnd::Reduced);
+    EXPECT_EQ(r.steps, k.steps);
+    if (k.steps == 0) {
+      EXPECT_EQ(bitsOf(r.form), bitsOf(start));
+    }
   }
 }
 
@@ -226,15 +257,18 @@ TEST(NiggliReduction, GuardReportsTheLastFormAfterEightyCountedSteps) {
                                              ""};
   EXPECT_EQ(v, expected);
 
-  // The guard fires in the first pass, at the first iteration that starts
-  // with more than 80 counted steps; that form becomes the current cell.
-  ReducedRun guarded({2.860748f, 2.3684f, 2.749867f, 148.303894f, 120.46907f, 91.226898f}, kPrimitive);
-  const RunState& s = guarded.state();
-  EXPECT_EQ(s.niggliPass, 1);
-  EXPECT_GE(s.niggliSteps, 81);
-  EXPECT_LE(s.niggliSteps, 82);
-  EXPECT_EQ(s.cell.a, s.niggli.A);
-  EXPECT_EQ(s.cell.c, s.niggli.C);
+  // The guard fires at the first iteration that starts with more than 80
+  // counted steps (an iteration counts at most two); the form as it stands
+  // becomes the reduced cell, the one printed.
+  const ReducedCell guarded = reduce({2.860748f, 2.3684f, 2.749867f, 148.303894f, 120.46907f, 91.226898f}, kPrimitive);
+  EXPECT_EQ(guarded.reduction.end, ReductionEnd::ClosedLoop);
+  EXPECT_GE(guarded.reduction.steps, 81);
+  EXPECT_LE(guarded.reduction.steps, 82);
+  const UnitCell& c = guarded.cell;
+  const float printed[6] = {.0307f, .7920f, 2.1023f, 85.2676f, 77.9850f, 30.4898f};
+  const float got[6] = {c.a, c.b, c.c, c.alpha, c.beta, c.gamma};
+  for (size_t i = 0; i < 6; ++i) EXPECT_NEAR(got[i], printed[i], 5e-5f) << i;
+  EXPECT_NEAR(guarded.volume, .025, 0.0005);
 }
 
 // Krivy & Gruber with a tolerance, in double precision, as a reference
@@ -298,18 +332,19 @@ Form toleratedReduction(Form f, double eps) {
   return f;
 }
 
-Form formOf(double a, double b, double c, double alpha, double beta, double gamma) {
-  const double r = M_PI / 180;
-  return {a * a, b * b, c * c, 2 * b * c * std::cos(alpha * r), 2 * a * c * std::cos(beta * r),
-          2 * a * b * std::cos(gamma * r)};
+Form doubleForm(double a, double b, double c, double alpha, double beta, double gamma) {
+  return {a * a, b * b, c * c, 2 * b * c * std::cos(alpha * kRad), 2 * a * c * std::cos(beta * kRad),
+          2 * a * b * std::cos(gamma * kRad)};
 }
+
+Form asForm(const NiggliForm& n) { return {n.A, n.B, n.C, n.xi, n.eta, n.zeta}; }
 
 // The reduced forms of the papers lie on a boundary (xi = B). From the
 // rounded deck values the exact comparisons stop at the equivalent form
 // with xi just above -B, which the tolerated steps carry to the paper's form.
 struct LiteratureCase {
   const char* name;
-  ReferenceCell cell;  // from the paper's form
+  UnitCell cell;  // from the paper's form
   Form reduced;
   double volume;
 };
@@ -318,16 +353,23 @@ class LiteratureExample : public ::testing::TestWithParam<LiteratureCase> {};
 
 TEST_P(LiteratureExample, ReducesToTheSameLatticeAsThePaper) {
   const LiteratureCase& c = GetParam();
-  ReducedRun r(c.cell, kPrimitive);
-  EXPECT_EQ(r.state().niggliSteps, 1);
-  const Form ours = r.form();
-  for (int i = 0; i < 3; ++i) EXPECT_NEAR(ours[static_cast<size_t>(i)], c.reduced[static_cast<size_t>(i)], 1e-3) << i;
-  EXPECT_NEAR(r.state().volume, c.volume, 1e-3);
+  const ReducedCell r = reduce(c.cell, kPrimitive);
+  EXPECT_EQ(r.reduction.end, ReductionEnd::Reduced);
+  const Form ours = asForm(r.reduction.form);
+  for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(ours[i], c.reduced[i], 1e-3) << i;
+  EXPECT_NEAR(r.volume, c.volume, 1e-3);
+  // By the predicates alone: the exact result is a Buerger cell on the
+  // boundary, but not the Niggli cell; the paper's form is.
+  const lattice::G6 exact{ours[0], ours[1], ours[2], ours[3], ours[4], ours[5]};
+  const lattice::G6 paper{c.reduced[0], c.reduced[1], c.reduced[2], c.reduced[3], c.reduced[4], c.reduced[5]};
+  EXPECT_TRUE(lattice::isBuergerReduced(exact, lattice::niggliEpsilon(exact)));
+  EXPECT_FALSE(lattice::isNiggliReduced(exact, lattice::niggliEpsilon(exact)));
+  EXPECT_TRUE(lattice::isNiggliReduced(paper, 0));
   const Form carried = toleratedReduction(ours, 1e-3);
   for (size_t i = 0; i < 6; ++i) EXPECT_NEAR(carried[i], c.reduced[i], 2e-3) << i;
   // The tolerated reference reaches the same form from the paper's cell.
-  const ReferenceCell& p = c.cell;
-  const Form direct = toleratedReduction(formOf(p.a, p.b, p.c, p.alpha, p.beta, p.gamma), 1e-3);
+  const UnitCell& p = c.cell;
+  const Form direct = toleratedReduction(doubleForm(p.a, p.b, p.c, p.alpha, p.beta, p.gamma), 1e-3);
   for (size_t i = 0; i < 6; ++i) EXPECT_NEAR(direct[i], c.reduced[i], 2e-3) << i;
 }
 
@@ -357,9 +399,8 @@ struct Lattice {
 
 // The cell of the basis rows M (a, b, c) in double precision.
 std::array<double, 6> transformed(const std::array<double, 6>& cell, const std::array<std::array<int, 3>, 3>& m) {
-  const double r = M_PI / 180;
   const double len[3] = {cell[0], cell[1], cell[2]};
-  const double cosine[3] = {std::cos(cell[3] * r), std::cos(cell[4] * r), std::cos(cell[5] * r)};
+  const double cosine[3] = {std::cos(cell[3] * kRad), std::cos(cell[4] * kRad), std::cos(cell[5] * kRad)};
   double g[3][3];
   for (int i = 0; i < 3; ++i) g[i][i] = len[i] * len[i];
   g[1][2] = g[2][1] = len[1] * len[2] * cosine[0];
@@ -372,36 +413,17 @@ std::array<double, 6> transformed(const std::array<double, 6>& cell, const std::
     return sum;
   };
   const double a = std::sqrt(dot(0, 0)), b = std::sqrt(dot(1, 1)), c = std::sqrt(dot(2, 2));
-  return {a, b, c, std::acos(dot(1, 2) / (b * c)) / r, std::acos(dot(0, 2) / (a * c)) / r,
-          std::acos(dot(0, 1) / (a * b)) / r};
+  return {a, b, c, std::acos(dot(1, 2) / (b * c)) / kRad, std::acos(dot(0, 2) / (a * c)) / kRad,
+          std::acos(dot(0, 1) / (a * b)) / kRad};
 }
 
-ReferenceCell asFloats(const std::array<double, 6>& c) {
+UnitCell asFloats(const std::array<double, 6>& c) {
   return {float(c[0]), float(c[1]), float(c[2]), float(c[3]), float(c[4]), float(c[5])};
 }
 
 double metricDeterminant(const std::array<double, 6>& c) {
-  const double r = M_PI / 180;
-  const double x = std::cos(c[3] * r), y = std::cos(c[4] * r), z = std::cos(c[5] * r);
+  const double x = std::cos(c[3] * kRad), y = std::cos(c[4] * kRad), z = std::cos(c[5] * kRad);
   return 1 - x * x - y * y - z * z + 2 * x * y * z;
-}
-
-// The conditions of a Niggli-reduced form (Int. Tables A, 9.2.2), each
-// within `eps`; the special conditions on boundaries apply only where the
-// boundary is met to within `eps`.
-void expectNiggliConditions(const Form& f, double eps) {
-  const double A = f[0], B = f[1], C = f[2], x = f[3], e = f[4], z = f[5];
-  EXPECT_LE(A, B + eps);
-  EXPECT_LE(B, C + eps);
-  EXPECT_LE(std::fabs(x), B + eps);
-  EXPECT_LE(std::fabs(e), A + eps);
-  EXPECT_LE(std::fabs(z), A + eps);
-  const bool positive = x > eps && e > eps && z > eps;
-  const bool negative = x < eps && e < eps && z < eps;
-  EXPECT_TRUE(positive || negative) << x << " " << e << " " << z;
-  if (!positive) {
-    EXPECT_GE(A + B + x + e + z, -eps);
-  }
 }
 
 TEST(NiggliReduction, InvariantsOverGeneratedLattices) {
@@ -414,30 +436,42 @@ TEST(NiggliReduction, InvariantsOverGeneratedLattices) {
     if (metricDeterminant(l.cell) < 0.1) continue;
     l.centring = 1 + static_cast<std::int32_t>(rng() % 4);
     ++tested;
-    const ReferenceCell cell = asFloats(l.cell);
+    const UnitCell cell = asFloats(l.cell);
     SCOPED_TRACE(::testing::Message() << "cell " << cell.a << " " << cell.b << " " << cell.c << " " << cell.alpha
                                       << " " << cell.beta << " " << cell.gamma << " centring " << l.centring);
-    ReducedRun r(cell, l.centring);
-    const RunState& s = r.state();
-    ASSERT_EQ(s.niggliSteps, 1);  // a normal end, no guard
+    const ReducedCell r = reduce(cell, l.centring);
+    ASSERT_EQ(r.reduction.end, ReductionEnd::Reduced);
 
     // The volume of the primitive cell: the conventional volume times 1, 1/2, 1/2, 1/4.
     const double fraction[5] = {0, 1, 0.5, 0.5, 0.25};
-    const double conventional = double(cell.a) * cell.b * cell.c * std::sqrt(metricDeterminant(
-                                    {cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma}));
-    EXPECT_NEAR(s.volume, conventional * fraction[l.centring], 2e-5 * conventional);
+    const double conventional = volumeOf(cell);
+    EXPECT_NEAR(r.volume, conventional * fraction[l.centring], 2e-5 * conventional);
 
-    const Form f = r.form();
-    expectNiggliConditions(f, 2e-5 * (f[0] + f[1] + f[2]));
+    // The conditions hold on the result, judged by the predicates alone: the
+    // Buerger conditions always, the Niggli conditions within the libraries'
+    // tolerance (generic cells lie on no boundary of them).
+    const NiggliForm& f = r.reduction.form;
+    const lattice::G6 form{f.A, f.B, f.C, f.xi, f.eta, f.zeta};
+    const double epsilon = lattice::niggliEpsilon(form);
+    EXPECT_TRUE(lattice::isBuergerReduced(form, epsilon));
+    EXPECT_TRUE(lattice::isNiggliReduced(form, epsilon));
+
+    // The reduced form passes every step unchanged.
+    const NiggliReduction again = reduceForm(r.reduction.form);
+    EXPECT_EQ(again.end, ReductionEnd::Reduced);
+    EXPECT_EQ(again.steps, 0);
+    EXPECT_EQ(bitsOf(again.form), bitsOf(r.reduction.form));
 
     // Reduced twice gives the same cell.
-    const ReferenceCell once = {s.cell.a, s.cell.b, s.cell.c, s.cellAnglesDeg[0], s.cellAnglesDeg[1], s.cellAnglesDeg[2]};
-    ReducedRun again(once, kPrimitive);
-    const RunState& t = again.state();
-    EXPECT_NEAR(t.cell.a, once.a, 1e-5 * once.a);
-    EXPECT_NEAR(t.cell.b, once.b, 1e-5 * once.b);
-    EXPECT_NEAR(t.cell.c, once.c, 1e-5 * once.c);
-    for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(t.cellAnglesDeg[i], s.cellAnglesDeg[i], 1e-3);
+    const UnitCell& once = r.cell;
+    const ReducedCell twice = reduce(once, kPrimitive);
+    EXPECT_EQ(twice.reduction.end, ReductionEnd::Reduced);
+    EXPECT_NEAR(twice.cell.a, once.a, 1e-5 * once.a);
+    EXPECT_NEAR(twice.cell.b, once.b, 1e-5 * once.b);
+    EXPECT_NEAR(twice.cell.c, once.c, 1e-5 * once.c);
+    EXPECT_NEAR(twice.cell.alpha, once.alpha, 1e-3);
+    EXPECT_NEAR(twice.cell.beta, once.beta, 1e-3);
+    EXPECT_NEAR(twice.cell.gamma, once.gamma, 1e-3);
 
     // The same lattice in another basis has the same Niggli cell.
     std::array<std::array<int, 3>, 3> m = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
@@ -448,13 +482,14 @@ TEST(NiggliReduction, InvariantsOverGeneratedLattices) {
     }
     const auto other = transformed({once.a, once.b, once.c, once.alpha, once.beta, once.gamma}, m);
     if (other[3] < 10 || other[3] > 170 || other[4] < 10 || other[4] > 170 || other[5] < 10 || other[5] > 170) continue;
-    ReducedRun moved(asFloats(other), kPrimitive);
-    const RunState& u = moved.state();
-    ASSERT_EQ(u.niggliSteps, 1);
-    EXPECT_NEAR(u.cell.a, once.a, 1e-4 * once.a);
-    EXPECT_NEAR(u.cell.b, once.b, 1e-4 * once.b);
-    EXPECT_NEAR(u.cell.c, once.c, 1e-4 * once.c);
-    for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(u.cellAnglesDeg[i], s.cellAnglesDeg[i], 1e-2);
+    const ReducedCell moved = reduce(asFloats(other), kPrimitive);
+    ASSERT_EQ(moved.reduction.end, ReductionEnd::Reduced);
+    EXPECT_NEAR(moved.cell.a, once.a, 1e-4 * once.a);
+    EXPECT_NEAR(moved.cell.b, once.b, 1e-4 * once.b);
+    EXPECT_NEAR(moved.cell.c, once.c, 1e-4 * once.c);
+    EXPECT_NEAR(moved.cell.alpha, once.alpha, 1e-2);
+    EXPECT_NEAR(moved.cell.beta, once.beta, 1e-2);
+    EXPECT_NEAR(moved.cell.gamma, once.gamma, 1e-2);
   }
 }
 

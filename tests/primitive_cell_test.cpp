@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "cellan/numeric.hpp"
-#include "cellan/run.hpp"
+#include "cellan/geometry.hpp"
+#include "cellan/reduction.hpp"
 #include "support/deck_builder.hpp"
-#include "support/enumeration_run.hpp"
 #include "support/run_helpers.hpp"
+#include "support/scratch_report.hpp"
 
 using namespace cellan;
 using namespace cellan::testing;
@@ -27,21 +31,47 @@ std::vector<std::string> afterMetric(const RunResult& r) {
   return {records.begin() + kSectionStart, records.end()};
 }
 
-TEST(PrimitiveMatrix, HoldsTheFourCentringMatricesExactly) {
-  using Rows = std::array<std::array<float, 3>, 3>;
-  const Rows expected[4] = {{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
-                            {{{0.5f, 0.5f, 0}, {0, 1, 0}, {0, 0, 1}}},
-                            {{{1, 0, 0}, {0, 1, 0}, {0.5f, 0.5f, 0.5f}}},
-                            {{{0.5f, 0.5f, 0}, {0, 0.5f, 0.5f}, {0.5f, -0.5f, 0}}}};  // (a - b)/2, not (a + c)/2
-  for (std::int32_t code = 1; code <= 4; ++code) {
-    Matrix3 m;
-    ASSERT_TRUE(primitiveMatrixFor(code, m)) << code;
-    EXPECT_EQ(m.m, expected[code - 1]) << code;
+// The lattice translations of each centring type (International Tables A,
+// the conventional centred cells): the cell holds 1, 2, 2 and 4 lattice points.
+struct Centring {
+  std::int32_t code;
+  std::vector<std::array<double, 3>> translations;  // besides the origin
+};
+
+const Centring kCentrings[] = {{kPrimitive, {}},
+                               {kCCentred, {{0.5, 0.5, 0}}},
+                               {kBodyCentred, {{0.5, 0.5, 0.5}}},
+                               {kFaceCentred, {{0, 0.5, 0.5}, {0.5, 0, 0.5}, {0.5, 0.5, 0}}}};
+
+// Whether x is a lattice vector: an integer vector plus one of the translations.
+bool isLatticeVector(const std::array<float, 3>& x, const Centring& c) {
+  auto integral = [](double v) { return v == std::floor(v); };
+  std::vector<std::array<double, 3>> offsets = c.translations;
+  offsets.push_back({0, 0, 0});
+  for (const auto& t : offsets)
+    if (integral(x[0] - t[0]) && integral(x[1] - t[1]) && integral(x[2] - t[2])) return true;
+  return false;
+}
+
+double determinant(const Matrix3& m) {
+  const auto& e = m.m;
+  return double(e[0][0]) * (double(e[1][1]) * e[2][2] - double(e[1][2]) * e[2][1]) -
+         double(e[0][1]) * (double(e[1][0]) * e[2][2] - double(e[1][2]) * e[2][0]) +
+         double(e[0][2]) * (double(e[1][0]) * e[2][1] - double(e[1][1]) * e[2][0]);
+}
+
+// Three lattice vectors spanning 1/n of the conventional cell, n its number
+// of lattice points, are a primitive basis of the centred lattice.
+TEST(PrimitiveMatrix, IsAPrimitiveBasisOfTheCentredLattice) {
+  for (const Centring& c : kCentrings) {
+    SCOPED_TRACE(::testing::Message() << "centring " << c.code);
+    const std::optional<Matrix3> m = primitiveMatrixFor(c.code);
+    ASSERT_TRUE(m.has_value());
+    for (const auto& row : m->m) EXPECT_TRUE(isLatticeVector(row, c)) << row[0] << " " << row[1] << " " << row[2];
+    EXPECT_EQ(std::fabs(determinant(*m)), 1.0 / double(1 + c.translations.size()));
+    EXPECT_GT(determinant(*m), 0.0);  // a right-handed cell
   }
-  for (std::int32_t code : {0, 5, 7, 9, -1}) {
-    Matrix3 m;
-    EXPECT_FALSE(primitiveMatrixFor(code, m)) << code;
-  }
+  for (std::int32_t code : {0, 5, 7, 9, -1}) EXPECT_FALSE(primitiveMatrixFor(code).has_value()) << code;
 }
 
 struct PrimitiveCase {
@@ -154,38 +184,87 @@ TEST(PrimitiveCell, CodeOutsideOneToFourHandsOnTheDeckCell) {
             std::vector<std::string>(kIdentityRows.begin(), kIdentityRows.end()));
 }
 
-// The phase leaves the primitive cell in degrees for the reduction, and the
-// cosines of the entry cell.
-TEST(PrimitiveCell, LeavesTheCellInDegreesAndTheEntryCosines) {
-  EnumerationRun e;
-  e.setCell({10, 6, 8, 90, 105, 90}, 1, 1);
-  e.state.centring = kCCentred;
-  const float entryCosBeta = store(cos(widen(e.state.cell.beta)));
-  makePrimitiveCell(e.run);
-  const RunState& s = e.state;
-  const TransformedCell& t = s.transformedCell;
-  EXPECT_EQ(s.cell.a, t.a);
-  EXPECT_EQ(s.cell.b, t.b);
-  EXPECT_EQ(s.cell.c, t.c);
-  EXPECT_EQ(s.cell.alpha, t.alpha);
-  EXPECT_EQ(s.cell.beta, t.beta);
-  EXPECT_EQ(s.cell.gamma, t.gamma);
-  EXPECT_EQ(s.cellAnglesDeg, (std::array<float, 3>{t.alpha, t.beta, t.gamma}));
-  EXPECT_EQ(s.cosBeta, entryCosBeta);
-  EXPECT_NEAR(s.cell.beta, 102.8227f, 5e-5f);
-  EXPECT_EQ(s.transformMatrix.m[0], (std::array<float, 3>{0.5f, 0.5f, 0}));
+// The cell in degrees of the basis rows M of `cell`, in double precision.
+std::array<double, 6> cellOfRows(const UnitCell& cell, const Matrix3& m) {
+  constexpr double kRad = 3.14159265358979323846 / 180.0;
+  const double len[3] = {cell.a, cell.b, cell.c};
+  const double cosine[3] = {std::cos(cell.alpha * kRad), std::cos(cell.beta * kRad), std::cos(cell.gamma * kRad)};
+  double g[3][3];
+  for (int i = 0; i < 3; ++i) g[i][i] = len[i] * len[i];
+  g[1][2] = g[2][1] = len[1] * len[2] * cosine[0];
+  g[0][2] = g[2][0] = len[0] * len[2] * cosine[1];
+  g[0][1] = g[1][0] = len[0] * len[1] * cosine[2];
+  auto dot = [&](int i, int j) {
+    double sum = 0;
+    for (int p = 0; p < 3; ++p)
+      for (int q = 0; q < 3; ++q) sum += double(m.m[i][p]) * g[p][q] * m.m[j][q];
+    return sum;
+  };
+  const double a = std::sqrt(dot(0, 0)), b = std::sqrt(dot(1, 1)), c = std::sqrt(dot(2, 2));
+  return {a, b, c, std::acos(dot(1, 2) / (b * c)) / kRad, std::acos(dot(0, 2) / (a * c)) / kRad,
+          std::acos(dot(0, 1) / (a * b)) / kRad};
+}
 
-  // No matrix: the angles go back to the degrees of cellAnglesDeg, nothing else changes.
-  EnumerationRun other;
-  other.setCell({5, 4, 3, 90, 100, 90}, 1, 1);
-  other.state.centring = 0;
-  const float cosBeta = other.state.cosBeta;
-  makePrimitiveCell(other.run);
-  EXPECT_EQ(other.state.cell.a, 5.0f);
-  EXPECT_EQ(other.state.cell.beta, 100.0f);
-  EXPECT_EQ(other.state.cell.gamma, 90.0f);
-  EXPECT_EQ(other.state.cosBeta, cosBeta);
-  EXPECT_EQ(other.records(), (std::vector<std::string>{"", kStars, ""}));
+// The cell handed to the reduction is the printed primitive cell in degrees:
+// the rows of the centring matrix in the metric of the input cell, with the
+// input cell's volume divided by its number of lattice points.
+TEST(PrimitiveCell, ReturnsThePrimitiveCellOfTheCentredLattice) {
+  const UnitCell cells[] = {{4, 4, 4, 90, 90, 90},
+                            {10, 6, 8, 90, 105, 90},
+                            {5, 5.5f, 6, 112, 113, 114},
+                            {7.1f, 27.4f, 8.7f, 65.9f, 89, 100.1f},
+                            {3.2f, 4.9f, 11.3f, 75, 82.5f, 97}};
+  for (const UnitCell& cell : cells) {
+    for (const Centring& c : kCentrings) {
+      SCOPED_TRACE(::testing::Message() << "cell " << cell.a << " " << cell.b << " " << cell.c << " " << cell.alpha
+                                        << " " << cell.beta << " " << cell.gamma << " centring " << c.code);
+      ScratchReport e;
+      const UnitCell p = makePrimitiveCell(e.report, metricOf(cell, CosineRule::OfStoredRadians), c.code);
+      const std::array<double, 6> expected = cellOfRows(cell, *primitiveMatrixFor(c.code));
+      const float got[6] = {p.a, p.b, p.c, p.alpha, p.beta, p.gamma};
+      for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(got[i], expected[i], 2e-6 * expected[i]) << i;
+      for (size_t i = 3; i < 6; ++i) EXPECT_NEAR(got[i], expected[i], 2e-4) << i;
+      const double fraction = 1.0 / double(1 + c.translations.size());
+      EXPECT_NEAR(cellVolume(p), double(cellVolume(cell)) * fraction, 2e-5 * cellVolume(cell));
+
+      // Records 10 and 11 print the returned cell.
+      const auto records = e.records();
+      ASSERT_EQ(records.size(), 11u);
+      for (size_t i = 0; i < 6; ++i) {
+        const std::string& record = records[9 + i / 3];
+        EXPECT_NEAR(std::stod(record.substr(10 + 20 * (i % 3), 10)), got[i], 5.1e-5) << record;
+      }
+    }
+  }
+
+  // The stated cells: an F cube a gives three face-diagonal halves a / sqrt 2;
+  // a C-centred monoclinic cell gives (a + b)/2, b, c.
+  ScratchReport f;
+  const UnitCell fromF = makePrimitiveCell(f.report, metricOf({4, 4, 4, 90, 90, 90}, CosineRule::OfStoredRadians), 4);
+  for (float x : {fromF.a, fromF.b, fromF.c}) EXPECT_NEAR(x, 4 / std::sqrt(2.0), 2e-6);
+  EXPECT_NEAR(fromF.alpha, 120, 1e-4);
+  EXPECT_NEAR(fromF.beta, 90, 1e-4);
+  EXPECT_NEAR(fromF.gamma, 60, 1e-4);
+  ScratchReport mono;
+  const UnitCell fromC =
+      makePrimitiveCell(mono.report, metricOf({10, 6, 8, 90, 105, 90}, CosineRule::OfStoredRadians), kCCentred);
+  EXPECT_NEAR(fromC.a, 5.8310f, 5e-5f);
+  EXPECT_NEAR(fromC.beta, 102.8227f, 5e-5f);
+  EXPECT_NEAR(fromC.gamma, 59.0362f, 5e-5f);
+}
+
+// No matrix for the code: only the separator, and the input cell itself goes on.
+TEST(PrimitiveCell, CodeWithoutMatrixReturnsTheInputCellBitForBit) {
+  const UnitCell cell{5, 4, 3, 90, 100.125f, 90};
+  for (std::int32_t code : {0, 7}) {
+    ScratchReport e;
+    const UnitCell p = makePrimitiveCell(e.report, metricOf(cell, CosineRule::OfStoredRadians), code);
+    const float in[6] = {cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma};
+    const float out[6] = {p.a, p.b, p.c, p.alpha, p.beta, p.gamma};
+    for (size_t i = 0; i < 6; ++i)
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(out[i]), std::bit_cast<std::uint32_t>(in[i])) << code << " " << i;
+    EXPECT_EQ(e.records(), (std::vector<std::string>{"", kStars, ""})) << code;
+  }
 }
 
 }  // namespace

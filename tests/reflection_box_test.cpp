@@ -1,11 +1,13 @@
-// Very large index boxes: the generation visits only the planes that can
-// hold a reflection above the threshold, and that leaves out none that the
-// whole box would have stored.
+// Very large index boxes: the generation visits only the triples that can
+// hold a reflection above the threshold, a small part of the box, and that
+// leaves out none that the whole box would have stored. (How long such a
+// box takes is measured in bench/reflection_bounds_bench.cpp.)
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 
+#include "cellan/reflections.hpp"
+#include "reflections/index_bounds.hpp"
 #include "support/phase_run.hpp"
 
 namespace cellan::testing {
@@ -28,40 +30,62 @@ DeckSpec boxDeck(std::array<std::string, 6> cell, const char* dMin, const char* 
 class LargeBox : public ::testing::TestWithParam<BoxCase> {};
 
 // d in double precision from the metric tensor of the reciprocal cell.
-double dSpacing(const RunState& s, int h, int k, int l) {
+double dSpacing(const ReciprocalCell& s, int h, int k, int l) {
   const double a = s.aStar, b = s.bStar, c = s.cStar;
   const double q = h * h * a * a + k * k * b * b + l * l * c * c + 2.0 * k * l * b * c * s.cosAlphaStar +
                    2.0 * l * h * c * a * s.cosBetaStar + 2.0 * h * k * a * b * s.cosGammaStar;
   return 1.0 / std::sqrt(q);
 }
 
-TEST_P(LargeBox, StoresWhatTheWholeBoxHoldsAndFinishesQuickly) {
+// The triples the bounds let the generation visit.
+long long visitedTriples(const ReciprocalCell& s, const ListingLimits& limits) {
+  const IndexBounds b = indexBounds({s.aStar, s.bStar, s.cStar, s.cosAlphaStar, s.cosBetaStar, s.cosGammaStar},
+                                    {limits.hMax, limits.kMax, limits.lMax}, limits.dMin);
+  long long visited = 0;
+  const IndexRange hs = b.h();
+  for (int h = hs.first; h <= hs.last; ++h) {
+    const IndexRange ks = b.k(h);
+    for (int k = ks.first; k <= ks.last; ++k) {
+      const IndexRange ls = b.l(h, k);
+      if (!ls.empty()) visited += ls.last - ls.first + 1;
+    }
+  }
+  return visited;
+}
+
+TEST_P(LargeBox, StoresWhatTheWholeBoxHoldsVisitingASmallPartOfIt) {
   PhaseRun p(GetParam().spec);
-  ASSERT_TRUE(p.readThroughMetric());
-  const auto start = std::chrono::steady_clock::now();
-  generateReflections(p.run);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 0.5);
+  const auto d = p.readThroughMetric();
+  ASSERT_TRUE(d);
+  const ReflectionList list =
+      generateReflections(p.report, d->head.cell, d->geometry.reciprocal, d->head.listing, d->tail.centring);
 
   // Every stored reflection is above the threshold, and no triple of the
   // box that was passed over comes near it: the stored set is the box's.
-  const RunState& s = p.state;
-  const int count = s.reflectionCount - 1;
+  const ReciprocalCell& s = d->geometry.reciprocal;
+  const float dMin = d->head.listing.dMin;
+  const std::int32_t centring = d->tail.centring;
+  const int count = list.count;
   ASSERT_LT(count, kReflectionCapacity);
-  for (int i = 0; i < count; ++i) EXPECT_GT(s.reflections[i].d, s.dMin);
+  for (int i = 0; i < count; ++i) EXPECT_GT(list.entries[i].d, dMin);
   int stored = 0;
+  // Triples, allowed or not, with d above 0.99 dMin, and 0 0 0.
+  long long nearOrAbove = 1;
   const int reach = 60;  // far past a/dMin for these cells, yet inside the box
   for (int h = -reach; h <= reach; ++h)
     for (int k = -reach; k <= reach; ++k)
       for (int l = -reach; l <= reach; ++l) {
         if (h == 0 && k == 0 && l == 0) continue;
-        const double d = dSpacing(s, h, k, l);
-        const bool allowed = s.centring == 1 || (s.centring == 4 && (h + k) % 2 == 0 && (h + l) % 2 == 0) ||
-                             (s.centring == 2 && (h + k) % 2 == 0) || (s.centring == 3 && (h + k + l) % 2 == 0);
-        if (allowed && d > s.dMin * 1.0001) ++stored;
-        if (allowed && d > s.dMin * 0.9999 && d <= s.dMin * 1.0001) ADD_FAILURE() << "too close to call: " << h << k << l;
+        const double dhkl = dSpacing(s, h, k, l);
+        if (dhkl > dMin * 0.99) ++nearOrAbove;
+        const bool allowed = centring == 1 || (centring == 4 && (h + k) % 2 == 0 && (h + l) % 2 == 0) ||
+                             (centring == 2 && (h + k) % 2 == 0) || (centring == 3 && (h + k + l) % 2 == 0);
+        if (allowed && dhkl > dMin * 1.0001) ++stored;
+        if (allowed && dhkl > dMin * 0.9999 && dhkl <= dMin * 1.0001) ADD_FAILURE() << "too close to call: " << h << k << l;
       }
   EXPECT_EQ(count, stored);
+  // Far below the box: no more than the triples near or above the threshold.
+  EXPECT_LE(visitedTriples(s, d->head.listing), nearOrAbove);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,15 +2,18 @@
 // the d threshold, the full table, and d against the metric tensor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <random>
 #include <tuple>
 
 #include "cellan/numeric.hpp"
-#include "cellan/run.hpp"
+#include "cellan/reflections.hpp"
 #include "support/deck_builder.hpp"
 #include "support/phase_run.hpp"
+#include "support/run_helpers.hpp"
 
 using namespace cellan;
 using namespace cellan::testing;
@@ -28,16 +31,29 @@ DeckSpec boxDeck(int hMax, int kMax, int lMax, const std::string& dMin, const st
   return spec;
 }
 
-std::unique_ptr<PhaseRun> generated(const DeckSpec& spec) {
-  auto p = std::make_unique<PhaseRun>(spec);
-  EXPECT_TRUE(p->readThroughMetric());
-  generateReflections(p->run);
-  return p;
+// The deck read through the cell metric and the reflections generated from
+// it, with the report of the run so far.
+struct Generated {
+  std::unique_ptr<PhaseRun> run;
+  DeckAndMetric deck;
+  ReflectionList list;
+};
+
+// `limits` replaces the deck's listing limits when given.
+Generated generated(const DeckSpec& spec, std::optional<ListingLimits> limits = std::nullopt) {
+  Generated g{std::make_unique<PhaseRun>(spec), {}, {}};
+  const auto d = g.run->readThroughMetric();
+  EXPECT_TRUE(d);
+  if (!d) return g;
+  g.deck = *d;
+  g.list = generateReflections(g.run->report, d->head.cell, d->geometry.reciprocal, limits ? *limits : d->head.listing,
+                               d->tail.centring);
+  return g;
 }
 
-std::vector<Hkl> storedIndices(const RunState& s) {
+std::vector<Hkl> storedIndices(const ReflectionList& list) {
   std::vector<Hkl> v;
-  for (int i = 0; i < s.reflectionCount - 1; ++i) v.emplace_back(s.reflections[i].h, s.reflections[i].k, s.reflections[i].l);
+  for (int i = 0; i < list.count; ++i) v.emplace_back(list.entries[i].h, list.entries[i].k, list.entries[i].l);
   return v;
 }
 
@@ -70,20 +86,36 @@ class CentringCode : public ::testing::TestWithParam<CentringCase> {};
 
 TEST_P(CentringCode, HeadingSentenceAndStoredReflections) {
   const CentringCase& c = GetParam();
-  auto p = generated(boxDeck(2, 2, 2, "0.000000", c.deckCode));
-  const RunState& s = p->state;
+  const Generated g = generated(boxDeck(2, 2, 2, "0.000000", c.deckCode));
 
   std::vector<std::string> heading = {"", kStars, "", "   >>>  MULTIPLICITY TEST   <<<", ""};
   if (*c.sentence) heading.push_back(c.sentence);
   heading.insert(heading.end(), {"", kColumnHeading});
-  const auto records = p->records();
+  const auto records = g.run->records();
   ASSERT_GE(records.size(), kSectionStart);
   EXPECT_EQ(std::vector<std::string>(records.begin() + kSectionStart, records.end()), heading);
 
-  EXPECT_EQ(s.centring, c.centringAfter);
+  EXPECT_EQ(centringAfterListing(std::stoi(c.deckCode)), c.centringAfter);
   const auto expected =
       boxTriples(2, 2, 2, [&](int h, int k, int l) { return !(h == 0 && k == 0 && l == 0) && c.allowed(h, k, l); });
-  EXPECT_EQ(storedIndices(s), expected);
+  EXPECT_EQ(storedIndices(g.list), expected);
+
+  // After the listing an unknown code is primitive for every later phase:
+  // with the reduction on, the run's report is that of code 1 without the
+  // primitive sentence.
+  if (*c.sentence) return;
+  DeckSpec withReduction = boxDeck(2, 2, 2, "0.000000", c.deckCode);
+  withReduction.withSwitches("011011");
+  const RunResult unknown = runDeck(deckText(withReduction));
+  withReduction.centring = "1";
+  const RunResult primitive = runDeck(deckText(withReduction));
+  ASSERT_EQ(primitive.status, 0) << primitive.diagnostics;
+  EXPECT_EQ(unknown.status, 0) << unknown.diagnostics;
+  auto expectedRecords = reportRecords(primitive.report);
+  const auto sentence = std::find(expectedRecords.begin(), expectedRecords.end(), "  THE INITIAL UNIT CELL IS PRIMITIVE ");
+  ASSERT_NE(sentence, expectedRecords.end());
+  expectedRecords.erase(sentence);
+  EXPECT_EQ(reportRecords(unknown.report), expectedRecords);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -116,8 +148,7 @@ TEST(CentringExtinctions, ClassicExamples) {
       {"4", {-1, 0, 0}, false}, {"4", {-2, 1, 1}, false},
   };
   for (const char* code : {"2", "3", "4"}) {
-    auto p = generated(boxDeck(2, 2, 2, "0.000000", code));
-    const auto stored = storedIndices(p->state);
+    const auto stored = storedIndices(generated(boxDeck(2, 2, 2, "0.000000", code)).list);
     for (const Example& e : examples) {
       if (std::string(e.code) != code) continue;
       const bool found = std::find(stored.begin(), stored.end(), e.hkl) != stored.end();
@@ -128,43 +159,39 @@ TEST(CentringExtinctions, ClassicExamples) {
 }
 
 TEST(ReflectionGeneration, EmptyBoxStoresNothing) {
-  auto p = generated(boxDeck(0, 0, 0, "0.000000", "1"));
-  EXPECT_EQ(p->state.reflectionCount, 1);
+  const Generated g = generated(boxDeck(0, 0, 0, "0.000000", "1"));
+  EXPECT_EQ(g.list.count, 0);
+  EXPECT_FALSE(g.list.cut);
 }
 
 TEST(ReflectionGeneration, OneIndexGivesTheTwoAxialReflections) {
   DeckSpec spec = boxDeck(1, 0, 0, "0.000000", "1");
   spec.withCell("4.000000", "5.000000", "6.000000", "90.000000", "100.000000", "90.000000");
-  auto p = generated(spec);
-  const RunState& s = p->state;
-  EXPECT_EQ(s.reflectionCount, 3);
-  EXPECT_EQ(storedIndices(s), (std::vector<Hkl>{{-1, 0, 0}, {1, 0, 0}}));
-  EXPECT_FLOAT_EQ(s.reflections[0].d, 1.0f / s.aStar);
-  EXPECT_EQ(s.reflections[1].d, s.reflections[0].d);
-  EXPECT_NEAR(s.reflections[0].d, 4.0 * std::sin(100.0 * 3.14159265358979323846 / 180.0), 2e-6);
+  const ReflectionList list = generated(spec).list;
+  EXPECT_EQ(list.count, 2);
+  EXPECT_EQ(storedIndices(list), (std::vector<Hkl>{{-1, 0, 0}, {1, 0, 0}}));
+  // Monoclinic, b unique: d(100) = a sin(beta), the same for -1 0 0.
+  EXPECT_EQ(list.entries[1].d, list.entries[0].d);
+  EXPECT_NEAR(list.entries[0].d, 4.0 * std::sin(100.0 * 3.14159265358979323846 / 180.0), 2e-6);
 }
 
 TEST(ReflectionGeneration, ADEqualToTheThresholdIsNotStored) {
-  auto first = generated(boxDeck(2, 0, 0, "0.000000", "1"));
-  ASSERT_EQ(storedIndices(first->state), (std::vector<Hkl>{{-2, 0, 0}, {-1, 0, 0}, {1, 0, 0}, {2, 0, 0}}));
-  const float dOfTwo = first->state.reflections[0].d;
-
-  PhaseRun p(boxDeck(2, 0, 0, "0.000000", "1"));
-  ASSERT_TRUE(p.readThroughMetric());
-  p.state.dMin = dOfTwo;
-  generateReflections(p.run);
-  EXPECT_EQ(storedIndices(p.state), (std::vector<Hkl>{{-1, 0, 0}, {1, 0, 0}}));
-  EXPECT_EQ(p.state.reflectionCount, 3);
+  const Generated first = generated(boxDeck(2, 0, 0, "0.000000", "1"));
+  ASSERT_EQ(storedIndices(first.list), (std::vector<Hkl>{{-2, 0, 0}, {-1, 0, 0}, {1, 0, 0}, {2, 0, 0}}));
+  ListingLimits limits = first.deck.head.listing;
+  limits.dMin = first.list.entries[0].d;  // d(-2 0 0) exactly
+  const ReflectionList list = generated(boxDeck(2, 0, 0, "0.000000", "1"), limits).list;
+  EXPECT_EQ(storedIndices(list), (std::vector<Hkl>{{-1, 0, 0}, {1, 0, 0}}));
+  EXPECT_EQ(list.count, 2);
 }
 
 // Below zero nothing is given up: 0 0 0 keeps its never-written slot (d = 0,
 // q = 0) and the absent reflections carry d = dMin / 2 and q = 100.
 TEST(ReflectionGeneration, NegativeThresholdStoresEveryTriple) {
-  auto p = generated(boxDeck(1, 1, 0, "-1.000000", "2"));
-  const RunState& s = p->state;
-  ASSERT_EQ(storedIndices(s), boxTriples(1, 1, 0, [](int, int, int) { return true; }));
-  for (int i = 0; i < s.reflectionCount - 1; ++i) {
-    const Reflection& r = s.reflections[i];
+  const ReflectionList list = generated(boxDeck(1, 1, 0, "-1.000000", "2")).list;
+  ASSERT_EQ(storedIndices(list), boxTriples(1, 1, 0, [](int, int, int) { return true; }));
+  for (int i = 0; i < list.count; ++i) {
+    const Reflection& r = list.entries[i];
     if (r.h == 0 && r.k == 0) {
       EXPECT_EQ(r.d, 0.0f);
       EXPECT_EQ(r.q, 0.0f);
@@ -188,18 +215,24 @@ void PrintTo(const FullCase& c, std::ostream* os) { *os << c.name; }
 class FullReflectionTable : public ::testing::TestWithParam<FullCase> {};
 
 // The table holds the first 2000 reflections stored in generation order; a
-// 2001st ends the generation with one line on the diagnostics stream.
+// 2001st ends the generation, and the run says so in one line on the
+// diagnostics stream.
 TEST_P(FullReflectionTable, KeepsTheFirst2000) {
   const FullCase& c = GetParam();
-  auto p = generated(boxDeck(c.box[0], c.box[1], c.box[2], c.dMin, "1"));
-  const RunState& s = p->state;
+  DeckSpec spec = boxDeck(c.box[0], c.box[1], c.box[2], c.dMin, "1");
+  spec.wavelength = "0.010000";  // below twice every d of these boxes: every Bragg angle exists
+  const Generated g = generated(spec);
   const bool negative = c.dMin[0] == '-';
   auto expected = boxTriples(c.box[0], c.box[1], c.box[2],
                              [&](int h, int k, int l) { return negative || !(h == 0 && k == 0 && l == 0); });
   if (expected.size() > 2000) expected.resize(2000);
-  EXPECT_EQ(s.reflectionCount, 2001);
-  EXPECT_EQ(storedIndices(s), expected);
-  const std::string notice = p->err.str();
+  EXPECT_EQ(g.list.count, 2000);
+  EXPECT_EQ(storedIndices(g.list), expected);
+  EXPECT_EQ(g.list.cut, c.cut);
+
+  const RunResult r = runDeck(deckText(spec));
+  EXPECT_EQ(r.status, 0) << r.diagnostics;
+  const std::string notice = r.diagnostics;
   if (c.cut) {
     EXPECT_EQ(std::count(notice.begin(), notice.end(), '\n'), 1) << notice;
     EXPECT_NE(notice.find("cut at 2000 reflections"), std::string::npos) << notice;
@@ -223,10 +256,11 @@ INSTANTIATE_TEST_SUITE_P(
 // d = 1 / sqrt(h' G* h) with G* the inverse of the direct metric tensor, in
 // double precision, for cells drawn at random.
 TEST(ReflectionGeneration, DAgreesWithTheMetricTensorOverManyCells) {
-  std::istringstream in;
-  std::ostringstream out, err;
-  cellan::Run run({}, in, out, err);
-  run.report.open("/dev/null", run.deck);
+  DeckFile deck;
+  ReportFile report;
+  report.open("/dev/null", deck);
+  ListingLimits limits;
+  limits.hMax = limits.kMax = limits.lMax = 3;
   std::mt19937 random(4119);
   std::uniform_real_distribution<float> length(2.0f, 25.0f), angle(45.0f, 135.0f);
   constexpr double kRad = 3.14159265358979323846 / 180.0;
@@ -250,18 +284,11 @@ TEST(ReflectionGeneration, DAgreesWithTheMetricTensorOverManyCells) {
         inv[i][j] = (g[i1][j1] * g[i2][j2] - g[i1][j2] * g[i2][j1]) / det;
       }
 
-    run.state = RunState{};
-    run.state.cell = cell;
-    computeCellMetric(run);
-    run.state.hMax = 3;
-    run.state.kMax = 3;
-    run.state.lMax = 3;
-    run.state.centring = 1;
-    generateReflections(run);
-    const RunState& s = run.state;
-    ASSERT_EQ(s.reflectionCount, 7 * 7 * 7);
-    for (int n = 0; n < s.reflectionCount - 1; ++n) {
-      const Reflection& r = s.reflections[n];
+    const CellGeometry geometry = computeCellMetric(report, cell, {});
+    const ReflectionList list = generateReflections(report, cell, geometry.reciprocal, limits, kPrimitive);
+    ASSERT_EQ(list.count, 7 * 7 * 7 - 1);
+    for (int n = 0; n < list.count; ++n) {
+      const Reflection& r = list.entries[n];
       const double hkl[3] = {double(r.h), double(r.k), double(r.l)};
       double q = 0;
       for (int i = 0; i < 3; ++i)

@@ -1,9 +1,12 @@
 // The listing: order by decreasing d, Bragg angles, equal-d groups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
+#include <sstream>
 
-#include "cellan/run.hpp"
+#include "cellan/reflections.hpp"
 #include "support/deck_builder.hpp"
 #include "support/phase_run.hpp"
 #include "support/run_helpers.hpp"
@@ -165,14 +168,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "asin"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The listing of a hand-made table, with the report holding nothing else.
+ReflectionList tableOf(const std::vector<Reflection>& entries) {
+  ReflectionList list;
+  std::copy(entries.begin(), entries.end(), list.entries.begin());
+  list.count = static_cast<std::int32_t>(entries.size());
+  return list;
+}
+
+// The listing of a hand-made table, with the report holding nothing else;
+// the deck's error on theta is 0.01 degrees.
 std::vector<std::string> listTable(const std::vector<Reflection>& entries) {
   PhaseRun p;
-  p.state.wavelength = 1.5406f;
-  p.state.thetaError = 0.02f;
-  for (size_t i = 0; i < entries.size(); ++i) p.state.reflections[i] = entries[i];
-  p.state.reflectionCount = static_cast<std::int32_t>(entries.size()) + 1;
-  listReflections(p.run);
+  listReflections(p.report, tableOf(entries), 1.5406f, thetaWindow(0.01f));
   return p.records();
 }
 
@@ -219,19 +226,42 @@ void exchangeSortByPasses(std::vector<Reflection>& t) {
   } while (swaps != 0);
 }
 
+// The entries of a listing as written: number, h, k, l and d of each
+// entry record, summaries and blank records left out.
+struct ListedEntry {
+  int number, h, k, l;
+  double d;
+};
+
+std::vector<ListedEntry> listedEntries(const std::vector<std::string>& records) {
+  std::vector<ListedEntry> out;
+  for (const std::string& record : records) {
+    if (record.size() != 61 || record.compare(0, 5, "     ") != 0) continue;
+    std::istringstream fields(record);
+    ListedEntry e{};
+    fields >> e.number >> e.h >> e.k >> e.l >> e.d;
+    out.push_back(e);
+  }
+  return out;
+}
+
+// Stable by decreasing d: h and k give the entry's place in the table as
+// handed over, which tells equal d apart and must increase within a run of
+// equal d.
 TEST(ReflectionListing, OrderEqualsTheExchangeSortByPasses) {
   std::mt19937 random(90125);
-  std::istringstream in;
-  std::ostringstream out, err;
   for (int trial = 0; trial < 60; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
     const int n = trial == 0 ? 2000 : std::uniform_int_distribution<int>(1, 2000)(random);
     const int distinct = trial % 3 == 0 ? 1 : std::uniform_int_distribution<int>(2, 40)(random);
     std::uniform_int_distribution<int> level(0, distinct - 1), index(-20, 20);
+    // Within the I3 fields of the records, never 0 0 0.
+    auto place = [](int h, int k) { return (h - 1) * 40 + (k + 20); };
     std::vector<Reflection> table(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
       Reflection& r = table[static_cast<size_t>(i)];
-      r.h = i + 1;  // never 0 0 0, and tells equal-d entries apart
-      r.k = index(random);
+      r.h = 1 + i / 40;
+      r.k = i % 40 - 20;
       r.l = index(random);
       // Trial 0: increasing d, every pair out of order; others: a few values, many ties.
       r.d = trial == 0 ? 1.0f + 0.001f * static_cast<float>(i) : 1.0f + 0.25f * static_cast<float>(level(random));
@@ -240,20 +270,29 @@ TEST(ReflectionListing, OrderEqualsTheExchangeSortByPasses) {
     std::vector<Reflection> expected = table;
     exchangeSortByPasses(expected);
 
-    cellan::Run run({}, in, out, err);
-    run.report.open("/dev/null", run.deck);
-    run.state.wavelength = 0.5f;
-    run.state.thetaError = 0.02f;
-    std::copy(table.begin(), table.end(), run.state.reflections.begin());
-    run.state.reflectionCount = n + 1;
-    listReflections(run);
-    EXPECT_EQ(run.state.swapCount, 0);
+    PhaseRun p;
+    const ReflectionList listed = listReflections(p.report, tableOf(table), 0.5f, thetaWindow(0.01f));
+    const std::vector<ListedEntry> written = listedEntries(p.records());
+    ASSERT_EQ(listed.count, n);
+    ASSERT_EQ(written.size(), static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-      const Reflection& got = run.state.reflections[static_cast<size_t>(i)];
+      const Reflection& got = listed.entries[static_cast<size_t>(i)];
       const Reflection& want = expected[static_cast<size_t>(i)];
+      const ListedEntry& record = written[static_cast<size_t>(i)];
       ASSERT_TRUE(got.h == want.h && got.k == want.k && got.l == want.l && got.d == want.d && got.q == want.q)
-          << "trial " << trial << " entry " << i + 1 << ": got " << got.h << " " << got.d << " want " << want.h << " "
-          << want.d;
+          << "entry " << i + 1 << ": got " << got.h << " " << got.d << " want " << want.h << " " << want.d;
+      ASSERT_TRUE(record.number == i + 1 && record.h == want.h && record.k == want.k && record.l == want.l &&
+                  std::fabs(record.d - want.d) <= 5e-6)
+          << "record " << i + 1 << ": " << record.number << " " << record.h << " " << record.d << ", want " << want.h
+          << " " << want.d;
+      if (i > 0) {
+        const ListedEntry& before = written[static_cast<size_t>(i - 1)];
+        const Reflection& previous = listed.entries[static_cast<size_t>(i - 1)];
+        ASSERT_GE(previous.d, got.d) << "entry " << i + 1;
+        if (previous.d == got.d) {
+          ASSERT_LT(place(before.h, before.k), place(record.h, record.k)) << "entry " << i + 1;
+        }
+      }
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cellan/format.hpp"
 
@@ -30,6 +31,8 @@ class DeckFile {
   void readRecord(std::string_view format, std::initializer_list<InputItem> items, std::string_view content);
 
   int linesRead() const { return lineNumber_; }
+  // The text of every line read so far (its first 4096 columns), line 1 first.
+  const std::vector<std::string>& lines() const { return lines_; }
 
  private:
   bool nextLine(std::string& line);
@@ -41,6 +44,7 @@ class DeckFile {
   size_t position_ = 0;
   bool endOfFile_ = false;
   int lineNumber_ = 0;
+  std::vector<std::string> lines_;
   std::string lastContent_;
 };
 

@@ -29,9 +29,14 @@ struct ArithmeticFailure {
   std::string kind;
   std::string function;
   std::string detail;
+  std::string deckCause;  // the deck value to fix, where the failure has one known cause there
 };
 
 [[noreturn]] void failArithmetic(std::string kind, std::string function, std::string detail);
+
+// The steps of a run whose arithmetic failures can have one known cause in
+// the deck.
+enum class FailingStep { CellMetric, ReflectionListing, MatrixTest, MatrixTestOnReducedCell, Other };
 
 inline Wide widen(float x) { return Wide(x); }
 
@@ -51,9 +56,11 @@ inline float store(Wide x) {
   return f;
 }
 
-// Whether the checked functions below would fail for `x`.
+// Whether the checked functions below would fail for `x`, or for a
+// division by `denominator`.
 inline bool sqrtFails(Wide x) { return !(x >= Wide(0)); }
 inline bool arcFails(Wide x) { return !(x >= Wide(-1) && x <= Wide(1)); }
+inline bool divisionFails(Wide denominator) { return denominator == Wide(0); }
 
 inline Wide checkedSqrt(Wide x) {
   if (sqrtFails(x)) failArithmetic("domain error", "sqrt", "argument below zero");
@@ -71,7 +78,7 @@ inline Wide checkedAcos(Wide x) {
 }
 
 inline Wide divide(Wide numerator, Wide denominator) {
-  if (denominator == Wide(0)) {
+  if (divisionFails(denominator)) {
     if (numerator == Wide(0) || numerator.isNaN()) failArithmetic("invalid operation", "", "zero divided by zero");
     failArithmetic("division by zero", "", "");
   }

@@ -1,69 +1,71 @@
-// A run: the workspace, the two files and the console, and the phases that
-// work on them.
+// A run: the two files, the console and the driver that calls the phases
+// in order and hands each one the values it needs from the earlier ones.
 #pragma once
 
+#include <array>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
 #include "cellan/console.hpp"
+#include "cellan/deck.hpp"
 #include "cellan/files.hpp"
-#include "cellan/run_state.hpp"
+#include "cellan/lattice_symmetry.hpp"
+#include "cellan/notes.hpp"
+#include "cellan/summary.hpp"
 
 namespace cellan {
 
 struct Run {
+  Run(std::vector<std::string> arguments, Terminal terminal)
+      : console(std::move(terminal.in), std::move(terminal.out)),
+        diagnostics(std::move(terminal.err)),
+        arguments(std::move(arguments)) {}
   Run(std::vector<std::string> arguments, std::istream& in, std::ostream& out, std::ostream& err)
-      : console(in, out), diagnostics(err), arguments(std::move(arguments)) {}
+      : Run(std::move(arguments), streamTerminal(in, out, err)) {}
 
-  RunState state;
   DeckFile deck;
   ReportFile report;
   Console console;
-  std::ostream& diagnostics;  // notices that do not end the run
+  TextSink diagnostics;  // the notes, and the diagnostic of a failure
+  Notes notes;
+  RunSummary summary;  // what the run computed, for the JSON summary
   std::vector<std::string> arguments;  // substitutes for blank file names
   size_t argumentsUsed = 0;
+  std::array<char, 20> deckFileName{};    // the console answers, as 20-character fields
+  std::array<char, 20> reportFileName{};
   const char* phase = "";  // named in an arithmetic-failure diagnostic
-
-  void writeRecord(std::string_view format, std::initializer_list<OutputItem> items = {}) {
-    report.writeRecord(format, items);
-  }
 };
+
+// The two re-entries of a run. The matrix multiplicity test may be deferred
+// to the reduced cell (the reduction then runs whatever switch 4 says, and
+// the test after it); the Buerger test runs last, on the reduced cell.
+enum class ReductionStage { AsDeck, TestDeferred, DeferredTestDone, BuergerRunning };
+
+struct RunMode {
+  ReductionStage stage = ReductionStage::AsDeck;
+  // A deck value of 8 in switch 5 is the Buerger mode itself: the matrix
+  // multiplicity test of such a run reports as the Buerger test does.
+  ComparisonMode comparison = ComparisonMode::Multiplicity;
+};
+
+RunMode runModeFromDeck(const RunOptions& options);
+
+// The Buerger test needs the reduced cell, so switch 5 = 0 asks for the
+// reduction too.
+bool reductionWanted(const RunOptions& options);
 
 // Run control.
 void connectFiles(Run& run);
 void stopRun(Run& run);
-void writeSeparator(Run& run);
 void runAnalysis(Run& run);
 
-// The whole program: dialogue, phases, diagnostics; returns the exit status.
+// The whole program: the command line, then the dialogue, the phases, the
+// notes and the diagnostics; returns the exit status. With --json FILE the
+// run's JSON summary is written there too, whole or not at all, whether the
+// run completes or fails.
 int runProgram(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err);
-
-// Input deck.
-bool readInputDeck(Run& run);
-bool checkCellPlausible(const UnitCell& cell);
-void readCentringAndMatrix(Run& run);
-
-// Cell geometry.
-void computeCellMetric(Run& run);
-void computeCellVolume(RunState& s);
-enum class SumGrouping { Transformation, Comparison };
-void transformCell(RunState& s, const Matrix3& m, SumGrouping grouping = SumGrouping::Transformation);
-void applyUserMatrix(Run& run);
-
-// Reflection listing.
-void generateReflections(Run& run);
-void listReflections(Run& run);
-
-// Lattice symmetry tests. runMatrixTest returns true when it defers the test
-// to the reduced cell.
-bool runMatrixTest(Run& run);
-void enumerateMatrices(Run& run);
-void compareTransformedCell(Run& run);
-
-// Cell reduction.
-bool primitiveMatrixFor(std::int32_t centring, Matrix3& matrix);
-void makePrimitiveCell(Run& run);
-void reduceToNiggli(Run& run);
+// The same on the process's own descriptors or on given streams.
+int runProgram(const std::vector<std::string>& arguments, Terminal terminal);
 
 }  // namespace cellan

@@ -6,18 +6,18 @@
 // the per-matrix comparison; they differ only in the order of the additions.
 #pragma once
 
+#include "cellan/geometry.hpp"
 #include "cellan/numeric.hpp"
-#include "cellan/run.hpp"
 
 namespace cellan::detail {
 
-struct CellMetric {
+// The reference cell's lengths and cosines, widened once.
+struct WideMetric {
   Wide a, b, c, cosAlpha, cosBeta, cosGamma;
 };
 
-inline CellMetric currentMetric(const RunState& s) {
-  return {widen(s.cell.a), widen(s.cell.b), widen(s.cell.c),
-          widen(s.cosAlpha), widen(s.cosBeta), widen(s.cosGamma)};
+inline WideMetric widened(const CellMetric& m) {
+  return {widen(m.cell.a), widen(m.cell.b), widen(m.cell.c), widen(m.cosAlpha), widen(m.cosBeta), widen(m.cosGamma)};
 }
 
 struct AxisRow {
@@ -26,7 +26,7 @@ struct AxisRow {
 
 inline AxisRow axisRow(const Matrix3& m, int i) { return {widen(m.m[i][0]), widen(m.m[i][1]), widen(m.m[i][2])}; }
 
-inline Wide squaredLength(const CellMetric& g, const AxisRow& r, SumGrouping grouping) {
+inline Wide squaredLength(const WideMetric& g, const AxisRow& r, SumGrouping grouping) {
   const Wide ma = r.m1 * g.a, mb = r.m2 * g.b, mc = r.m3 * g.c;
   const Wide gammaTerm = ((g.b * g.cosGamma) * ((r.m1 * r.m2) * g.a)) * Wide(2);
   const Wide betaTerm = ((g.c * g.cosBeta) * ((r.m1 * r.m3) * g.a)) * Wide(2);
@@ -39,7 +39,7 @@ inline Wide squaredLength(const CellMetric& g, const AxisRow& r, SumGrouping gro
   return alphaTerm + t4;
 }
 
-inline Wide scalarProduct(const CellMetric& g, const AxisRow& j, const AxisRow& k, SumGrouping grouping) {
+inline Wide scalarProduct(const WideMetric& g, const AxisRow& j, const AxisRow& k, SumGrouping grouping) {
   const Wide cTerm = grouping == SumGrouping::Comparison ? (g.c * g.c) * (j.m3 * k.m3) : g.c * ((j.m3 * k.m3) * g.c);
   return (((cTerm + ((g.a * g.a) * (j.m1 * k.m1) + (g.b * g.b) * (j.m2 * k.m2))) +
            ((g.a * g.b) * g.cosGamma) * (j.m1 * k.m2 + j.m2 * k.m1)) +

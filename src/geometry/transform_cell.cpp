@@ -2,11 +2,11 @@
 
 namespace cellan {
 
-void transformCell(RunState& s, const Matrix3& m, SumGrouping grouping) {
+TransformedCell transformCell(const CellMetric& reference, const Matrix3& m, SumGrouping grouping) {
   using namespace detail;
-  const CellMetric g = currentMetric(s);
+  const WideMetric g = widened(reference);
   const AxisRow rows[3] = {axisRow(m, 0), axisRow(m, 1), axisRow(m, 2)};
-  TransformedCell& t = s.transformedCell;
+  TransformedCell t;
   float* lengths[3] = {&t.a, &t.b, &t.c};
   for (int i = 0; i < 3; ++i) *lengths[i] = axisLength(squaredLength(g, rows[i], grouping));
 
@@ -21,6 +21,7 @@ void transformCell(RunState& s, const Matrix3& m, SumGrouping grouping) {
     *p.cosine = axisCosine(scalarProduct(g, rows[p.j], rows[p.k], grouping), *lengths[p.j], *lengths[p.k]);
     *p.angle = angleDegrees(*p.cosine);
   }
+  return t;
 }
 
 }  // namespace cellan

@@ -123,6 +123,7 @@ void DeckFile::readRecord(std::string_view format, std::initializer_list<InputIt
     failFile(FileOperation::Read, name_, reason);
   }
   ++lineNumber_;
+  lines_.push_back(line);
   FieldError error;
   if (!parseRecord(format, line, items, error)) {
     std::string columns = error.firstColumn == error.lastColumn

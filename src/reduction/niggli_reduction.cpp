@@ -4,166 +4,155 @@
 #include <utility>
 
 #include "cellan/numeric.hpp"
-#include "cellan/run.hpp"
+#include "cellan/reduction.hpp"
+#include "cellan/separator.hpp"
 
 namespace cellan {
 namespace {
 
-constexpr std::int32_t kStepLimit = 80;
-
 Wide w(float x) { return widen(x); }
 
-// One pass of iterations; returns when no step acts (true) or when the
-// guard fires (false).
-bool reductionPass(RunState& s) {
-  NiggliForm& n = s.niggli;
-  for (;;) {
-    if (s.niggliSteps > kStepLimit) return false;  // G
-
-    // Step 1
-    if (n.A > n.B || (w(n.A) - w(n.B) == Wide(0) && fabs(n.xi) > fabs(n.eta))) {
-      std::swap(n.A, n.B);
-      std::swap(n.xi, n.eta);
-      ++s.niggliSteps;
-    }
-    // Step 2
-    if (n.B > n.C || (w(n.B) - w(n.C) == Wide(0) && fabs(n.eta) > fabs(n.zeta))) {
-      std::swap(n.B, n.C);
-      std::swap(n.eta, n.zeta);
-      ++s.niggliSteps;
-      continue;
-    }
-    // Steps 3 and 4: a common sign for xi, eta, zeta.
-    if ((w(n.xi) * w(n.eta)) * w(n.zeta) > Wide(0)) {
-      n.xi = fabs(n.xi);
-      n.eta = fabs(n.eta);
-      n.zeta = fabs(n.zeta);
-      s.niggliSign = 1.0f;
-    } else {
-      n.xi = -fabs(n.xi);
-      n.eta = -fabs(n.eta);
-      n.zeta = -fabs(n.zeta);
-      s.niggliSign = -1.0f;
-    }
-    const Wide sign = w(s.niggliSign);
-    const Wide A = w(n.A), B = w(n.B), C = w(n.C), xi = w(n.xi), eta = w(n.eta), zeta = w(n.zeta);
-
-    // Step 5
-    if (fabs(xi) > B || (xi - B == Wide(0) && eta * Wide(2) < zeta) || (xi + B == Wide(0) && zeta < Wide(0))) {
-      n.C = store((B - xi * sign) + C);
-      n.eta = store(eta - zeta * sign);
-      n.xi = store(xi - (B * sign) * Wide(2));
-      ++s.niggliSteps;
-      continue;
-    }
-    // Step 6
-    if (fabs(eta) > A || (eta - A == Wide(0) && xi * Wide(2) < zeta) || (eta + A == Wide(0) && zeta < Wide(0))) {
-      n.C = store((A - eta * sign) + C);
-      n.xi = store(xi - zeta * sign);
-      n.eta = store(eta - (A * sign) * Wide(2));
-      ++s.niggliSteps;
-      continue;
-    }
-    // Step 7
-    if (fabs(zeta) > A || (zeta - A == Wide(0) && xi * Wide(2) < eta) || (zeta + A == Wide(0) && eta < Wide(0))) {
-      n.B = store((A - zeta * sign) + B);
-      n.xi = store(xi - eta * sign);
-      n.zeta = store(zeta - (A * sign) * Wide(2));
-      ++s.niggliSteps;
-      continue;
-    }
-    // Step 8
-    const Wide T = (((A + B) + xi) + eta) + zeta;
-    if (T < Wide(0) || (T == Wide(0) && (A + eta) * Wide(2) + zeta > Wide(0))) {
-      n.C = store(((((A + B) + C) + xi) + eta) + zeta);
-      n.xi = store(((B * Wide(2)) + xi) + zeta);
-      n.eta = store(((A * Wide(2)) + eta) + zeta);
-      ++s.niggliSteps;
-      continue;
-    }
-    return true;  // E
-  }
+// Steps 3 and 4 give xi, eta and zeta one sign: all positive when their
+// product is positive, else all negative or zero. The sign is that of the
+// last pass through them, for the steps that follow.
+float unifySigns(NiggliForm& n) {
+  const bool positive = (w(n.xi) * w(n.eta)) * w(n.zeta) > Wide(0);
+  for (float* x : {&n.xi, &n.eta, &n.zeta}) *x = positive ? std::fabs(*x) : -std::fabs(*x);
+  return positive ? 1.0f : -1.0f;
 }
 
 }  // namespace
 
-void reduceToNiggli(Run& run) {
-  RunState& s = run.state;
-  UnitCell& cell = s.cell;
-  run.writeRecord("(80X)");
-  run.writeRecord("(80X)");
-  s.niggliPass = 1;
-  writeSeparator(run);
-  run.writeRecord("('   >>>  DETERMINATION OF THE NIGGLI CELL  <<<',/)");
+NiggliForm formOf(const UnitCell& cell) {
+  const Wide a = w(cell.a), b = w(cell.b), c = w(cell.c);
+  NiggliForm n;
+  n.A = store(a * a);
+  n.B = store(b * b);
+  n.C = store(c * c);
+  n.xi = store(((b * c) * cos(w(degreesToRadians(cell.alpha)))) * Wide(2));
+  n.eta = store(((a * c) * cos(w(degreesToRadians(cell.beta)))) * Wide(2));
+  n.zeta = store(((b * a) * cos(w(degreesToRadians(cell.gamma)))) * Wide(2));
+  return n;
+}
 
-  cell.alpha = degreesToRadians(cell.alpha);
-  cell.beta = degreesToRadians(cell.beta);
-  cell.gamma = degreesToRadians(cell.gamma);
-  NiggliForm& n = s.niggli;
-  n.A = store(w(cell.a) * w(cell.a));
-  n.B = store(w(cell.b) * w(cell.b));
-  n.C = store(w(cell.c) * w(cell.c));
-  n.xi = store(((w(cell.b) * w(cell.c)) * cos(w(cell.alpha))) * Wide(2));
-  n.eta = store(((w(cell.a) * w(cell.c)) * cos(w(cell.beta))) * Wide(2));
-  n.zeta = store(((w(cell.b) * w(cell.a)) * cos(w(cell.gamma))) * Wide(2));
-  s.niggliSteps = 0;
-
-  // A pass that ends normally is checked by a second one, which ends in its
-  // first iteration; the guard ends the reduction in either pass.
-  bool closedLoop = false;
+// Each iteration runs the steps in order and starts again from step 1 after
+// any of steps 2 and 5 to 8 acts; step 1 falls through to step 2. When an
+// iteration ends with no step acting, a further pass could not act either:
+// step 1 and step 2 see the order they left, steps 3 and 4 leave the signs
+// as they found them, and steps 5 to 8 see the same values. So the first
+// such iteration ends the reduction.
+NiggliReduction reduceForm(NiggliForm start) {
+  NiggliReduction r{start};
+  NiggliForm& n = r.form;
   for (;;) {
-    if (!reductionPass(s)) {
-      closedLoop = true;
-      break;
+    if (r.steps > kNiggliStepLimit) {
+      r.end = ReductionEnd::ClosedLoop;
+      return r;
     }
-    if (s.niggliPass != 1) break;
-    s.niggliPass = 2;
-    s.niggliSteps = 1;
+
+    // Step 1
+    if (n.A > n.B || (w(n.A) - w(n.B) == Wide(0) && std::fabs(n.xi) > std::fabs(n.eta))) {
+      std::swap(n.A, n.B);
+      std::swap(n.xi, n.eta);
+      ++r.steps;
+    }
+    // Step 2
+    if (n.B > n.C || (w(n.B) - w(n.C) == Wide(0) && std::fabs(n.eta) > std::fabs(n.zeta))) {
+      std::swap(n.B, n.C);
+      std::swap(n.eta, n.zeta);
+      ++r.steps;
+      continue;
+    }
+    // Steps 3 and 4
+    const Wide sign = w(unifySigns(n));
+    const Wide A = w(n.A), B = w(n.B), C = w(n.C), xi = w(n.xi), eta = w(n.eta), zeta = w(n.zeta);
+    const Wide two = Wide(2);
+
+    // Step 5
+    if (fabs(xi) > B || (xi - B == Wide(0) && eta * two < zeta) || (xi + B == Wide(0) && zeta < Wide(0))) {
+      n.C = store((B - xi * sign) + C);
+      n.eta = store(eta - zeta * sign);
+      n.xi = store(xi - (B * sign) * two);
+      ++r.steps;
+      continue;
+    }
+    // Step 6
+    if (fabs(eta) > A || (eta - A == Wide(0) && xi * two < zeta) || (eta + A == Wide(0) && zeta < Wide(0))) {
+      n.C = store((A - eta * sign) + C);
+      n.xi = store(xi - zeta * sign);
+      n.eta = store(eta - (A * sign) * two);
+      ++r.steps;
+      continue;
+    }
+    // Step 7
+    if (fabs(zeta) > A || (zeta - A == Wide(0) && xi * two < eta) || (zeta + A == Wide(0) && eta < Wide(0))) {
+      n.B = store((A - zeta * sign) + B);
+      n.xi = store(xi - eta * sign);
+      n.zeta = store(zeta - (A * sign) * two);
+      ++r.steps;
+      continue;
+    }
+    // Step 8
+    const Wide T = (((A + B) + xi) + eta) + zeta;
+    if (T < Wide(0) || (T == Wide(0) && (A + eta) * two + zeta > Wide(0))) {
+      n.C = store(((((A + B) + C) + xi) + eta) + zeta);
+      n.xi = store(((B * two) + xi) + zeta);
+      n.eta = store(((A * two) + eta) + zeta);
+      ++r.steps;
+      continue;
+    }
+    r.end = ReductionEnd::Reduced;
+    return r;
   }
+}
+
+ReducedCell reduceToNiggli(ReportFile& report, const UnitCell& primitive) {
+  report.writeRecord("(80X)");
+  report.writeRecord("(80X)");
+  writeSeparator(report);
+  report.writeRecord("('   >>>  DETERMINATION OF THE NIGGLI CELL  <<<',/)");
+
+  ReducedCell result;
+  result.reduction = reduceForm(formOf(primitive));
+  const NiggliForm& n = result.reduction.form;
+  const bool closedLoop = result.reduction.end == ReductionEnd::ClosedLoop;
   if (closedLoop) {
-    run.writeRecord("(' WARNING : THE CALCULATIONS ARE RUNNING IN CLOSED LOOP')");
-    run.writeRecord("(' PLEASE CHECK YOUR DATA ')");
-    run.writeRecord("(' PARAMETERS OF THE LAST CALCULATED UNIT CELL ')");
+    report.writeRecord("(' WARNING : THE CALCULATIONS ARE RUNNING IN CLOSED LOOP')");
+    report.writeRecord("(' PLEASE CHECK YOUR DATA ')");
+    report.writeRecord("(' PARAMETERS OF THE LAST CALCULATED UNIT CELL ')");
   }
 
-  n.xi = store(w(n.xi) / Wide(2));
-  n.eta = store(w(n.eta) / Wide(2));
-  n.zeta = store(w(n.zeta) / Wide(2));
+  // The report's matrix holds bc cos(alpha), ac cos(beta), ab cos(gamma).
+  const float halfXi = store(w(n.xi) / Wide(2));
+  const float halfEta = store(w(n.eta) / Wide(2));
+  const float halfZeta = store(w(n.zeta) / Wide(2));
   constexpr const char* kThree = "(5X,F9.4,3X,F9.4,3X,F9.4)";
-  run.writeRecord("(80X)");
-  run.writeRecord("(80X)");
-  if (s.niggliSteps <= kStepLimit) run.writeRecord("(' MATRIX REPRESENTATION OF THE NIGGLI CELL ')");
-  run.writeRecord("(80X)");
-  run.writeRecord(kThree, {n.A, n.B, n.C});
-  run.writeRecord(kThree, {n.xi, n.eta, n.zeta});
-  run.writeRecord("(80X)");
-  run.writeRecord("(80X)");
-  run.writeRecord("(' UNIT CELL PARAMETERS OF THE NIGGLI UNIT CELL ')");
+  report.writeRecord("(80X)");
+  report.writeRecord("(80X)");
+  if (!closedLoop) report.writeRecord("(' MATRIX REPRESENTATION OF THE NIGGLI CELL ')");
+  report.writeRecord("(80X)");
+  report.writeRecord(kThree, {n.A, n.B, n.C});
+  report.writeRecord(kThree, {halfXi, halfEta, halfZeta});
+  report.writeRecord("(80X)");
+  report.writeRecord("(80X)");
+  report.writeRecord("(' UNIT CELL PARAMETERS OF THE NIGGLI UNIT CELL ')");
 
-  n.A = store(checkedSqrt(w(n.A)));
-  n.B = store(checkedSqrt(w(n.B)));
-  n.C = store(checkedSqrt(w(n.C)));
-  run.writeRecord(kThree, {n.A, n.B, n.C});
+  UnitCell& cell = result.cell;
+  cell.a = store(checkedSqrt(w(n.A)));
+  cell.b = store(checkedSqrt(w(n.B)));
+  cell.c = store(checkedSqrt(w(n.C)));
+  report.writeRecord(kThree, {cell.a, cell.b, cell.c});
 
-  const float alpha = store(checkedAcos(divide(w(n.xi), w(n.B) * w(n.C))) * w(kDegPerRad));
-  const float beta = store(checkedAcos(divide(w(n.eta), w(n.C) * w(n.A))) * w(kDegPerRad));
-  const float gamma = store(checkedAcos(divide(w(n.zeta), w(n.A) * w(n.B))) * w(kDegPerRad));
-  run.writeRecord(kThree, {alpha, beta, gamma});
+  cell.alpha = store(checkedAcos(divide(w(halfXi), w(cell.b) * w(cell.c))) * w(kDegPerRad));
+  cell.beta = store(checkedAcos(divide(w(halfEta), w(cell.c) * w(cell.a))) * w(kDegPerRad));
+  cell.gamma = store(checkedAcos(divide(w(halfZeta), w(cell.a) * w(cell.b))) * w(kDegPerRad));
+  report.writeRecord(kThree, {cell.alpha, cell.beta, cell.gamma});
 
-  s.cosAlpha = store(cos(w(alpha) / w(kDegPerRad)));
-  s.cosBeta = store(cos(w(beta) / w(kDegPerRad)));
-  s.cosGamma = store(cos(w(gamma) / w(kDegPerRad)));
-
-  cell.a = n.A;
-  cell.b = n.B;
-  cell.c = n.C;
-  s.cellAnglesDeg = {alpha, beta, gamma};
-  cell.alpha = degreesToRadians(alpha);
-  cell.beta = degreesToRadians(beta);
-  cell.gamma = degreesToRadians(gamma);
-  computeCellVolume(s);
-  run.writeRecord("(' CELL VOLUME = ',F10.3,' A**3 ')", {s.volume});
-  writeSeparator(run);
+  result.metric = metricOf(cell, CosineRule::OfDegrees);
+  result.volume = cellVolume(cell);
+  report.writeRecord("(' CELL VOLUME = ',F10.3,' A**3 ')", {result.volume});
+  writeSeparator(report);
+  return result;
 }
 
 }  // namespace cellan

@@ -8,6 +8,8 @@ namespace cellan {
 namespace {
 
 // An answer becomes a 20-character field: padded with blanks or cut.
+constexpr size_t kNameField = 20;
+
 std::array<char, 20> nameField(const std::string& answer) {
   std::array<char, 20> field;
   field.fill(' ');
@@ -23,6 +25,17 @@ std::string trimmed(std::string_view s) {
 }
 
 std::string_view view(const std::array<char, 20>& field) { return {field.data(), field.size()}; }
+
+// A console answer longer than its field opens the file of its first 20
+// characters, which is rarely the one meant.
+void noteCutAnswer(Run& run, const std::string& answer, const char* prompt) {
+  const size_t last = answer.find_last_not_of(' ');
+  if (last == std::string::npos || last < kNameField) return;
+  run.notes.add("the answer \"" + answer.substr(0, last + 1) + "\" to the " + prompt +
+                " prompt is longer than the 20 characters of a name field, so the file \"" +
+                trimmed(std::string_view(answer).substr(0, kNameField)) +
+                "\" was used; give a longer path as a command-line argument and answer the prompt with a blank line");
+}
 
 // The name to connect: the field, else the next unused argument, else asked
 // again on the console until one is given.
@@ -46,30 +59,33 @@ std::string nameToConnect(Run& run, const std::array<char, 20>& field, int unit)
 
 void connectFiles(Run& run) {
   Console& console = run.console;
-  RunState& s = run.state;
 
   console.writeLine("  ");
   console.writeLine("Please enter input data filename :");
   console.writeLine("  ");
   console.writeLine("?");
-  s.deckFileName = nameField(console.readLine("the deck file name"));
+  const std::string deckAnswer = console.readLine("the deck file name");
+  run.deckFileName = nameField(deckAnswer);
+  noteCutAnswer(run, deckAnswer, "deck file name");
   console.writeLine("  ");
-  console.writeLine(" Input file : " + std::string(view(s.deckFileName)));
-  run.deck.open(nameToConnect(run, s.deckFileName, 19));
+  console.writeLine(" Input file : " + std::string(view(run.deckFileName)));
+  run.deck.open(nameToConnect(run, run.deckFileName, 19));
 
   console.writeLine("  ");
   console.writeLine("Please enter output data filename :");
   console.writeLine("Existing file will be overwritten!");
   console.writeLine("  ");
   console.writeLine("?");
-  s.reportFileName = nameField(console.readLine("the report file name"));
+  const std::string reportAnswer = console.readLine("the report file name");
+  run.reportFileName = nameField(reportAnswer);
+  noteCutAnswer(run, reportAnswer, "report file name");
   console.writeLine("  ");
-  console.writeLine(" Output file : " + std::string(view(s.reportFileName)));
-  run.report.open(nameToConnect(run, s.reportFileName, 13), run.deck);
+  console.writeLine(" Output file : " + std::string(view(run.reportFileName)));
+  run.report.open(nameToConnect(run, run.reportFileName, 13), run.deck);
 
   console.writeLine(" ");
   console.writeLine(" ");
-  console.writeLine("Opening file " + std::string(view(s.reportFileName)) + " for output");
+  console.writeLine("Opening file " + std::string(view(run.reportFileName)) + " for output");
   console.writeLine("  ");
   console.writeLine("CALCULATIONS HAVE BEGUN ... PLEASE WAIT");
   console.writeLine("  ");

@@ -1,5 +1,13 @@
-// The phase sequence with its gates and the two re-entries steered by the
-// values 8, 5 and 1 in skipNiggli and 8 in skipBuergerTest.
+// The phase sequence with its gates and the two re-entries.
+#include <optional>
+#include <ostream>
+
+#include "cellan/failure.hpp"
+#include "cellan/failure_causes.hpp"
+#include "cellan/geometry.hpp"
+#include "cellan/lattice_notes.hpp"
+#include "cellan/reduction.hpp"
+#include "cellan/reflections.hpp"
 #include "cellan/run.hpp"
 
 namespace cellan {
@@ -8,57 +16,133 @@ namespace {
 template <typename Phase>
 auto inPhase(Run& run, const char* name, Phase phase) {
   run.phase = name;
-  return phase(run);
+  return phase();
 }
 
-constexpr std::int32_t kDeferred = 8;
-constexpr std::int32_t kDeferredDone = 5;
-constexpr std::int32_t kBuergerRunning = 1;
-constexpr std::int32_t kBuergerMode = 8;
+// A phase whose arithmetic failure may have one known cause in the deck.
+template <typename Phase>
+auto inPhase(Run& run, const char* name, FailingStep step, const DeckHead& head, Phase phase) {
+  try {
+    return inPhase(run, name, phase);
+  } catch (ArithmeticFailure& f) {
+    f.deckCause = deckCauseOf(f, step, head);
+    throw;
+  }
+}
+
+// A deck that fails to read gets the notes of the lines read so far,
+// the failing one included: a decimal comma, for one, shifts the fields
+// after it into columns that hold no number.
+template <typename Read>
+auto readingTheDeck(Run& run, Read read) {
+  try {
+    return inPhase(run, "reading the deck", read);
+  } catch (const FileFailure&) {
+    run.notes.add(deckInputNotes(run.deck.lines(), DeckHead{}, nullptr));
+    throw;
+  }
+}
+
+constexpr std::int32_t kBuergerModeSwitch = 8;
 
 }  // namespace
 
-void writeSeparator(Run& run) {
-  run.writeRecord("(80X)");
-  run.writeRecord("(' ****************************************************************************** ')");
-  run.writeRecord("(80X)");
+RunMode runModeFromDeck(const RunOptions& options) {
+  RunMode mode;
+  if (options.skipBuergerTest == kBuergerModeSwitch) mode.comparison = ComparisonMode::Buerger;
+  return mode;
 }
 
+bool reductionWanted(const RunOptions& options) { return options.skipNiggli == 0 || options.skipBuergerTest == 0; }
+
 void runAnalysis(Run& run) {
-  RunOptions& options = run.state.options;
-  inPhase(run, "connecting the files", connectFiles);
-  if (!inPhase(run, "reading the deck", readInputDeck)) {
+  ReportFile& report = run.report;
+  RunSummary& summary = run.summary;
+  inPhase(run, "connecting the files", [&] { connectFiles(run); });
+  const DeckHead head = readingTheDeck(run, [&] { return readInputDeck(run.deck, report); });
+  summary.head = head;
+  if (!head.plausible) {
+    run.notes.add(deckInputNotes(run.deck.lines(), head, nullptr));
+    run.notes.add(rejectionNote(head.cell));
+    summary.end = RunEnd::Rejected;
     stopRun(run);
     return;
   }
-  inPhase(run, "the cell metric", computeCellMetric);
-  inPhase(run, "reading the deck", readCentringAndMatrix);
+  const RunOptions& options = head.options;
+  RunMode mode = runModeFromDeck(options);
 
+  const CellGeometry geometry = inPhase(run, "the cell metric", FailingStep::CellMetric, head,
+                                        [&] { return computeCellMetric(report, head.cell, head.errors); });
+  summary.geometry = geometry;
+  const DeckTail tail =
+      readingTheDeck(run, [&] { return readCentringAndMatrix(run.deck, options.skipUserMatrix == 0); });
+  summary.tail = tail;
+  run.notes.add(deckInputNotes(run.deck.lines(), head, &tail));
+  const CellMetric input =
+      inPhase(run, "the cell metric", [&] { return metricOf(head.cell, CosineRule::OfStoredRadians); });
+
+  std::int32_t centring = tail.centring;
   if (options.skipReflectionList == 0) {
-    inPhase(run, "generating the reflections", generateReflections);
-    inPhase(run, "listing the reflections", listReflections);
+    const ReflectionList generated = inPhase(run, "generating the reflections", [&] {
+      return generateReflections(report, head.cell, geometry.reciprocal, head.listing, centring);
+    });
+    if (generated.cut)
+      run.notes.add("the reflection list was cut at " + std::to_string(kReflectionCapacity) +
+                    " reflections; raise the d threshold (deck line 13, columns 50-59) or lower the index limits "
+                    "to list them all");
+    centring = centringAfterListing(centring);
+    summary.reflections = inPhase(run, "listing the reflections", FailingStep::ReflectionListing, head, [&] {
+      return listReflections(report, generated, head.listing.wavelength, thetaWindow(head.listing.thetaError));
+    });
   }
-  if (options.skipUserMatrix == 0) inPhase(run, "the user matrix", applyUserMatrix);
+  if (options.skipUserMatrix == 0)
+    summary.userMatrixCell =
+        inPhase(run, "the user matrix", [&] { return applyUserMatrix(report, input, tail.userMatrix); });
 
-  bool deferred = false;
-  if (options.skipMatrixTest == 0) deferred = inPhase(run, "the matrix multiplicity test", runMatrixTest);
+  if (options.skipMatrixTest == 0) {
+    summary.matrixTest = MatrixTestSummary{false, options.matrixRange, mode.comparison, std::nullopt};
+    inPhase(run, "the matrix multiplicity test", FailingStep::MatrixTest, head, [&] {
+      writeMatrixTestHeading(report);
+      if (matrixTestIsDeferred(options.matrixRange, head.cell)) {
+        writeDeferralNotice(report);
+        mode.stage = ReductionStage::TestDeferred;
+        summary.matrixTest->deferred = true;
+        summary.matrixTest->range = kReducedCellRange;
+      } else {
+        summary.matrixTest->result =
+            enumerateMatrices(report, {input, head.errors}, options.matrixRange, mode.comparison);
+        if (mode.comparison == ComparisonMode::Multiplicity)
+          if (auto note = countNote(summary.matrixTest->result->tally.cellPreservingCount, centring, head.cell,
+                                    head.errors))
+            run.notes.add(*note);
+      }
+    });
+  }
 
-  // A deferred test reduces the cell whatever the deck's skipNiggli says.
-  if (deferred || options.skipNiggli == 0) {
-    inPhase(run, "the primitive cell", makePrimitiveCell);
-    inPhase(run, "the Niggli reduction", reduceToNiggli);
-    if (options.skipNiggli == kDeferred) {
-      options.skipNiggli = kDeferredDone;
-      inPhase(run, "the matrix multiplicity test on the reduced cell", enumerateMatrices);
+  // The cell of every later section: the reduced one, once there is one.
+  std::optional<ReducedCell> reduced;
+  if (mode.stage == ReductionStage::TestDeferred || reductionWanted(options)) {
+    const UnitCell primitive =
+        inPhase(run, "the primitive cell", [&] { return makePrimitiveCell(report, input, centring); });
+    summary.primitive = PrimitiveSummary{primitiveMatrixFor(centring), primitive};
+    reduced = inPhase(run, "the Niggli reduction", [&] { return reduceToNiggli(report, primitive); });
+    summary.niggli = reduced;
+    if (auto note = niggliNote(primitive, *reduced)) run.notes.add(*note);
+    if (mode.stage == ReductionStage::TestDeferred) {
+      mode.stage = ReductionStage::DeferredTestDone;
+      summary.matrixTest->result = inPhase(
+          run, "the matrix multiplicity test on the reduced cell", FailingStep::MatrixTestOnReducedCell, head, [&] {
+            return enumerateMatrices(report, {reduced->metric, head.errors}, kReducedCellRange, mode.comparison);
+          });
     }
   }
 
   if (options.skipBuergerTest == 0) {
-    run.writeRecord("('  >>> BUERGER  TEST <<<',/)");
-    options.skipBuergerTest = kBuergerMode;
-    options.skipNiggli = kBuergerRunning;
-    options.matrixRange = 1;
-    inPhase(run, "the Buerger test", enumerateMatrices);
+    report.writeRecord("('  >>> BUERGER  TEST <<<',/)");
+    mode = {ReductionStage::BuergerRunning, ComparisonMode::Buerger};
+    summary.buerger = inPhase(run, "the Buerger test", [&] {
+      return enumerateMatrices(report, {reduced->metric, head.errors}, kReducedCellRange, mode.comparison);
+    });
   }
   stopRun(run);
 }

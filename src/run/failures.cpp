@@ -8,7 +8,7 @@ void failFile(FileOperation operation, std::string fileName, std::string reason)
 }
 
 void failArithmetic(std::string kind, std::string function, std::string detail) {
-  throw ArithmeticFailure{std::move(kind), std::move(function), std::move(detail)};
+  throw ArithmeticFailure{std::move(kind), std::move(function), std::move(detail), {}};
 }
 
 }  // namespace cellan

@@ -1,7 +1,11 @@
-// The program's entry: runs the analysis and turns a failure into its
-// diagnostic and exit status 1, keeping every record already written.
-#include <ostream>
+// The program's entry: answers --help and --version, runs the analysis and
+// turns a failure into its diagnostic and exit status 1, keeping every
+// record already written.
+#include <cstdlib>
+#include <string>
 
+#include "cellan/command_line.hpp"
+#include "cellan/console.hpp"
 #include "cellan/failure.hpp"
 #include "cellan/numeric.hpp"
 #include "cellan/run.hpp"
@@ -33,49 +37,95 @@ int errorNumber(FileOperation operation) {
   return 1000;
 }
 
-void reportFileFailure(std::ostream& err, const FileFailure& f) {
-  err << "\nrun-time error " << errorNumber(f.operation) << ": " << operationName(f.operation) << "(" << f.fileName
-      << ")\n- " << f.reason << "\n";
+std::string fileFailureText(const FileFailure& f) {
+  return "\nrun-time error " + std::to_string(errorNumber(f.operation)) + ": " + operationName(f.operation) + "(" +
+         f.fileName + ")\n- " + f.reason + "\n";
 }
 
-void reportArithmeticFailure(std::ostream& err, const ArithmeticFailure& f, const char* phase) {
-  err << "\nrun-time error 2001: arithmetic failure: " << f.kind;
-  if (!f.function.empty()) err << " in " << f.function;
-  err << "\n- ";
-  if (!f.detail.empty()) err << f.detail << ", ";
-  err << "in " << phase << "\n";
+std::string arithmeticFailureText(const ArithmeticFailure& f, const char* phase) {
+  std::string text = "\nrun-time error 2001: arithmetic failure: " + f.kind;
+  if (!f.function.empty()) text += " in " + f.function;
+  text += "\n- ";
+  if (!f.detail.empty()) text += f.detail + ", ";
+  text += std::string("in ") + phase + "\n";
+  if (!f.deckCause.empty()) text += "- " + f.deckCause + "\n";
+  return text;
 }
 
 // After a failure both files are closed as at a normal stop, so every record
 // written so far reaches the report.
-void closeAfterFailure(Run& run, std::ostream& out, std::ostream& err) {
-  out << std::flush;
+void closeAfterFailure(Run& run) {
   try {
     run.report.close();
   } catch (const FileFailure& f) {
-    reportFileFailure(err, f);
+    run.diagnostics.write(fileFailureText(f));
   }
   run.deck.close();
 }
 
-}  // namespace
-
-int runProgram(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err) {
-  Run run(arguments, in, out, err);
+int analyse(const std::vector<std::string>& fileNames, const std::string& summaryPath, Terminal terminal) {
+  Run run(fileNames, std::move(terminal));
+  const bool notes = !notesSilenced(std::getenv("CELLAN_NOTES"));
+  RunSummary& summary = run.summary;
+  // The diagnostic goes to standard error after the notes, and into the
+  // summary without its empty first line.
+  auto fail = [&](const std::string& diagnostic, FailureSummary failure) {
+    if (notes) writeNotes(run.diagnostics, run.notes);
+    run.diagnostics.write(diagnostic);
+    failure.message = diagnostic.substr(diagnostic.find('\n', 1) + 1);
+    summary.end = RunEnd::Failure;
+    summary.failure = std::move(failure);
+    closeAfterFailure(run);
+  };
   try {
     runAnalysis(run);
-    return 0;
+    if (notes) writeNotes(run.diagnostics, run.notes);
   } catch (const FileFailure& f) {
-    out << std::flush;
-    reportFileFailure(err, f);
-    closeAfterFailure(run, out, err);
+    fail(fileFailureText(f), {operationName(f.operation), "", run.phase, ""});
   } catch (const ArithmeticFailure& f) {
-    out << std::flush;
-    reportArithmeticFailure(err, f, run.phase);
-    closeAfterFailure(run, out, err);
+    fail(arithmeticFailureText(f, run.phase), {f.kind, f.function, run.phase, ""});
   }
-  err << std::flush;
+  int status = summary.end == RunEnd::Failure ? 1 : 0;
+  if (!summaryPath.empty()) {
+    summary.deckLines = run.deck.lines();
+    summary.notes = run.notes.texts();
+    if (summary.head && summary.tail) summary.lattice = latticeOfDeck(*summary.head, *summary.tail);
+    try {
+      writeSummaryFile(summaryPath, summaryJson(summary), run.deck.name(), run.report.name());
+    } catch (const FileFailure& f) {
+      run.diagnostics.write(fileFailureText(f));
+      status = 1;
+    }
+  }
+  run.diagnostics.flush();
+  return status;
+}
+
+}  // namespace
+
+int runProgram(const std::vector<std::string>& arguments, Terminal terminal) {
+  const CommandLine commandLine = parseCommandLine(arguments);
+  switch (commandLine.request) {
+    case Request::Analysis:
+      return analyse(commandLine.fileNames, commandLine.summaryPath, std::move(terminal));
+    case Request::Help:
+      terminal.out.write(usageText());
+      terminal.out.flush();
+      return 0;
+    case Request::Version:
+      terminal.out.write(versionText());
+      terminal.out.flush();
+      return 0;
+    case Request::Misuse:
+      terminal.err.write(misuseText(commandLine));
+      terminal.err.flush();
+      return 1;
+  }
   return 1;
+}
+
+int runProgram(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err) {
+  return runProgram(arguments, streamTerminal(in, out, err));
 }
 
 }  // namespace cellan

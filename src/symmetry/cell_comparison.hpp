@@ -1,11 +1,9 @@
-// The comparison of one transformed cell with the reference cell, shared by
-// the per-matrix operation and the enumeration's shortcut.
+// The comparison rule shared by the per-matrix operation and the
+// enumeration's shortcut.
 #pragma once
 
-#include <cmath>
-
+#include "cellan/lattice_symmetry.hpp"
 #include "cellan/numeric.hpp"
-#include "cellan/run.hpp"
 
 namespace cellan::detail {
 
@@ -18,13 +16,9 @@ inline bool withinError(int parameter, float reference, float transformed, float
   return widen(error) >= difference;
 }
 
-// The differences, the two scores and the deviation of `transformedCell`
-// against the reference cell, into `comparison`; writes no record.
-void scoreTransformedCell(RunState& s);
-
-// Scores the transformed cell, then writes the block of a matrix that leaves
-// the cell (multiplicity mode) or the axes (Buerger mode) unchanged and
-// counts it.
-void judgeTransformedCell(Run& run);
+// Compares the cell of `trial` with the reference, writes the block of a
+// matching matrix and counts it.
+void judgeTransformedCell(ReportFile& report, const SymmetryReference& reference, const Matrix3& trial,
+                          const TransformedCell& transformed, ComparisonMode mode, SymmetryTally& tally);
 
 }  // namespace cellan::detail

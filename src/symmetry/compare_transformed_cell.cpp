@@ -1,23 +1,16 @@
-#include <cmath>
-
 #include "cell_comparison.hpp"
 
 namespace cellan {
-namespace detail {
 
-void scoreTransformedCell(RunState& s) {
-  const TransformedCell& t = s.transformedCell;
-  const CellErrors& e = s.toleranceErrors;
-  CellComparison& cmp = s.comparison;
-  cmp.matchCount = 0;
-  cmp.axisScore = 0;
-
-  const float reference[6] = {s.cell.a, s.cell.b, s.cell.c, s.cellAnglesDeg[0], s.cellAnglesDeg[1], s.cellAnglesDeg[2]};
+CellComparison compareCells(const CellMetric& reference, const TransformedCell& t, const CellErrors& e) {
+  CellComparison cmp;
+  const UnitCell& r = reference.cell;
+  const float references[6] = {r.a, r.b, r.c, r.alpha, r.beta, r.gamma};
   const float transformed[6] = {t.a, t.b, t.c, t.alpha, t.beta, t.gamma};
   const float errors[6] = {e.a, e.b, e.c, e.alpha, e.beta, e.gamma};
   for (int p = 0; p < 6; ++p) {
-    cmp.differences[p] = store(fabs(widen(reference[p]) - widen(transformed[p])));
-    if (withinError(p, reference[p], transformed[p], errors[p])) {
+    cmp.differences[p] = store(fabs(widen(references[p]) - widen(transformed[p])));
+    if (detail::withinError(p, references[p], transformed[p], errors[p])) {
       ++cmp.matchCount;
       if (p < 3) ++cmp.axisScore;
     }
@@ -31,45 +24,49 @@ void scoreTransformedCell(RunState& s) {
 
   cmp.deviation = store((fabs(widen(t.alpha) - Wide(90)) + fabs(widen(t.beta) - Wide(90))) +
                         fabs(widen(t.gamma) - Wide(90)));
+  return cmp;
 }
+
+namespace detail {
+namespace {
 
 // The heading, then the matrix row by row with the new lengths beside row 1
 // and the new angles beside row 2.
-static void writeMatrixBlock(Run& run, const char* heading) {
-  const auto& m = run.state.trialMatrix.m;
-  const TransformedCell& t = run.state.transformedCell;
+void writeMatrixBlock(ReportFile& report, const char* heading, const Matrix3& trial, const TransformedCell& t) {
+  const auto& m = trial.m;
   constexpr const char* kBlockRow = "(3X,F5.2,3X,F5.2,3X,F5.2,10X,F10.4,3X,F10.4,3X,F10.4)";
-  run.writeRecord(heading);
-  run.writeRecord(kBlockRow, {m[0][0], m[0][1], m[0][2], t.a, t.b, t.c});
-  run.writeRecord(kBlockRow, {m[1][0], m[1][1], m[1][2], t.alpha, t.beta, t.gamma});
-  run.writeRecord("(3X,F5.2,3X,F5.2,3X,F5.2)", {m[2][0], m[2][1], m[2][2]});
+  report.writeRecord(heading);
+  report.writeRecord(kBlockRow, {m[0][0], m[0][1], m[0][2], t.a, t.b, t.c});
+  report.writeRecord(kBlockRow, {m[1][0], m[1][1], m[1][2], t.alpha, t.beta, t.gamma});
+  report.writeRecord("(3X,F5.2,3X,F5.2,3X,F5.2)", {m[2][0], m[2][1], m[2][2]});
 }
 
-void judgeTransformedCell(Run& run) {
-  RunState& s = run.state;
-  scoreTransformedCell(s);
-  const TransformedCell& t = s.transformedCell;
-  const CellComparison& cmp = s.comparison;
-  const float transformed[6] = {t.a, t.b, t.c, t.alpha, t.beta, t.gamma};
+}  // namespace
 
-  const bool buergerMode = s.options.skipBuergerTest == 8;
-  if (cmp.matchCount == 6 && !buergerMode) {
-    writeMatrixBlock(run, "(' THE FOLLOWING MATRIX LEAVE THE CELL UNCHANGED ')");
-    for (int p = 0; p < 6; ++p) s.meanCellSums[p] = store(widen(s.meanCellSums[p]) + widen(transformed[p]));
-    ++s.cellPreservingCount;
+void judgeTransformedCell(ReportFile& report, const SymmetryReference& reference, const Matrix3& trial,
+                          const TransformedCell& t, ComparisonMode mode, SymmetryTally& tally) {
+  const CellComparison cmp = compareCells(reference.metric, t, reference.errors);
+  const float transformed[6] = {t.a, t.b, t.c, t.alpha, t.beta, t.gamma};
+  if (mode == ComparisonMode::Multiplicity && leavesCellUnchanged(cmp)) {
+    writeMatrixBlock(report, "(' THE FOLLOWING MATRIX LEAVE THE CELL UNCHANGED ')", trial, t);
+    for (int p = 0; p < 6; ++p) tally.meanCellSums[p] = store(widen(tally.meanCellSums[p]) + widen(transformed[p]));
+    ++tally.cellPreservingCount;
+    tally.matches.push_back({trial, t, cmp.deviation});
   }
-  if (cmp.axisScore == 5 && buergerMode) {
-    writeMatrixBlock(run, "(' THE FOLLOWING MATRIX LEAVE THE AXES UNCHANGED ')");
-    run.writeRecord("(' THE DEVIATION OF THIS CELL IS ',F6.2,'DEGREES')", {cmp.deviation});
-    ++s.axisPreservingCount;
+  if (mode == ComparisonMode::Buerger && leavesAxesUnchanged(cmp)) {
+    writeMatrixBlock(report, "(' THE FOLLOWING MATRIX LEAVE THE AXES UNCHANGED ')", trial, t);
+    report.writeRecord("(' THE DEVIATION OF THIS CELL IS ',F6.2,'DEGREES')", {cmp.deviation});
+    ++tally.axisPreservingCount;
+    tally.matches.push_back({trial, t, cmp.deviation});
   }
 }
 
 }  // namespace detail
 
-void compareTransformedCell(Run& run) {
-  transformCell(run.state, run.state.trialMatrix, SumGrouping::Comparison);
-  detail::judgeTransformedCell(run);
+void compareTransformedCell(ReportFile& report, const SymmetryReference& reference, const Matrix3& trial,
+                            ComparisonMode mode, SymmetryTally& tally) {
+  const TransformedCell t = transformCell(reference.metric, trial, SumGrouping::Comparison);
+  detail::judgeTransformedCell(report, reference, trial, t, mode, tally);
 }
 
 }  // namespace cellan

@@ -1,38 +1,29 @@
-// The matrix multiplicity test on the current cell, or its deferral to the
-// reduced cell when the range or an angle would make it too long.
-#include <cmath>
-
-#include "cellan/numeric.hpp"
-#include "cellan/run.hpp"
+// The matrix multiplicity test's heading and its deferral to the reduced
+// cell when the range or an angle would make it too long.
+#include "cellan/lattice_symmetry.hpp"
+#include "cellan/separator.hpp"
 
 namespace cellan {
 
-bool runMatrixTest(Run& run) {
-  RunState& s = run.state;
-  RunOptions& o = s.options;
-  if (o.skipMatrixTest != 0) return false;
-  writeSeparator(run);
-  run.writeRecord("('  >>>  MATRIX MULTIPLICITY TEST <<<',/)");
+bool matrixTestIsDeferred(std::int32_t range, const UnitCell& cell) {
+  const float angles[3] = {cell.alpha, cell.beta, cell.gamma};
+  for (float angle : angles)
+    if (angle > 140.0f || angle < 30.0f) return true;
+  return range > 2;
+}
 
-  const auto& deg = s.cellAnglesDeg;
-  if (deg[0] > 140.0f || deg[1] > 140.0f || deg[2] > 140.0f || deg[0] < 30.0f || deg[1] < 30.0f || deg[2] < 30.0f)
-    o.matrixRange = 3;
-  if (o.matrixRange > 2) {
-    o.skipNiggli = 8;
-    run.writeRecord("(80X)");
-    run.writeRecord("(' THE CALCULATION OF THE MATRIX MULTIPLICITY NEEDS ')");
-    run.writeRecord("(' TOO MUCH TIME FROM YOUR CELL ')");
-    run.writeRecord("(' THE PROGRAM CALCULATES FIRST THE NIGGLI CELL ')");
-    run.writeRecord("(' ON WHICH IT PERFORMS THE FOLLOWING CALCULATIONS ')");
-    run.writeRecord("(80X)");
-    o.matrixRange = 1;
-    return true;
-  }
-  s.cosAlpha = store(cos(widen(s.cell.alpha)));
-  s.cosBeta = store(cos(widen(s.cell.beta)));
-  s.cosGamma = store(cos(widen(s.cell.gamma)));
-  enumerateMatrices(run);
-  return false;
+void writeMatrixTestHeading(ReportFile& report) {
+  writeSeparator(report);
+  report.writeRecord("('  >>>  MATRIX MULTIPLICITY TEST <<<',/)");
+}
+
+void writeDeferralNotice(ReportFile& report) {
+  report.writeRecord("(80X)");
+  report.writeRecord("(' THE CALCULATION OF THE MATRIX MULTIPLICITY NEEDS ')");
+  report.writeRecord("(' TOO MUCH TIME FROM YOUR CELL ')");
+  report.writeRecord("(' THE PROGRAM CALCULATES FIRST THE NIGGLI CELL ')");
+  report.writeRecord("(' ON WHICH IT PERFORMS THE FOLLOWING CALCULATIONS ')");
+  report.writeRecord("(80X)");
 }
 
 }  // namespace cellan

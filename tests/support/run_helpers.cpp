@@ -119,6 +119,19 @@ RunResult runBinary(const std::string& dir, const std::string& stdinText, const 
   return r;
 }
 
+std::string withoutNotes(const std::string& diagnostics) {
+  std::string rest;
+  size_t start = 0;
+  while (start < diagnostics.size()) {
+    const size_t end = diagnostics.find('\n', start);
+    const std::string line = diagnostics.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
+    if (!line.starts_with("cellan: note: ")) rest += line;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return rest;
+}
+
 std::vector<std::string> reportRecords(const std::string& report) {
   std::vector<std::string> records;
   size_t start = 0;

@@ -56,6 +56,10 @@ struct ProcessConditions {
 RunResult runBinary(const std::string& dir, const std::string& stdinText, const std::vector<std::string>& arguments,
                     const std::string& reportName, const ProcessConditions& conditions);
 
+// Standard error without its note lines ("cellan: note: ..."): what is left
+// of a run that completes is empty.
+std::string withoutNotes(const std::string& diagnostics);
+
 // Records of a report, split at CR LF, without the line ends.
 std::vector<std::string> reportRecords(const std::string& report);
 

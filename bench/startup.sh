@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Start-up of the built program against a bare C++ process, paired in one run.
+#
+#   bench/startup.sh BUILD_DIR [ROUNDS]
+#
+# The baseline is a C++ `int main(){std::puts("hello");}` built with the
+# compiler and the flags of BUILD_DIR's build type and the numeric flags,
+# linked dynamically (the default).
+# Beside it: the worst-case whole run (an F cube, every phase, matrix range 2,
+# limits 9 9 9, d threshold 0.6, Mo K-alpha1, the primitive F cell as the
+# user matrix) and a run whose cell is rejected after 12 deck lines (the
+# shortest complete run), replacing the report of the run before, and the
+# same writing a new report and writing to /dev/null: on ext4 a report that
+# is emptied and written again is flushed to the disk when it is closed
+# (auto_da_alloc), which costs wall time but no CPU. Prints median wall time, CPU time and minor page
+# faults with their ratios to hello, then the instruction counts.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+rounds=${2:-400}
+here=$(cd "$(dirname "$0")" && pwd)
+cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+cxx=$(cache CMAKE_CXX_COMPILER)
+type=$(cache CMAKE_BUILD_TYPE | tr '[:lower:]' '[:upper:]')
+flags="$(cache CMAKE_CXX_FLAGS) $(cache "CMAKE_CXX_FLAGS_${type:-RELEASE}")"
+work=$(mktemp -d "${TMPDIR:-/tmp}/cellan-startup-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+printf '#include <cstdio>\nint main(){std::puts("hello");}\n' >"$work/hello.cpp"
+# shellcheck disable=SC2086
+"$cxx" $flags -ffp-contract=off -fno-fast-math -o "$work/hello" "$work/hello.cpp"
+"$cxx" -O2 -o "$work/pairing" "$here/startup_pairing.cpp"
+
+deck() {  # $1: columns 11-20 of line 8 (axis a)
+  cat <<DECK
+SILICON, F CUBE, EVERY PHASE AT MATRIX RANGE 2 (THE LONGEST REPORT)
+SWITCH 1: 0 = REFLECTION LIST                                        0
+SWITCH 2: 0 = TRANSFORM BY THE MATRIX OF LINES 21-23                 0
+SWITCH 3: 0 = MATRIX MULTIPLICITY TEST                               0
+SWITCH 4: 0 = PRIMITIVE AND NIGGLI CELL                              0
+SWITCH 5: 0 = BUERGER TEST                                           0
+MATRIX RANGE (LARGEST ENTRY)                                         2
+A B C     $1            5.430700            5.430700
+ANGLES     90.000000           90.000000           90.000000
+ERRORS ON THE CELL PARAMETERS:
+ERR ABC     0.001000            0.001000            0.001000
+ERR ANG     0.050000            0.050000            0.050000
+HKL MAX     9            9            9            0.600000
+WAVELENGTH (MO K-ALPHA1)                                    0.710700
+ERROR ON THETA (DEGREES)                                    0.0100
+CENTRING: 1 P, 2 C, 3 I, 4 F                                         4
+FREE LINE
+FREE LINE
+USER MATRIX: THE PRIMITIVE CELL OF THE F LATTICE
+FREE LINE
+ROW 1           0.00                0.50                0.50
+ROW 2           0.50                0.00                0.50
+ROW 3           0.50                0.50                0.00
+DECK
+}
+deck "  5.430700" >"$work/worst.deck"
+deck "  0.500000" >"$work/rejected.deck"
+printf '\n\n' >"$work/answers"
+
+"$work/pairing" "$rounds" "$work" "$work/answers" \
+  -- "hello (dynamic C++)" "$work/hello" \
+  -- "cellan worst case" "$build/cellan" worst.deck worst.report \
+  -- "cellan rejected cell" "$build/cellan" rejected.deck rejected.report \
+  -- "  same, new report" +new.report "$build/cellan" rejected.deck new.report \
+  -- "  same, report /dev/null" "$build/cellan" rejected.deck /dev/null
+
+# Instructions executed, counted by callgrind (no hardware counters needed).
+if command -v valgrind >/dev/null; then
+  count() {
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" <"$work/answers" 2>&1 >/dev/null |
+      sed -n 's/.*Collected : *\([0-9]*\).*/\1/p'
+  }
+  cd "$work"
+  printf '\ninstructions: hello %s, worst case %s, rejected cell %s\n' \
+    "$(count ./hello)" "$(count "$build/cellan" worst.deck worst.report)" \
+    "$(count "$build/cellan" rejected.deck rejected.report)"
+fi

@@ -1,0 +1,59 @@
+// Changes of basis of a lattice. Row i of a matrix gives new axis
+// i = M(i,1)*a + M(i,2)*b + M(i,3)*c, the convention of the deck's user
+// matrix; the product P*Q is "first Q, then P in Q's new axes".
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "cellan/lattice/cell.hpp"
+
+namespace cellan::lattice {
+
+struct IntMatrix {
+  std::array<std::array<int, 3>, 3> m{};
+
+  static IntMatrix identity() { return {{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}}; }
+  friend bool operator==(const IntMatrix&, const IntMatrix&) = default;
+};
+
+IntMatrix operator*(const IntMatrix& p, const IntMatrix& q);
+int determinant(const IntMatrix& matrix);
+
+// Entries numerator(i,j) / denominator. Kept in lowest terms with a
+// positive denominator, so that equal matrices compare equal; the
+// centrings need denominators 2 (C, I, F) and 3 (R on hexagonal axes).
+struct RationalMatrix {
+  std::array<std::array<int, 3>, 3> numerator{};
+  int denominator = 1;
+
+  friend bool operator==(const RationalMatrix&, const RationalMatrix&) = default;
+};
+
+RationalMatrix rationalOf(const IntMatrix& matrix);
+RationalMatrix lowestTerms(RationalMatrix matrix);
+RationalMatrix operator*(const RationalMatrix& p, const RationalMatrix& q);
+
+struct Fraction {
+  long numerator = 0;
+  long denominator = 1;
+  friend bool operator==(const Fraction&, const Fraction&) = default;
+};
+Fraction determinant(const RationalMatrix& matrix);  // in lowest terms
+
+// Entry (i, j) as a double.
+double entry(const RationalMatrix& matrix, int i, int j);
+
+// The metric of the new axes, G' = M G M^T.
+G6 transformed(const G6& form, const IntMatrix& matrix);
+G6 transformed(const G6& form, const RationalMatrix& matrix);
+Cell transformed(const Cell& cell, const RationalMatrix& matrix);
+
+// The deck's centring codes.
+enum class Centring : int { P = 1, C = 2, I = 3, F = 4 };
+
+// The primitive axes the program takes for a centred cell: C (a+b)/2, b, c;
+// I a, b, (a+b+c)/2; F (a+b)/2, (b+c)/2, (a-b)/2; P the identity.
+RationalMatrix primitiveFromCentred(Centring centring);
+
+}  // namespace cellan::lattice

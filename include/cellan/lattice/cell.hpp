@@ -1,0 +1,27 @@
+// The lattice as the crystallographic libraries see it, in double precision:
+// a cell by its six parameters and the same metric as the G6 form of
+// Krivy & Gruber (1976). Nothing here takes part in the report, whose
+// arithmetic follows the single-precision rules of numeric.hpp.
+#pragma once
+
+namespace cellan::lattice {
+
+// Lengths in angstrom, angles in degrees, for the whole life of a value.
+struct Cell {
+  double a = 0, b = 0, c = 0;
+  double alpha = 0, beta = 0, gamma = 0;
+};
+
+// The metric in the order of Krivy & Gruber (1976):
+//    a.a  b.b  c.c  2b.c  2a.c  2a.b
+struct G6 {
+  double A = 0, B = 0, C = 0, xi = 0, eta = 0, zeta = 0;
+};
+
+G6 g6Of(const Cell& cell);
+Cell cellOf(const G6& form);
+
+// sqrt(det G); 0 for a flat or impossible form.
+double volumeOf(const G6& form);
+
+}  // namespace cellan::lattice

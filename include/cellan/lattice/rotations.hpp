@@ -1,0 +1,50 @@
+// The proper rotations of a lattice within the deck's errors on the cell
+// parameters: the determinant +1 integer matrices that leave the cell's six
+// parameters unchanged within those errors.
+#pragma once
+
+#include <vector>
+
+#include "cellan/lattice/basis_change.hpp"
+#include "cellan/lattice/cell.hpp"
+
+namespace cellan::lattice {
+
+// Errors of a, b, c in angstrom and of alpha, beta, gamma in degrees. A
+// parameter matches when |difference| <= its error.
+struct ParameterErrors {
+  double a = 0, b = 0, c = 0;
+  double alpha = 0, beta = 0, gamma = 0;
+};
+
+// The matrices of determinant +1 with entries -range..range, in
+// lexicographic order of their rows: 3480 for range 1, 67704 for range 2,
+// none for any other range (the matrix test's range 0 tests nothing).
+const std::vector<IntMatrix>& rotationCandidates(int range);
+
+// Whether the axes M(a, b, c) have the six parameters of the cell within
+// the errors.
+bool preservesCell(const Cell& cell, const IntMatrix& matrix, const ParameterErrors& errors);
+
+// The candidates of the range that preserve the given cell as it is (no
+// reduction): what the matrix multiplicity test counts on a cell.
+std::vector<IntMatrix> cellPreservingMatrices(const Cell& cell, const ParameterErrors& errors, int range = 1);
+int cellPreservingCount(const Cell& cell, const ParameterErrors& errors, int range = 1);
+
+// The rotation group of the lattice of a Niggli (or Buerger) reduced cell:
+// on such a cell every lattice rotation has entries -1..1 (checked against
+// cctbx's lattice symmetry by the cross-check), so the group is found among
+// the 3480 candidates. When the matrices that match within the errors do not
+// form a group of a lattice holohedry (errors that tolerate some of a higher
+// symmetry's rotations but not all), the group is the largest holohedry
+// group (1, 2, 4, 6, 8, 12 or 24 rotations) that lies wholly among them, and
+// of equally large ones the one whose worst matrix departs least from the
+// cell in units of the errors: the symmetry that the errors tolerate as a
+// whole.
+struct RotationGroup {
+  std::vector<IntMatrix> rotations;  // in the reduced cell's axes, in the candidates' order
+  int matchedWithinErrors = 0;       // matrices that match, group or not
+};
+RotationGroup latticeRotationGroup(const Cell& reduced, const ParameterErrors& errors);
+
+}  // namespace cellan::lattice

@@ -1,0 +1,37 @@
+// Notes: advice that does not end the run. They go to standard error, one
+// line each, behind "cellan: note: ", after the run or before a failure's
+// diagnostic; they never change the report, the console output or the exit
+// status. CELLAN_NOTES=off silences them, for callers that treat any output
+// on standard error as a failure.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cellan {
+
+class TextSink;
+
+class Notes {
+ public:
+  void add(std::string text) { texts_.push_back(std::move(text)); }
+  void add(const std::vector<std::string>& texts) { texts_.insert(texts_.end(), texts.begin(), texts.end()); }
+  const std::vector<std::string>& texts() const { return texts_; }
+
+ private:
+  std::vector<std::string> texts_;
+};
+
+// Whether the environment's CELLAN_NOTES value (null when unset) silences
+// the notes.
+bool notesSilenced(const char* setting);
+
+void writeNotes(TextSink& err, const Notes& notes);
+
+// A real as a note shows it: the shortest decimal text that reads back as
+// the same float.
+std::string noteNumber(float value);
+
+}  // namespace cellan

@@ -1,0 +1,49 @@
+// The reflection listing: the allowed hkl of the index box with d above
+// the threshold, sorted by decreasing d, with their Bragg angles, in groups
+// of equal d.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "cellan/deck.hpp"
+#include "cellan/files.hpp"
+#include "cellan/geometry.hpp"
+
+namespace cellan {
+
+struct Reflection {
+  std::int32_t h = 0, k = 0, l = 0;
+  float q = 0;      // 1/d^2
+  float d = 0;      // angstrom
+  float theta = 0;  // degrees, set by the listing
+  std::int32_t group = 0;  // the listing's equal-d group, from 1; 0 for an entry it skips
+};
+
+inline constexpr int kReflectionCapacity = 2000;
+
+// The stored reflections in slots 0 .. count-1.
+struct ReflectionList {
+  std::array<Reflection, kReflectionCapacity> entries{};
+  std::int32_t count = 0;
+  bool cut = false;  // a 2001st reflection would have been stored
+};
+
+// The listing treats a centring code outside 1 to 4 as primitive, and so
+// does every later phase of a run in which the listing ran: the primitive
+// cell then takes the identity matrix instead of no matrix at all.
+std::int32_t centringAfterListing(std::int32_t centring);
+
+// The section heading, then the reflections of the box in h, k, l order.
+ReflectionList generateReflections(ReportFile& report, const UnitCell& cell, const ReciprocalCell& reciprocal,
+                                   const ListingLimits& limits, std::int32_t centring);
+
+// The listing groups neighbours whose Bragg angles differ by less than
+// twice the deck's error on theta.
+float thetaWindow(float thetaError);
+
+// Sorts the reflections by decreasing d, computes their Bragg angles and
+// writes them in groups; returns the table as listed.
+ReflectionList listReflections(ReportFile& report, ReflectionList reflections, float wavelength, float thetaWindow);
+
+}  // namespace cellan

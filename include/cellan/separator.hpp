@@ -1,0 +1,12 @@
+// The section separator of the report.
+#pragma once
+
+#include "cellan/files.hpp"
+
+namespace cellan {
+
+// An empty record, one blank, 78 asterisks and one blank, and another empty
+// record.
+void writeSeparator(ReportFile& report);
+
+}  // namespace cellan

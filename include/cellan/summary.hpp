@@ -1,0 +1,72 @@
+// The summary of a run: every value the run computed, as the stored floats,
+// for the JSON file that scripts read instead of the report's columns.
+// The driver fills it as the phases return; nothing in it steers the run.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cellan/deck.hpp"
+#include "cellan/geometry.hpp"
+#include "cellan/lattice/bravais.hpp"
+#include "cellan/lattice_symmetry.hpp"
+#include "cellan/reduction.hpp"
+#include "cellan/reflections.hpp"
+
+namespace cellan {
+
+struct MatrixTestSummary {
+  bool deferred = false;  // run on the reduced cell with range 1
+  std::int32_t range = 0;
+  ComparisonMode mode = ComparisonMode::Multiplicity;
+  std::optional<SymmetryResult> result;  // none while the deferred test waits, or when it failed
+};
+
+struct PrimitiveSummary {
+  std::optional<Matrix3> matrix;  // none for a centring code outside 1 to 4
+  UnitCell cell;                  // the cell the reduction starts from
+};
+
+enum class RunEnd { Normal, Rejected, Failure };
+
+struct FailureSummary {
+  std::string kind;      // "OPEN", "READ", "WRITE", or the arithmetic failure's kind
+  std::string function;  // the elementary function, where there is one
+  std::string phase;
+  std::string message;   // the diagnostic's text after its first line
+};
+
+struct RunSummary {
+  std::vector<std::string> deckLines;
+  std::optional<DeckHead> head;
+  std::optional<DeckTail> tail;
+  std::optional<CellGeometry> geometry;
+  std::optional<ReflectionList> reflections;  // as listed
+  std::optional<TransformedCell> userMatrixCell;
+  std::optional<MatrixTestSummary> matrixTest;
+  std::optional<PrimitiveSummary> primitive;
+  std::optional<ReducedCell> niggli;
+  std::optional<SymmetryResult> buerger;
+  // The Bravais lattice of the deck's cell and centring within its errors,
+  // in double precision (lattice/); a code outside 1 to 4 counts as P.
+  std::optional<lattice::BravaisLattice> lattice;
+  std::vector<std::string> notes;
+  RunEnd end = RunEnd::Normal;
+  std::optional<FailureSummary> failure;
+};
+
+// The lattice of a summary's deck, when its cell was read and accepted.
+std::optional<lattice::BravaisLattice> latticeOfDeck(const DeckHead& head, const DeckTail& tail);
+
+// The summary as a JSON document.
+std::string summaryJson(const RunSummary& summary);
+
+// Writes `text` to `path` whole or not at all; a failure, or a path that
+// names the deck or the report, is a WRITE failure of `path`.
+void writeSummaryFile(const std::string& path, std::string_view text, const std::string& deck,
+                      const std::string& report);
+
+}  // namespace cellan

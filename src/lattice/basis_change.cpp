@@ -1,0 +1,128 @@
+// Integer and rational changes of basis and the metric they give.
+#include "cellan/lattice/basis_change.hpp"
+
+#include <cstdlib>
+#include <numeric>
+
+namespace cellan::lattice {
+
+namespace {
+
+using Metric = std::array<std::array<double, 3>, 3>;
+
+Metric metricOf(const G6& g) {
+  return {{{g.A, g.zeta / 2, g.eta / 2}, {g.zeta / 2, g.B, g.xi / 2}, {g.eta / 2, g.xi / 2, g.C}}};
+}
+
+// G' = M G M^T for real rows M.
+G6 transformedBy(const G6& form, const std::array<std::array<double, 3>, 3>& m) {
+  const Metric g = metricOf(form);
+  Metric mg{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) mg[i][j] += m[i][k] * g[k][j];
+  Metric out{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) out[i][j] += mg[i][k] * m[j][k];
+  return {out[0][0], out[1][1], out[2][2], 2 * out[1][2], 2 * out[0][2], 2 * out[0][1]};
+}
+
+long determinantOf(const std::array<std::array<int, 3>, 3>& m) {
+  return long{m[0][0]} * (long{m[1][1]} * m[2][2] - long{m[1][2]} * m[2][1]) -
+         long{m[0][1]} * (long{m[1][0]} * m[2][2] - long{m[1][2]} * m[2][0]) +
+         long{m[0][2]} * (long{m[1][0]} * m[2][1] - long{m[1][1]} * m[2][0]);
+}
+
+}  // namespace
+
+IntMatrix operator*(const IntMatrix& p, const IntMatrix& q) {
+  IntMatrix out;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      int sum = 0;
+      for (int k = 0; k < 3; ++k) sum += p.m[i][k] * q.m[k][j];
+      out.m[i][j] = sum;
+    }
+  return out;
+}
+
+int determinant(const IntMatrix& matrix) { return static_cast<int>(determinantOf(matrix.m)); }
+
+RationalMatrix rationalOf(const IntMatrix& matrix) { return {matrix.m, 1}; }
+
+RationalMatrix lowestTerms(RationalMatrix r) {
+  if (r.denominator < 0) {
+    r.denominator = -r.denominator;
+    for (auto& row : r.numerator)
+      for (int& x : row) x = -x;
+  }
+  int common = r.denominator;
+  for (const auto& row : r.numerator)
+    for (int x : row) common = std::gcd(common, x);
+  if (common > 1) {
+    r.denominator /= common;
+    for (auto& row : r.numerator)
+      for (int& x : row) x /= common;
+  }
+  return r;
+}
+
+RationalMatrix operator*(const RationalMatrix& p, const RationalMatrix& q) {
+  RationalMatrix out;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      int sum = 0;
+      for (int k = 0; k < 3; ++k) sum += p.numerator[i][k] * q.numerator[k][j];
+      out.numerator[i][j] = sum;
+    }
+  out.denominator = p.denominator * q.denominator;
+  return lowestTerms(out);
+}
+
+Fraction determinant(const RationalMatrix& matrix) {
+  long num = determinantOf(matrix.numerator);
+  long den = long{matrix.denominator} * matrix.denominator * matrix.denominator;
+  const long common = std::gcd(num, den);
+  if (common > 1) {
+    num /= common;
+    den /= common;
+  }
+  return {num, den};
+}
+
+double entry(const RationalMatrix& matrix, int i, int j) {
+  return static_cast<double>(matrix.numerator[i][j]) / matrix.denominator;
+}
+
+G6 transformed(const G6& form, const IntMatrix& matrix) {
+  std::array<std::array<double, 3>, 3> m{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) m[i][j] = matrix.m[i][j];
+  return transformedBy(form, m);
+}
+
+G6 transformed(const G6& form, const RationalMatrix& matrix) {
+  std::array<std::array<double, 3>, 3> m{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) m[i][j] = entry(matrix, i, j);
+  return transformedBy(form, m);
+}
+
+Cell transformed(const Cell& cell, const RationalMatrix& matrix) { return cellOf(transformed(g6Of(cell), matrix)); }
+
+RationalMatrix primitiveFromCentred(Centring centring) {
+  switch (centring) {
+    case Centring::C:
+      return {{{{1, 1, 0}, {0, 2, 0}, {0, 0, 2}}}, 2};
+    case Centring::I:
+      return {{{{2, 0, 0}, {0, 2, 0}, {1, 1, 1}}}, 2};
+    case Centring::F:
+      return {{{{1, 1, 0}, {0, 1, 1}, {1, -1, 0}}}, 2};
+    case Centring::P:
+      break;
+  }
+  return rationalOf(IntMatrix::identity());
+}
+
+}  // namespace cellan::lattice

@@ -1,0 +1,454 @@
+// The Bravais lattice and its conventional cell from the lattice's rotation
+// group. The conventional axes of every type lie along rotation axes or in
+// the plane perpendicular to the principal one (International Tables A,
+// 2.1.3 and Table 3.1.2.2), and each is the shortest lattice vector in its
+// direction; the number of lattice points in the cell they span, its
+// determinant in a primitive basis, and the centring translations then name
+// the type. A rotation g with g(basis) = R basis moves the lattice vector
+// x.basis to (x R).basis, so its axis is the integer row x with x R = x.
+#include "cellan/lattice/bravais.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
+#include <optional>
+#include <set>
+
+namespace cellan::lattice {
+
+namespace {
+
+using Vector = std::array<int, 3>;  // a lattice vector in the Niggli axes
+
+Vector times(const Vector& x, const IntMatrix& r) {  // x R
+  Vector out{};
+  for (int j = 0; j < 3; ++j) out[j] = x[0] * r.m[0][j] + x[1] * r.m[1][j] + x[2] * r.m[2][j];
+  return out;
+}
+
+Vector cross(const Vector& x, const Vector& y) {
+  return {x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0]};
+}
+
+Vector primitiveOf(Vector x) {  // x divided by the gcd of its entries
+  const int g = std::gcd(std::gcd(x[0], x[1]), x[2]);
+  if (g > 1)
+    for (int& v : x) v /= g;
+  return x;
+}
+
+Vector negated(Vector x) { return {-x[0], -x[1], -x[2]}; }
+Vector plus(const Vector& x, const Vector& y, int k = 1) { return {x[0] + k * y[0], x[1] + k * y[1], x[2] + k * y[2]}; }
+bool isZero(const Vector& x) { return x[0] == 0 && x[1] == 0 && x[2] == 0; }
+
+struct Metric {
+  std::array<std::array<double, 3>, 3> g;
+  explicit Metric(const G6& f)
+      : g{{{f.A, f.zeta / 2, f.eta / 2}, {f.zeta / 2, f.B, f.xi / 2}, {f.eta / 2, f.xi / 2, f.C}}} {}
+  double dot(const Vector& x, const Vector& y) const {
+    double s = 0;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) s += x[i] * g[i][j] * y[j];
+    return s;
+  }
+  double norm2(const Vector& x) const { return dot(x, x); }
+};
+
+IntMatrix axesOf(const Vector& a, const Vector& b, const Vector& c) { return {{a, b, c}}; }
+
+int trace(const IntMatrix& m) { return m.m[0][0] + m.m[1][1] + m.m[2][2]; }
+
+// The rotation axis: rows x with x (R - I) = 0 are orthogonal to the
+// columns of R - I, which has rank 2 for a rotation other than the
+// identity, so the cross product of two independent columns spans them.
+Vector axisOf(const IntMatrix& r) {
+  Vector col[3];
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) col[j][i] = r.m[i][j] - (i == j ? 1 : 0);
+  for (int j = 0; j < 3; ++j)
+    for (int k = j + 1; k < 3; ++k) {
+      const Vector x = cross(col[j], col[k]);
+      if (!isZero(x)) return primitiveOf(x);
+    }
+  return {0, 0, 0};  // the identity, which has no axis
+}
+
+// Whether two primitive lattice vectors lie along one line.
+bool sameLine(const Vector& x, const Vector& y) { return x == y || x == negated(y); }
+
+// A basis of the lattice plane perpendicular to the axis of the rotation r
+// of order n, Lagrange-Gauss reduced in the metric (|p| <= |q| <= |q -+ p|).
+// The perpendicular vectors are the rows x with x (I + R + ... + R^(n-1)) = 0,
+// as that sum projects onto the axis; it has rank 1, so this is a single
+// integer condition s.x = 0. Two solutions among small integer rows span
+// the plane when their cross product is the primitive normal s itself,
+// which the search checks before it returns.
+std::optional<std::pair<Vector, Vector>> planeBasis(const IntMatrix& r, int n, const Metric& metric) {
+  IntMatrix sum{}, power = IntMatrix::identity();
+  for (int k = 0; k < n; ++k) {
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) sum.m[i][j] += power.m[i][j];
+    power = power * r;
+  }
+  Vector s{};
+  for (int j = 0; j < 3 && isZero(s); ++j) s = {sum.m[0][j], sum.m[1][j], sum.m[2][j]};
+  s = primitiveOf(s);
+  for (int range = 2; range <= 8; range *= 2) {
+    std::vector<Vector> solutions;
+    for (int x = -range; x <= range; ++x)
+      for (int y = -range; y <= range; ++y)
+        for (int z = -range; z <= range; ++z)
+          if ((x || y || z) && s[0] * x + s[1] * y + s[2] * z == 0) solutions.push_back({x, y, z});
+    std::sort(solutions.begin(), solutions.end(),
+              [&](const Vector& u, const Vector& v) { return metric.norm2(u) < metric.norm2(v); });
+    for (size_t i = 0; i < solutions.size(); ++i)
+      for (size_t j = i + 1; j < solutions.size(); ++j) {
+        const Vector normal = cross(solutions[i], solutions[j]);
+        if (normal != s && normal != negated(s)) continue;
+        Vector p = solutions[i], q = solutions[j];
+        // Lagrange-Gauss reduction; each step shortens q, and a step that
+        // does not (|p.q| = |p|^2 / 2, a hexagonal net) ends it.
+        for (;;) {
+          if (metric.norm2(q) < metric.norm2(p)) std::swap(p, q);
+          const long k = std::lround(metric.dot(p, q) / metric.norm2(p));
+          const Vector shorter = plus(q, p, static_cast<int>(-k));
+          if (k == 0 || !(metric.norm2(shorter) < metric.norm2(q))) break;
+          q = shorter;
+        }
+        return std::pair{p, q};
+      }
+  }
+  return std::nullopt;
+}
+
+// The lattice points of the cell spanned by `axes` (rows, in a primitive
+// basis) as fractions of its axes, each entry a numerator over |det|: the
+// fractional parts of the integer combinations of the rows of axes^-1.
+std::set<Vector> centringTranslations(const IntMatrix& axes) {
+  const int det = determinant(axes);
+  const int d = std::abs(det);
+  const auto& m = axes.m;
+  Vector inverseRows[3];  // rows of d * axes^-1, adjugate times the sign of det
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (i + 1) % 3, c1 = (i + 2) % 3;
+      inverseRows[i][j] = (m[r0][c0] * m[r1][c1] - m[r0][c1] * m[r1][c0]) * (det < 0 ? -1 : 1);
+    }
+  const auto mod = [d](int x) { return ((x % d) + d) % d; };
+  std::set<Vector> points;
+  for (int i = 0; i < d; ++i)
+    for (int j = 0; j < d; ++j)
+      for (int k = 0; k < d; ++k) {
+        Vector t{};
+        for (int e = 0; e < 3; ++e)
+          t[e] = mod(i * inverseRows[0][e] + j * inverseRows[1][e] + k * inverseRows[2][e]);
+        points.insert(t);
+      }
+  return points;
+}
+
+enum class Centred { P, A, B, C, I, F, Obverse, Reverse, Other };
+
+Centred centringOf(const IntMatrix& axes) {
+  const auto points = centringTranslations(axes);
+  const auto has = [&](Vector v) { return points.count(v) > 0; };
+  switch (std::abs(determinant(axes))) {
+    case 1:
+      return Centred::P;
+    case 2:
+      if (has({0, 1, 1})) return Centred::A;
+      if (has({1, 0, 1})) return Centred::B;
+      if (has({1, 1, 0})) return Centred::C;
+      if (has({1, 1, 1})) return Centred::I;
+      return Centred::Other;
+    case 3:
+      if (has({2, 1, 1})) return Centred::Obverse;
+      if (has({1, 2, 1})) return Centred::Reverse;
+      return Centred::Other;
+    case 4:
+      return has({0, 2, 2}) && has({2, 0, 2}) && has({2, 2, 0}) ? Centred::F : Centred::Other;
+    default:
+      return Centred::Other;
+  }
+}
+
+std::vector<IntMatrix> ofTrace(const std::vector<IntMatrix>& group, int t) {
+  std::vector<IntMatrix> out;
+  for (const auto& r : group)
+    if (trace(r) == t) out.push_back(r);
+  return out;
+}
+
+// The distinct axes of the given rotations, one primitive vector per line.
+std::vector<Vector> distinctAxes(const std::vector<IntMatrix>& rotations) {
+  std::vector<Vector> out;
+  for (const auto& r : rotations) {
+    const Vector u = axisOf(r);
+    if (std::none_of(out.begin(), out.end(), [&](const Vector& v) { return sameLine(u, v); })) out.push_back(u);
+  }
+  return out;
+}
+
+// A right-handed setting: the last axis reversed when the three are
+// left-handed. Where it is used the last axis lies along a rotation axis
+// and is perpendicular to the other two, so reversing it changes no angle.
+IntMatrix rightHanded(IntMatrix axes) {
+  if (determinant(axes) < 0)
+    for (int& x : axes.m[2]) x = -x;
+  return axes;
+}
+
+struct Setting {
+  BravaisType type;
+  IntMatrix axes;  // from the Niggli cell
+};
+
+// Unique axis b along the 2-fold; a and c span the perpendicular plane.
+// For C centring a must be twice the projection of the centring vector on
+// the plane; of the vectors of that class modulo 2 the shortest is p, q or
+// the shorter of p +- q for a reduced pair p, q. Then c, from any vector
+// completing a basis, is shifted by multiples of a to its shortest form:
+// with a fixed, |c + k a| is least when the component of c along a is
+// least, which puts beta closest to 90 degrees (the best cell).
+std::optional<Setting> monoclinic(const IntMatrix& twoFold, const Metric& metric) {
+  const Vector b = axisOf(twoFold);
+  const auto plane = planeBasis(twoFold, 2, metric);
+  if (!plane) return std::nullopt;
+  const auto [p, q] = *plane;
+  Vector a = p, c = q;
+  BravaisType type = BravaisType::mP;
+  if (std::abs(determinant(axesOf(p, b, q))) == 2) {
+    type = BravaisType::mC;
+    switch (centringOf(axesOf(p, b, q))) {
+      case Centred::C:
+        a = p, c = q;
+        break;
+      case Centred::A:
+        a = q, c = p;
+        break;
+      case Centred::I: {
+        const Vector sum = plus(p, q), difference = plus(p, q, -1);
+        a = metric.norm2(sum) <= metric.norm2(difference) ? sum : difference;
+        c = p;
+        break;
+      }
+      default:
+        return std::nullopt;
+    }
+  }
+  const long k = std::lround(metric.dot(a, c) / metric.norm2(a));
+  c = plus(c, a, static_cast<int>(-k));
+  if (metric.dot(a, c) > 0) c = negated(c);  // beta >= 90
+  IntMatrix axes = axesOf(a, b, c);
+  if (determinant(axes) < 0) axes = axesOf(a, negated(b), c);
+  return Setting{type, axes};
+}
+
+std::optional<Setting> orthorhombic(const std::vector<IntMatrix>& group, const Metric& metric) {
+  std::vector<Vector> axes = distinctAxes(ofTrace(group, -1));
+  if (axes.size() != 3) return std::nullopt;
+  const auto byLength = [&](const Vector& x, const Vector& y) { return metric.norm2(x) < metric.norm2(y); };
+  std::sort(axes.begin(), axes.end(), byLength);
+  const IntMatrix sorted = axesOf(axes[0], axes[1], axes[2]);
+  switch (centringOf(sorted)) {
+    case Centred::P:
+      return Setting{BravaisType::oP, rightHanded(sorted)};
+    case Centred::I:
+      return Setting{BravaisType::oI, rightHanded(sorted)};
+    case Centred::F:
+      return Setting{BravaisType::oF, rightHanded(sorted)};
+    case Centred::A:  // the centred face is the one of the two longer axes
+      return Setting{BravaisType::oC, rightHanded(axesOf(axes[1], axes[2], axes[0]))};
+    case Centred::B:
+      return Setting{BravaisType::oC, rightHanded(axesOf(axes[0], axes[2], axes[1]))};
+    case Centred::C:
+      return Setting{BravaisType::oC, rightHanded(sorted)};
+    default:
+      return std::nullopt;
+  }
+}
+
+// c along the 4-fold; a along the 2-fold axis perpendicular to it that gives
+// the smaller cell, b its image under the 4-fold: along [100] the cell is P
+// or I, along [110] it is the C or F cell of twice the size.
+std::optional<Setting> tetragonal(const std::vector<IntMatrix>& group, const Metric&) {
+  const IntMatrix fourFold = ofTrace(group, 1).at(0);
+  const Vector c = axisOf(fourFold);
+  IntMatrix best{};
+  int bestSize = 0;
+  for (const Vector& a : distinctAxes(ofTrace(group, -1))) {
+    if (sameLine(a, c)) continue;
+    const IntMatrix axes = axesOf(a, times(a, fourFold), c);
+    const int size = std::abs(determinant(axes));
+    if (bestSize == 0 || size < bestSize) best = axes, bestSize = size;
+  }
+  if (bestSize == 0) return std::nullopt;
+  const Centred centring = centringOf(best);
+  if (centring != Centred::P && centring != Centred::I) return std::nullopt;
+  return Setting{centring == Centred::P ? BravaisType::tP : BravaisType::tI, rightHanded(best)};
+}
+
+// c along the 6-fold, a the shortest lattice vector perpendicular to it,
+// b = g^2(a) at 120 degrees.
+std::optional<Setting> hexagonal(const std::vector<IntMatrix>& group, const Metric& metric) {
+  const IntMatrix sixFold = ofTrace(group, 2).at(0);
+  const Vector c = axisOf(sixFold);
+  const auto plane = planeBasis(sixFold, 6, metric);
+  if (!plane) return std::nullopt;
+  const Vector a = plane->first;
+  const IntMatrix axes = axesOf(a, times(times(a, sixFold), sixFold), c);
+  if (centringOf(axes) != Centred::P) return std::nullopt;
+  return Setting{BravaisType::hP, rightHanded(axes)};
+}
+
+// Hexagonal axes of the rhombohedral lattice (R -3 2/m: the 2-folds lie
+// along a, b and a + b): c along the 3-fold, a along a 2-fold, b = g(a) or
+// g^2(a). Of the signs and the two choices of b, the right-handed obverse
+// setting (lattice points at 2/3 1/3 1/3 and 1/3 2/3 2/3) is taken; the
+// reverse one differs by a half turn about c, which is no lattice rotation.
+std::optional<Setting> rhombohedral(const std::vector<IntMatrix>& group, const Metric&) {
+  const IntMatrix threeFold = ofTrace(group, 0).at(0);
+  const Vector c = axisOf(threeFold);
+  const Vector a = axisOf(ofTrace(group, -1).at(0));
+  for (const Vector& b : {times(a, threeFold), times(times(a, threeFold), threeFold)})
+    for (int sign : {1, -1})
+      for (int flip : {1, -1}) {
+        const Vector fa = flip > 0 ? a : negated(a), fb = flip > 0 ? b : negated(b), fc = sign > 0 ? c : negated(c);
+        const IntMatrix axes = axesOf(fa, fb, fc);
+        if (determinant(axes) == 3 && centringOf(axes) == Centred::Obverse) return Setting{BravaisType::hR, axes};
+      }
+  return std::nullopt;
+}
+
+std::optional<Setting> cubic(const std::vector<IntMatrix>& group, const Metric&) {
+  const std::vector<Vector> axes = distinctAxes(ofTrace(group, 1));
+  if (axes.size() != 3) return std::nullopt;
+  const IntMatrix cell = rightHanded(axesOf(axes[0], axes[1], axes[2]));
+  switch (centringOf(cell)) {
+    case Centred::P:
+      return Setting{BravaisType::cP, cell};
+    case Centred::I:
+      return Setting{BravaisType::cI, cell};
+    case Centred::F:
+      return Setting{BravaisType::cF, cell};
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<Setting> settingOf(const std::vector<IntMatrix>& group, const G6& niggli) {
+  const Metric metric(niggli);
+  switch (group.size()) {
+    case 1:
+      return Setting{BravaisType::aP, IntMatrix::identity()};
+    case 2:
+      return monoclinic(ofTrace(group, -1).at(0), metric);
+    case 4:
+      return orthorhombic(group, metric);
+    case 6:
+      return rhombohedral(group, metric);
+    case 8:
+      return tetragonal(group, metric);
+    case 12:
+      return hexagonal(group, metric);
+    case 24:
+      return cubic(group, metric);
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::string_view symbolOf(BravaisType type) {
+  static constexpr std::string_view kSymbols[] = {"aP", "mP", "mC", "oP", "oC", "oI", "oF",
+                                                  "tP", "tI", "hP", "hR", "cP", "cI", "cF"};
+  return kSymbols[static_cast<int>(type)];
+}
+
+std::string_view nameOf(CrystalFamily family) {
+  static constexpr std::string_view kNames[] = {"triclinic",  "monoclinic", "orthorhombic",
+                                                "tetragonal", "hexagonal",  "cubic"};
+  return kNames[static_cast<int>(family)];
+}
+
+CrystalFamily familyOf(BravaisType type) {
+  switch (type) {
+    case BravaisType::aP: return CrystalFamily::Triclinic;
+    case BravaisType::mP:
+    case BravaisType::mC: return CrystalFamily::Monoclinic;
+    case BravaisType::oP:
+    case BravaisType::oC:
+    case BravaisType::oI:
+    case BravaisType::oF: return CrystalFamily::Orthorhombic;
+    case BravaisType::tP:
+    case BravaisType::tI: return CrystalFamily::Tetragonal;
+    case BravaisType::hP:
+    case BravaisType::hR: return CrystalFamily::Hexagonal;
+    case BravaisType::cP:
+    case BravaisType::cI:
+    case BravaisType::cF: return CrystalFamily::Cubic;
+  }
+  return CrystalFamily::Triclinic;
+}
+
+int rotationOrderOf(BravaisType type) {
+  switch (type) {
+    case BravaisType::hR: return 6;
+    case BravaisType::hP: return 12;
+    default: break;
+  }
+  static constexpr int kByFamily[] = {1, 2, 4, 8, 12, 24};
+  return kByFamily[static_cast<int>(familyOf(type))];
+}
+
+namespace {
+
+// How far a matrix is from the identity: the sum of |M(i,j) - I(i,j)|.
+double distanceFromIdentity(const RationalMatrix& m) {
+  double sum = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) sum += std::abs(entry(m, i, j) - (i == j ? 1 : 0));
+  return sum;
+}
+
+// The lattice rotations turn one conventional setting into the others of
+// the same cell: the axes C R for every R of the group, R in the Niggli
+// axes. Of these the one nearest to the axes as entered is taken, so that a
+// deck that gives the conventional cell gets the identity back; ties go to
+// the first rotation in the candidates' order.
+IntMatrix nearestToInput(const IntMatrix& axes, const std::vector<IntMatrix>& group,
+                         const RationalMatrix& niggliFromInput) {
+  IntMatrix best = axes;
+  double bestDistance = distanceFromIdentity(rationalOf(axes) * niggliFromInput);
+  for (const IntMatrix& r : group) {
+    const IntMatrix other = axes * r;
+    const double d = distanceFromIdentity(rationalOf(other) * niggliFromInput);
+    if (d < bestDistance) best = other, bestDistance = d;
+  }
+  return best;
+}
+
+}  // namespace
+
+std::optional<BravaisLattice> bravaisLatticeOf(const Cell& input, Centring centring,
+                                               const ParameterErrors& errors) {
+  BravaisLattice out;
+  const RationalMatrix toPrimitive = primitiveFromCentred(centring);
+  out.niggli = tolerantNiggli(transformed(input, toPrimitive));
+  if (!out.niggli.converged) return std::nullopt;
+  out.niggliFromInput = rationalOf(out.niggli.fromInput) * toPrimitive;
+  out.rotations = latticeRotationGroup(out.niggli.cell, errors);
+  const std::optional<Setting> setting = settingOf(out.rotations.rotations, out.niggli.form);
+  if (!setting) return std::nullopt;
+  out.type = setting->type;
+  out.family = familyOf(setting->type);
+  out.conventionalFromNiggli = nearestToInput(setting->axes, out.rotations.rotations, out.niggliFromInput);
+  out.conventionalFromInput = rationalOf(out.conventionalFromNiggli) * out.niggliFromInput;
+  out.conventional = cellOf(transformed(out.niggli.form, out.conventionalFromNiggli));
+  return out;
+}
+
+}  // namespace cellan::lattice

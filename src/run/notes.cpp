@@ -1,0 +1,22 @@
+#include "cellan/notes.hpp"
+#include "cellan/console.hpp"
+
+#include <charconv>
+#include <cstring>
+
+namespace cellan {
+
+bool notesSilenced(const char* setting) { return setting != nullptr && std::strcmp(setting, "off") == 0; }
+
+void writeNotes(TextSink& err, const Notes& notes) {
+  for (const std::string& text : notes.texts()) err << "cellan: note: " << text << '\n';
+  err.flush();
+}
+
+std::string noteNumber(float value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
+}  // namespace cellan

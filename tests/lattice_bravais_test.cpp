@@ -1,0 +1,312 @@
+// The lattice module's rotation group within the errors, Bravais type and
+// conventional cell: the gallery materials as their decks give them, cells
+// on unconventional centred axes, the errors deciding the symmetry, and the
+// properties every result has.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cellan/lattice/bravais.hpp"
+
+using namespace cellan::lattice;
+
+namespace {
+
+struct DeckLattice {
+  Cell cell;
+  ParameterErrors errors;
+  Centring centring = Centring::P;
+};
+
+// The cell (lines 8 and 9, columns 11-20, 31-40, 51-60), its errors (lines
+// 11 and 12) and the centring (line 16, column 70) of a gallery deck.
+DeckLattice readDeck(const std::string& name) {
+  std::ifstream in(std::string(CELLAN_SOURCE_DIR) + "/examples/" + name + ".deck");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  if (lines.size() < 16) ADD_FAILURE() << name << ": no deck";
+  const auto field = [&](int line, int column) { return std::stod(lines.at(line - 1).substr(column - 1, 10)); };
+  DeckLattice d;
+  d.cell = {field(8, 11), field(8, 31), field(8, 51), field(9, 11), field(9, 31), field(9, 51)};
+  d.errors = {field(11, 11), field(11, 31), field(11, 51), field(12, 11), field(12, 31), field(12, 51)};
+  d.centring = static_cast<Centring>(lines.at(15).at(69) - '0');
+  return d;
+}
+
+void expectCell(const Cell& got, const Cell& want, double length, double angle) {
+  EXPECT_NEAR(got.a, want.a, length);
+  EXPECT_NEAR(got.b, want.b, length);
+  EXPECT_NEAR(got.c, want.c, length);
+  EXPECT_NEAR(got.alpha, want.alpha, angle);
+  EXPECT_NEAR(got.beta, want.beta, angle);
+  EXPECT_NEAR(got.gamma, want.gamma, angle);
+}
+
+int latticePointsOf(BravaisType type) {
+  const std::string_view s = symbolOf(type);
+  if (type == BravaisType::hR) return 3;
+  switch (s[1]) {
+    case 'P': return 1;
+    case 'C':
+    case 'I': return 2;
+    default: return 4;
+  }
+}
+
+// What holds for every result: the rotation count is the type's
+// holohedry, the setting is right-handed with as many lattice points as the
+// centring says, the matrix from the input gives the conventional cell, and
+// that cell has the type's fixed angles and equal lengths within the errors
+// times `slack`. The errors are matched on the Niggli cell; on the larger
+// conventional cell of a lattice that is only pseudo-symmetric the same
+// departure can show a few times larger (slack 5 in the table of errors).
+void expectConsistent(const Cell& input, const BravaisLattice& r, ParameterErrors e, double slack = 1) {
+  e = {e.a * slack, e.b * slack, e.c * slack, e.alpha * slack, e.beta * slack, e.gamma * slack};
+  EXPECT_EQ(static_cast<int>(r.rotations.rotations.size()), rotationOrderOf(r.type));
+  EXPECT_EQ(determinant(r.conventionalFromNiggli), latticePointsOf(r.type));
+  const Cell moved = transformed(input, r.conventionalFromInput);
+  expectCell(moved, r.conventional, 1e-9, 1e-7);
+  const Cell& c = r.conventional;
+  switch (r.family) {
+    case CrystalFamily::Cubic:
+      EXPECT_NEAR(c.b, c.a, e.a + e.b);
+      EXPECT_NEAR(c.c, c.a, e.a + e.c);
+      [[fallthrough]];
+    case CrystalFamily::Orthorhombic:
+      EXPECT_NEAR(c.alpha, 90, e.alpha);
+      EXPECT_NEAR(c.beta, 90, e.beta);
+      EXPECT_NEAR(c.gamma, 90, e.gamma);
+      if (r.family == CrystalFamily::Orthorhombic) {
+        EXPECT_LE(c.a, c.b + e.b);
+      }
+      break;
+    case CrystalFamily::Tetragonal:
+      EXPECT_NEAR(c.b, c.a, e.a + e.b);
+      EXPECT_NEAR(c.alpha, 90, e.alpha);
+      EXPECT_NEAR(c.beta, 90, e.beta);
+      EXPECT_NEAR(c.gamma, 90, e.gamma);
+      break;
+    case CrystalFamily::Hexagonal:
+      EXPECT_NEAR(c.b, c.a, e.a + e.b);
+      EXPECT_NEAR(c.alpha, 90, e.alpha);
+      EXPECT_NEAR(c.beta, 90, e.beta);
+      EXPECT_NEAR(c.gamma, 120, e.gamma);
+      break;
+    case CrystalFamily::Monoclinic:
+      EXPECT_NEAR(c.alpha, 90, e.alpha);
+      EXPECT_NEAR(c.gamma, 90, e.gamma);
+      EXPECT_GE(c.beta, 90);
+      break;
+    case CrystalFamily::Triclinic:
+      expectCell(c, r.niggli.cell, 1e-9, 1e-7);
+      break;
+  }
+}
+
+struct GalleryCase {
+  const char* deck;
+  BravaisType type;
+  Cell conventional;
+  RationalMatrix fromInput;
+};
+
+const RationalMatrix kSame{{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, 1};
+
+TEST(LatticeBravaisGallery, TypeAndConventionalCellOfEveryDeck) {
+  const GalleryCase cases[] = {
+      {"silicon", BravaisType::cF, {5.4307, 5.4307, 5.4307, 90, 90, 90}, kSame},
+      {"sodium-chloride", BravaisType::cF, {5.6402, 5.6402, 5.6402, 90, 90, 90}, kSame},
+      {"alpha-iron", BravaisType::cI, {2.8665, 2.8665, 2.8665, 90, 90, 90}, kSame},
+      {"magnesium", BravaisType::hP, {3.2094, 3.2094, 5.2105, 90, 90, 120}, kSame},
+      {"quartz", BravaisType::hP, {4.9134, 4.9134, 5.4052, 90, 90, 120}, kSame},
+      // the deck's own matrix to the triple hexagonal cell, obverse
+      {"corundum", BravaisType::hR, {4.758834, 4.758834, 12.990953, 90, 90, 120},
+       {{{{1, -1, 0}, {0, 1, -1}, {1, 1, 1}}}, 1}},
+      {"rutile", BravaisType::tP, {4.5937, 4.5937, 2.9587, 90, 90, 90}, kSame},
+      {"zircon", BravaisType::tI, {6.6042, 6.6042, 5.9796, 90, 90, 90}, kSame},
+      {"alpha-uranium", BravaisType::oC, {2.8537, 5.8695, 4.9548, 90, 90, 90}, kSame},
+      // Pbnm: the standard order a < b < c is a, c, b
+      {"forsterite", BravaisType::oP, {4.7535, 5.9807, 10.1943, 90, 90, 90},
+       {{{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}}, 1}},
+      // C2/c with beta 127.41: the C cell with beta nearest 90 has c = -(a + c)
+      {"gypsum", BravaisType::mC, {6.2845, 15.2079, 5.679233, 90, 114.107454, 90},
+       {{{{1, 0, 0}, {0, -1, 0}, {-1, 0, -1}}}, 1}},
+      // triclinic: the Niggli cell
+      {"kyanite", BravaisType::aP, {5.5724, 7.1262, 7.852, 73.97, 89.99, 78.89},
+       {{{{0, 0, -1}, {1, 0, 0}, {0, -1, 0}}}, 1}},
+      {"template", BravaisType::mP, {5, 6, 7, 90, 100, 90}, kSame},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.deck);
+    const DeckLattice deck = readDeck(c.deck);
+    const std::optional<BravaisLattice> found = bravaisLatticeOf(deck.cell, deck.centring, deck.errors);
+    ASSERT_TRUE(found);
+    const BravaisLattice& r = *found;
+    EXPECT_EQ(symbolOf(r.type), symbolOf(c.type));
+    expectCell(r.conventional, c.conventional, 1e-5, 1e-5);
+    EXPECT_EQ(r.conventionalFromInput, c.fromInput);
+    expectConsistent(deck.cell, r, deck.errors);
+  }
+}
+
+struct AxesCase {
+  const char* what;
+  Cell cell;
+  Centring centring;
+  int countOnTheseAxes;  // the matrices of entries -1..1 that keep this cell
+  BravaisType type;
+  Cell conventional;
+};
+
+// The count of matrices that keep a centred cell counts the rotations of
+// the primitive lattice its axes span; the lattice of the deck has more, or
+// fewer, and its Niggli cell shows them.
+TEST(LatticeBravaisAxes, CentredAxesThatHideTheLatticeSymmetry) {
+  const ParameterErrors errors{0.001, 0.001, 0.001, 0.02, 0.02, 0.02};
+  const AxesCase cases[] = {
+      {"graphite on C-centred orthohexagonal axes", {2.464, 4.2678, 6.711, 90, 90, 90}, Centring::C, 4,
+       BravaisType::hP, {2.464, 2.464012, 6.711, 90, 90, 120}},
+      {"silicon on body-centred tetragonal axes", {3.8403, 3.8403, 5.431, 90, 90, 90}, Centring::I, 8,
+       BravaisType::cF, {5.431, 5.431, 5.431, 90, 90, 90}},
+      {"C-centred orthorhombic with a = c", {5, 7, 5, 90, 90, 90}, Centring::C, 8, BravaisType::oC,
+       {5, 7, 5, 90, 90, 90}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(cellPreservingCount(c.cell, errors), c.countOnTheseAxes);
+    const std::optional<BravaisLattice> found = bravaisLatticeOf(c.cell, c.centring, errors);
+    ASSERT_TRUE(found);
+    const BravaisLattice& r = *found;
+    EXPECT_EQ(symbolOf(r.type), symbolOf(c.type));
+    expectCell(r.conventional, c.conventional, 2e-5, 2e-4);
+    expectConsistent(c.cell, r, errors);
+  }
+}
+
+struct ErrorsCase {
+  const char* what;
+  Cell cell;
+  Centring centring;
+  ParameterErrors errors;
+  int matched, rotations;
+  BravaisType type;
+};
+
+// The symmetry follows the errors. a = 5, b = 5.0006, c = 5.0015 with
+// errors of 0.001 tolerate a = b and b = c but not a = c: the 12 matrices
+// that match are no group; of the two tetragonal groups among them the one
+// about c, whose worst matrix departs less, is kept.
+TEST(LatticeBravaisErrors, TheErrorsDecideTheSymmetry) {
+  const ErrorsCase cases[] = {
+      {"near-cubic, errors 0.0001", {5, 5.0006, 5.0015, 90, 90, 90}, Centring::P,
+       {1e-4, 1e-4, 1e-4, 0.01, 0.01, 0.01}, 4, 4, BravaisType::oP},
+      {"near-cubic, errors 0.001", {5, 5.0006, 5.0015, 90, 90, 90}, Centring::P,
+       {1e-3, 1e-3, 1e-3, 0.01, 0.01, 0.01}, 12, 8, BravaisType::tP},
+      {"near-cubic, errors 0.002", {5, 5.0006, 5.0015, 90, 90, 90}, Centring::P,
+       {2e-3, 2e-3, 2e-3, 0.01, 0.01, 0.01}, 24, 24, BravaisType::cP},
+      {"SrZrO3 I, errors 0.001 and 0.02 degree", {5.8611, 8.2873, 5.8486, 90, 90, 90}, Centring::I,
+       {1e-3, 1e-3, 1e-3, 0.02, 0.02, 0.02}, 4, 4, BravaisType::oI},
+      // half of the pseudo-cubic rotations match: the largest holohedry
+      // group among them is a three-fold axis with its two-folds
+      {"SrZrO3 I, errors 0.01 and 0.02 degree", {5.8611, 8.2873, 5.8486, 90, 90, 90}, Centring::I,
+       {1e-2, 1e-2, 1e-2, 0.02, 0.02, 0.02}, 12, 6, BravaisType::hR},
+      {"SrZrO3 I, errors 0.02 and 0.2 degree", {5.8611, 8.2873, 5.8486, 90, 90, 90}, Centring::I,
+       {2e-2, 2e-2, 2e-2, 0.2, 0.2, 0.2}, 24, 24, BravaisType::cF},
+      {"monoclinic beta 90.05, errors 0.02 degree", {5, 6, 7, 90, 90.05, 90}, Centring::P,
+       {1e-3, 1e-3, 1e-3, 0.02, 0.02, 0.02}, 2, 2, BravaisType::mP},
+      {"monoclinic beta 90.05, errors 0.1 degree", {5, 6, 7, 90, 90.05, 90}, Centring::P,
+       {1e-3, 1e-3, 1e-3, 0.1, 0.1, 0.1}, 4, 4, BravaisType::oP},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<BravaisLattice> found = bravaisLatticeOf(c.cell, c.centring, c.errors);
+    ASSERT_TRUE(found);
+    const BravaisLattice& r = *found;
+    EXPECT_EQ(r.rotations.matchedWithinErrors, c.matched);
+    EXPECT_EQ(static_cast<int>(r.rotations.rotations.size()), c.rotations);
+    EXPECT_EQ(symbolOf(r.type), symbolOf(c.type));
+    expectConsistent(c.cell, r, c.errors, 5);
+  }
+}
+
+bool isGroup(const std::vector<IntMatrix>& set) {
+  const auto has = [&](const IntMatrix& m) { return std::find(set.begin(), set.end(), m) != set.end(); };
+  if (!has(IntMatrix::identity())) return false;
+  for (const auto& x : set)
+    for (const auto& y : set)
+      if (!has(x * y)) return false;
+  return true;
+}
+
+TEST(LatticeBravaisRotations, CandidatesAndTheGroupsFoundAmongThem) {
+  for (const auto& [range, count] : {std::pair{1, 3480u}, std::pair{2, 67704u}}) {
+    const auto& candidates = rotationCandidates(range);
+    EXPECT_EQ(candidates.size(), count);
+    std::set<std::array<std::array<int, 3>, 3>> distinct;
+    for (const auto& m : candidates) {
+      EXPECT_EQ(determinant(m), 1);
+      distinct.insert(m.m);
+    }
+    EXPECT_EQ(distinct.size(), candidates.size());
+  }
+  EXPECT_TRUE(rotationCandidates(0).empty());
+  for (const char* deck : {"silicon", "magnesium", "corundum", "zircon", "forsterite", "gypsum", "kyanite"}) {
+    SCOPED_TRACE(deck);
+    const DeckLattice d = readDeck(deck);
+    const std::optional<BravaisLattice> found = bravaisLatticeOf(d.cell, d.centring, d.errors);
+    ASSERT_TRUE(found);
+    const BravaisLattice& r = *found;
+    EXPECT_TRUE(isGroup(r.rotations.rotations));
+    for (const auto& m : r.rotations.rotations) EXPECT_TRUE(preservesCell(r.niggli.cell, m, d.errors));
+  }
+}
+
+TEST(LatticeBravaisFailure, AFlatCellHasNoLattice) {
+  const ParameterErrors errors{0.001, 0.001, 0.001, 0.02, 0.02, 0.02};
+  EXPECT_FALSE(bravaisLatticeOf({3, 4, 7, 0, 0, 0}, Centring::P, errors));
+  EXPECT_FALSE(bravaisLatticeOf({3, 4, 5, 90, 90, 180}, Centring::P, errors));
+}
+
+TEST(LatticeBravaisCentring, TheProgramsPrimitiveCellsOfTheCentredLattices) {
+  const struct {
+    Centring centring;
+    Fraction volume;
+  } cases[] = {{Centring::P, {1, 1}}, {Centring::C, {1, 2}}, {Centring::I, {1, 2}}, {Centring::F, {1, 4}}};
+  for (const auto& c : cases) EXPECT_EQ(determinant(primitiveFromCentred(c.centring)), c.volume);
+  // the F cell of silicon: (a+b)/2, (b+c)/2, (a-b)/2 are a/sqrt(2) long,
+  // at 120, 90 and 60 degrees
+  const Cell primitive = transformed(Cell{5.4307, 5.4307, 5.4307, 90, 90, 90}, primitiveFromCentred(Centring::F));
+  const double half = 5.4307 / std::sqrt(2.0);
+  expectCell(primitive, {half, half, half, 120, 90, 60}, 1e-12, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// The claim behind the candidates: on a Niggli cell every lattice rotation
+// has entries -1..1. Of the determinant +1 matrices with entries -2..2,
+// those that keep the Niggli cell of a gallery deck (one lattice of nearly
+// every type) are exactly as many as the candidates found. The cross-check
+// verifies the claim against cctbx on every generated lattice.
+TEST(LatticeBravaisRotations, NoRotationOfANiggliCellNeedsAnEntryOfTwo) {
+  for (const char* deck : {"silicon", "alpha-iron", "magnesium", "corundum", "rutile", "zircon", "alpha-uranium",
+                           "forsterite", "gypsum", "template"}) {
+    SCOPED_TRACE(deck);
+    const DeckLattice d = readDeck(deck);
+    const std::optional<BravaisLattice> found = bravaisLatticeOf(d.cell, d.centring, d.errors);
+    ASSERT_TRUE(found);
+    const BravaisLattice& r = *found;
+    const int keeping = cellPreservingCount(r.niggli.cell, d.errors, 2);
+    EXPECT_EQ(keeping, r.rotations.matchedWithinErrors);
+    EXPECT_EQ(keeping, rotationOrderOf(r.type));
+  }
+}
+
+}  // namespace

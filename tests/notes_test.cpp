@@ -1,0 +1,256 @@
+// Notes: advice on standard error that never changes the report, the
+// console output or the exit status. Each case is a deck (the template deck
+// with a few columns changed) and the exact notes it gets.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cellan/run.hpp"
+#include "support/run_helpers.hpp"
+
+namespace cellan::testing {
+namespace {
+
+std::string readSource(const std::string& relative) {
+  std::string path = std::string(CELLAN_SOURCE_DIR) + "/" + relative;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  std::string s;
+  if (!f) return s;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) s.append(buffer, n);
+  std::fclose(f);
+  return s;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    out.push_back(text.substr(start, end - start));
+  if (start < text.size()) out.push_back(text.substr(start));
+  return out;
+}
+
+// The template deck with `text` put at `line`, `column` (1-based).
+struct Edit {
+  int line, column;
+  std::string text;
+};
+
+std::string editedTemplate(const std::vector<Edit>& edits) {
+  std::vector<std::string> deck = lines(readSource("examples/template.deck"));
+  for (const Edit& e : edits) {
+    std::string& l = deck[static_cast<size_t>(e.line - 1)];
+    if (l.size() < static_cast<size_t>(e.column - 1) + e.text.size()) l.resize(e.column - 1 + e.text.size(), ' ');
+    l.replace(static_cast<size_t>(e.column - 1), e.text.size(), e.text);
+  }
+  std::string out;
+  for (const std::string& l : deck) out += l + "\n";
+  return out;
+}
+
+std::vector<std::string> noteLines(const std::string& diagnostics) {
+  std::vector<std::string> notes;
+  for (const std::string& l : lines(diagnostics))
+    if (l.rfind("cellan: note: ", 0) == 0) notes.push_back(l.substr(14));
+  return notes;
+}
+
+// Each run has a scratch directory of its own, named in a diagnostic.
+std::string withoutScratchNames(std::string text) {
+  for (size_t at; (at = text.find("cellan-test-")) != std::string::npos;) text.erase(at, 18);
+  return text;
+}
+
+class NotesOn : public ::testing::Test {
+ protected:
+  void SetUp() override { ::unsetenv("CELLAN_NOTES"); }
+};
+
+struct NoteCase {
+  const char* what;
+  std::vector<Edit> edits;
+  int status;
+  std::vector<std::string> notes;
+};
+
+TEST_F(NotesOn, DeckInputNotes) {
+  const NoteCase cases[] = {
+      {"a decimal comma ends its field; the later fields move into the labels", {{8, 11, "  5,000000"}}, 1,
+       {"line 8, columns 11-20 (a) hold \"  5,000000\": a comma ends a field, so it was read as \"  5\" and every "
+        "later field of the line starts one column after the comma; write the decimal point as \".\""}},
+      {"a tab before the fields", {{8, 5, "\t"}}, 0,
+       {"line 8, column 5 holds a tab, which counts as one column: the fields after it are read from other columns "
+        "than an editor shows them; replace the tab by blanks"}},
+      {"reals without their points, as old decks wrote them: one note",
+       {{8, 11, "    500000"}, {12, 11, "     50000"}}, 0,
+       {"line 8, columns 11-20 (a) hold \"    500000\": a real typed without its decimal point is scaled by the "
+        "field's 6 decimals, so it was read as 0.5; 1 more field of the deck is typed the same way; type the decimal "
+        "point, for example 5.0 for five",
+        "the cell was rejected as implausible: a = 0.5 angstrom (line 8, columns 11-20) is shorter than 1 angstrom"}},
+      {"a number begun one column early", {{8, 10, "15.4307000"}}, 0,
+       {"line 8, column 10 holds the digit \"1\" just before a (columns 11-20), which is not read: the number "
+        "probably starts one column early and lost its first digit"}},
+      {"a centring code outside 1 to 4", {{16, 70, "7"}}, 0,
+       {"line 16, column 70: the centring code 7 is none of 1 (P), 2 (C), 3 (I) and 4 (F); the reflection list "
+        "treats it as P and names no centring, and the primitive cell takes no matrix. An R lattice given on "
+        "hexagonal axes a, c is entered as its primitive rhombohedral cell with centring 1: a_R = sqrt(3a^2 + "
+        "c^2)/3, cos alpha_R = (2c^2 - 3a^2)/(2c^2 + 6a^2)"}},
+      {"a negative index limit while the list is made", {{13, 11, " -2"}}, 0,
+       {"line 13, columns 11-13: the index limit hmax is -2, which leaves no index to list, so the reflection list "
+        "is empty; give the largest index as a positive number"}},
+      {"a negative index limit without the list", {{13, 11, " -2"}, {2, 70, "1"}}, 0, {}},
+      {"a rejected cell names each failing parameter", {{8, 31, "  0.600000"}, {9, 11, "175.000000"}}, 0,
+       {"the cell was rejected as implausible: b = 0.6 angstrom (line 8, columns 31-40) is shorter than 1 angstrom; "
+        "alpha = 175 degrees (line 9, columns 11-20) is outside 10 to 170 degrees"}},
+      {"a clean deck", {}, 0, {}},
+  };
+  for (const NoteCase& c : cases) {
+    const RunResult withNotes = runDeck(editedTemplate(c.edits));
+    EXPECT_EQ(withNotes.status, c.status) << c.what;
+    EXPECT_EQ(noteLines(withNotes.diagnostics), c.notes) << c.what << "\n" << withNotes.diagnostics;
+
+    // Silenced, the run is the same but for the notes.
+    ::setenv("CELLAN_NOTES", "off", 1);
+    const RunResult silent = runDeck(editedTemplate(c.edits));
+    ::unsetenv("CELLAN_NOTES");
+    EXPECT_EQ(silent.status, withNotes.status) << c.what;
+    EXPECT_EQ(silent.report, withNotes.report) << c.what;
+    EXPECT_EQ(silent.console, withNotes.console) << c.what;
+    EXPECT_TRUE(noteLines(silent.diagnostics).empty()) << c.what;
+    std::string rest;
+    for (const std::string& l : lines(withNotes.diagnostics))
+      if (l.rfind("cellan: note: ", 0) != 0) rest += l + "\n";
+    EXPECT_EQ(withoutScratchNames(silent.diagnostics), withoutScratchNames(rest)) << c.what;
+  }
+}
+
+// Only the matrix test and the centring of a cell on centred axes: the
+// template deck with the listing, the user matrix, the reduction and the
+// Buerger test switched off.
+std::vector<Edit> centredAxes(const char* a, const char* b, const char* c, const char* centring) {
+  return {{2, 70, "1"}, {3, 70, "1"}, {5, 70, "1"}, {6, 70, "1"}, {8, 11, a}, {8, 31, b}, {8, 51, c},
+          {9, 11, " 90.000000"}, {9, 31, " 90.000000"}, {9, 51, " 90.000000"}, {16, 70, centring}};
+}
+
+TEST_F(NotesOn, LatticeNotes) {
+  const NoteCase cases[] = {
+      {"graphite on its C-centred orthohexagonal axes", centredAxes("  2.464000", "  4.267800", "  6.711000", "2"), 0,
+       {"the 4 matrices are those of the primitive lattice spanned by the C-centred axes; the centred lattice has 12 "
+        "(hexagonal); a matrix range of 3 runs the test on the reduced cell"}},
+      {"a C-centred orthorhombic lattice with a = c", centredAxes("  5.000000", "  7.000000", "  5.000000", "2"), 0,
+       {"the 8 matrices are those of the primitive lattice spanned by the C-centred axes; the centred lattice has 4 "
+        "(orthorhombic); a matrix range of 3 runs the test on the reduced cell"}},
+      {"silicon on body-centred tetragonal axes", centredAxes("  3.840300", "  3.840300", "  5.431000", "3"), 0,
+       {"the 8 matrices are those of the primitive lattice spanned by the body-centred axes; the centred lattice has "
+        "24 (cubic); a matrix range of 3 runs the test on the reduced cell"}},
+      {"the deferred test counts on the reduced cell", [] {
+         std::vector<Edit> e = centredAxes("  3.840300", "  3.840300", "  5.431000", "3");
+         e.push_back({7, 70, "3"});
+         return e;
+       }(), 0,
+       {"the printed NIGGLI UNIT CELL is another reduced cell of the same lattice: it lies on a boundary of the "
+        "Niggli conditions, where the exact comparisons stop early; the Niggli cell is a b c alpha beta gamma = "
+        "3.8403 3.8403 3.8403 60.0000 60.0000 60.0000, whose axes are the rows (-1 0 0), (0 1 0), (-1 0 -1) in the "
+        "axes of the printed cell"}},
+      {"a conventional centred cell", centredAxes("  5.430700", "  5.430700", "  5.430700", "4"), 0, {}},
+  };
+  for (const NoteCase& c : cases) {
+    const RunResult r = runDeck(editedTemplate(c.edits));
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(noteLines(r.diagnostics), c.notes) << c.what << "\n" << r.diagnostics;
+  }
+}
+
+// The gallery decks are clean: no input note. The Niggli note comes where
+// the printed cell sits on a boundary of the Niggli conditions, and names
+// the cell cctbx, gemmi and spglib give.
+TEST_F(NotesOn, GalleryDecks) {
+  auto boundary = [](const std::string& cell, const std::string& rows) {
+    return "the printed NIGGLI UNIT CELL is another reduced cell of the same lattice: it lies on a boundary of the "
+           "Niggli conditions, where the exact comparisons stop early; the Niggli cell is a b c alpha beta gamma = " +
+           cell + ", whose axes are the rows " + rows + " in the axes of the printed cell";
+  };
+  const std::string flipped = "(1 0 0), (0 -1 0), (0 0 -1)";
+  const struct {
+    const char* name;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"alpha-iron", {}},
+      {"alpha-uranium", {boundary("2.8537 3.2632 4.9548 90.0000 90.0000 115.9286", flipped)}},
+      {"corundum", {}},
+      {"forsterite", {}},
+      {"gypsum", {}},
+      {"kyanite", {}},
+      {"magnesium", {boundary("3.2094 3.2094 5.2105 90.0000 90.0000 120.0000", flipped)}},
+      {"quartz", {boundary("4.9134 4.9134 5.4052 90.0000 90.0000 120.0000", flipped)}},
+      {"rutile", {}},
+      {"silicon", {}},
+      {"sodium-chloride", {}},
+      {"template", {}},
+      {"zircon", {boundary("5.5450 5.5450 5.5450 106.9015 106.9015 114.7427", "(0 1 0), (0 0 1), (1 0 0)")}},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = runDeck(readSource(std::string("examples/") + c.name + ".deck"));
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(noteLines(r.diagnostics), c.notes) << c.name;
+    EXPECT_EQ(withoutNotes(r.diagnostics), "") << c.name;
+  }
+}
+
+// The failure's diagnostic keeps its first two lines and names the deck
+// value to fix; notes come before it.
+TEST_F(NotesOn, ArithmeticFailuresNameTheDeckValue) {
+  struct Case {
+    const char* what;
+    std::vector<Edit> edits;
+    std::string causeLine;
+  };
+  const Case cases[] = {
+      {"a d threshold below half the wavelength", {{13, 11, "  9"}, {13, 24, "  9"}, {13, 37, "  9"}, {13, 50, "  0.500000"}},
+       "- line 13, columns 50-59: the d threshold 0.5 angstrom is below half the wavelength 1.540598 angstrom of "
+       "line 14 (columns 61-68), and a reflection with d below half the wavelength has no Bragg angle; raise the "
+       "threshold to at least 0.770299"},
+      {"matrix range 0", {{7, 70, "0"}},
+       "- line 7, column 70: the matrix range 0 tests no matrix, so the mean cell of the matching matrices is 0/0; "
+       "use 1 or 2"},
+      {"errors that lose the identity", {{9, 11, "101.700000"}, {12, 11, "  0.000000"}, {12, 31, "  0.000000"}, {12, 51, "  0.000000"}},
+       "- lines 11-12: no matrix, not even the identity, reproduces the cell within the errors 0.005, 0.005, 0.005 "
+       "angstrom and 0, 0, 0 degrees, so their mean cell is 0/0; errors below about 0.00001 lose even the identity, so "
+       "give two or three standard uncertainties"},
+      {"angles that span no cell", {{9, 11, " 60.000000"}, {9, 31, " 60.000000"}, {9, 51, "150.000000"}},
+       "- line 9: the angles alpha, beta, gamma = 60, 60, 150 degrees describe no cell (each angle must be less than "
+       "the sum of the other two, and the three less than 360 degrees together)"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = runDeck(editedTemplate(c.edits));
+    EXPECT_EQ(r.status, 1) << c.what;
+    const std::vector<std::string> l = lines(r.diagnostics);
+    ASSERT_GE(l.size(), 4u) << c.what << r.diagnostics;
+    EXPECT_EQ(l[l.size() - 4], "") << c.what;
+    EXPECT_EQ(l[l.size() - 3].rfind("run-time error 2001: arithmetic failure: ", 0), 0u) << c.what;
+    EXPECT_EQ(l[l.size() - 2].rfind("- ", 0), 0u) << c.what;
+    EXPECT_EQ(l.back(), c.causeLine) << c.what;
+  }
+}
+
+// A console answer longer than its 20-character field opens the file of its
+// first 20 characters; the note names it before the failure to open it.
+TEST_F(NotesOn, ConsoleAnswerCutToItsField) {
+  std::istringstream in("subdirectory_long/sr.deck\n\n");
+  std::ostringstream out, err;
+  EXPECT_EQ(runProgram({}, in, out, err), 1);
+  const std::vector<std::string> l = lines(err.str());
+  ASSERT_GE(l.size(), 2u) << err.str();
+  EXPECT_EQ(l[0],
+            "cellan: note: the answer \"subdirectory_long/sr.deck\" to the deck file name prompt is longer than the 20 "
+            "characters of a name field, so the file \"subdirectory_long/sr\" was used; give a longer path as a "
+            "command-line argument and answer the prompt with a blank line");
+  EXPECT_EQ(l[2], "run-time error 1001: OPEN(subdirectory_long/sr)") << err.str();
+}
+
+}  // namespace
+}  // namespace cellan::testing
