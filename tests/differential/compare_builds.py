@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the seeded decks of deck_generator.py through two builds of cellan
 and requires the same report bytes, console output, diagnostics and exit
-status from both.
+status from both, and the same JSON summary (--json) on every other deck.
 
     compare_builds.py REFERENCE CANDIDATE [--decks N] [--seed S] [--jobs J]
 
@@ -26,23 +26,28 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import deck_generator  # noqa: E402
 
 
-def run(command, deck_text, scratch):
+def read(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
+
+
+def run(command, deck_text, scratch, with_summary):
+    """One run; every other deck also asks for the JSON summary."""
     os.makedirs(scratch)
     with open(os.path.join(scratch, "deck.txt"), "w", newline="") as f:
         f.write(deck_text)
+    options = ["--json", "summary.json"] if with_summary else []
     try:
-        p = subprocess.run(command + ["deck.txt", "report.txt"], input=b"\n\n", cwd=scratch,
+        p = subprocess.run(command + options + ["deck.txt", "report.txt"], input=b"\n\n", cwd=scratch,
                            capture_output=True, timeout=600)
         status = p.returncode
         out, err = p.stdout, p.stderr
     except subprocess.TimeoutExpired:
         status, out, err = "timeout", b"", b""
-    try:
-        with open(os.path.join(scratch, "report.txt"), "rb") as f:
-            report = f.read()
-    except FileNotFoundError:
-        report = None
-    return status, out, err, report
+    return status, out, err, read(os.path.join(scratch, "report.txt")), read(os.path.join(scratch, "summary.json"))
 
 
 def outcome(status, err, report):
@@ -63,9 +68,10 @@ def outcome(status, err, report):
 
 
 def compare(index, deck_text, reference, candidate, root):
-    a = run(reference, deck_text, os.path.join(root, "%05d-reference" % index))
-    b = run(candidate, deck_text, os.path.join(root, "%05d-candidate" % index))
-    differences = [name for name, x, y in zip(("exit status", "console", "diagnostics", "report"), a, b) if x != y]
+    a = run(reference, deck_text, os.path.join(root, "%05d-reference" % index), index % 2 == 1)
+    b = run(candidate, deck_text, os.path.join(root, "%05d-candidate" % index), index % 2 == 1)
+    names = ("exit status", "console", "diagnostics", "report", "JSON summary")
+    differences = [name for name, x, y in zip(names, a, b) if x != y]
     return index, differences, outcome(a[0], a[2], a[3])
 
 
