@@ -44,8 +44,8 @@ std::vector<Reflection> worstCaseTable() {
   const cellan::CellGeometry geometry = cellan::computeCellMetric(report, cell, {});
   cellan::ListingLimits limits;
   limits.hMax = limits.kMax = limits.lMax = 8;
-  const ReflectionList list = cellan::generateReflections(report, cell, geometry.reciprocal, limits, cellan::kPrimitive);
-  std::vector<Reflection> table(list.entries.begin(), list.entries.begin() + list.count);
+  const ReflectionList list = cellan::generateReflections(report, geometry.reciprocal, limits, cellan::kPrimitive);
+  std::vector<Reflection> table(list.entries.begin(), list.entries.begin() + list.count());
   std::stable_sort(table.begin(), table.end(), [](const Reflection& x, const Reflection& y) { return x.d < y.d; });
   return table;
 }
@@ -56,10 +56,9 @@ void ListFullTable(benchmark::State& bench) {
   cellan::ReportFile report;
   report.open("/dev/null", deck);
   ReflectionList list;
-  std::copy(table.begin(), table.end(), list.entries.begin());
-  list.count = static_cast<std::int32_t>(table.size());
+  list.entries = table;
   const float window = cellan::thetaWindow(0.01f);
-  // The table goes in by value: its copy (48 kB) is timed with the listing.
+  // The table goes in by value: its copy is timed with the listing.
   for (auto _ : bench) {
     const ReflectionList listed = cellan::listReflections(report, list, 1.5406f, window);
     report.flush();

@@ -112,9 +112,9 @@ TEST_P(IndexBoundsScan, StoresWhatThePlainScanStores) {
                            {limits.hMax, limits.kMax, limits.lMax}, dMin)
                    .wholeBox());
   const std::vector<Stored> expected = plainScan(s, limits, d->tail.centring);
-  const ReflectionList list = generateReflections(p.report, d->head.cell, s, limits, d->tail.centring);
+  const ReflectionList list = generateReflections(p.report, s, limits, d->tail.centring);
   std::vector<Stored> stored;
-  for (int i = 0; i < list.count; ++i) {
+  for (int i = 0; i < list.count(); ++i) {
     const Reflection& r = list.entries[static_cast<size_t>(i)];
     stored.push_back({r.h, r.k, r.l, r.d});
   }

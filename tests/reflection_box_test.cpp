@@ -58,14 +58,14 @@ TEST_P(LargeBox, StoresWhatTheWholeBoxHoldsVisitingASmallPartOfIt) {
   const auto d = p.readThroughMetric();
   ASSERT_TRUE(d);
   const ReflectionList list =
-      generateReflections(p.report, d->head.cell, d->geometry.reciprocal, d->head.listing, d->tail.centring);
+      generateReflections(p.report, d->geometry.reciprocal, d->head.listing, d->tail.centring);
 
   // Every stored reflection is above the threshold, and no triple of the
   // box that was passed over comes near it: the stored set is the box's.
   const ReciprocalCell& s = d->geometry.reciprocal;
   const float dMin = d->head.listing.dMin;
   const std::int32_t centring = d->tail.centring;
-  const int count = list.count;
+  const int count = list.count();
   ASSERT_LT(count, kReflectionCapacity);
   for (int i = 0; i < count; ++i) EXPECT_GT(list.entries[i].d, dMin);
   int stored = 0;

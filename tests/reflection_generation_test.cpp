@@ -46,14 +46,14 @@ Generated generated(const DeckSpec& spec, std::optional<ListingLimits> limits = 
   EXPECT_TRUE(d);
   if (!d) return g;
   g.deck = *d;
-  g.list = generateReflections(g.run->report, d->head.cell, d->geometry.reciprocal, limits ? *limits : d->head.listing,
+  g.list = generateReflections(g.run->report, d->geometry.reciprocal, limits ? *limits : d->head.listing,
                                d->tail.centring);
   return g;
 }
 
 std::vector<Hkl> storedIndices(const ReflectionList& list) {
   std::vector<Hkl> v;
-  for (int i = 0; i < list.count; ++i) v.emplace_back(list.entries[i].h, list.entries[i].k, list.entries[i].l);
+  for (int i = 0; i < list.count(); ++i) v.emplace_back(list.entries[i].h, list.entries[i].k, list.entries[i].l);
   return v;
 }
 
@@ -160,7 +160,7 @@ TEST(CentringExtinctions, ClassicExamples) {
 
 TEST(ReflectionGeneration, EmptyBoxStoresNothing) {
   const Generated g = generated(boxDeck(0, 0, 0, "0.000000", "1"));
-  EXPECT_EQ(g.list.count, 0);
+  EXPECT_EQ(g.list.count(), 0);
   EXPECT_FALSE(g.list.cut);
 }
 
@@ -168,7 +168,7 @@ TEST(ReflectionGeneration, OneIndexGivesTheTwoAxialReflections) {
   DeckSpec spec = boxDeck(1, 0, 0, "0.000000", "1");
   spec.withCell("4.000000", "5.000000", "6.000000", "90.000000", "100.000000", "90.000000");
   const ReflectionList list = generated(spec).list;
-  EXPECT_EQ(list.count, 2);
+  EXPECT_EQ(list.count(), 2);
   EXPECT_EQ(storedIndices(list), (std::vector<Hkl>{{-1, 0, 0}, {1, 0, 0}}));
   // Monoclinic, b unique: d(100) = a sin(beta), the same for -1 0 0.
   EXPECT_EQ(list.entries[1].d, list.entries[0].d);
@@ -182,7 +182,7 @@ TEST(ReflectionGeneration, ADEqualToTheThresholdIsNotStored) {
   limits.dMin = first.list.entries[0].d;  // d(-2 0 0) exactly
   const ReflectionList list = generated(boxDeck(2, 0, 0, "0.000000", "1"), limits).list;
   EXPECT_EQ(storedIndices(list), (std::vector<Hkl>{{-1, 0, 0}, {1, 0, 0}}));
-  EXPECT_EQ(list.count, 2);
+  EXPECT_EQ(list.count(), 2);
 }
 
 // Below zero nothing is given up: 0 0 0 keeps its never-written slot (d = 0,
@@ -190,7 +190,7 @@ TEST(ReflectionGeneration, ADEqualToTheThresholdIsNotStored) {
 TEST(ReflectionGeneration, NegativeThresholdStoresEveryTriple) {
   const ReflectionList list = generated(boxDeck(1, 1, 0, "-1.000000", "2")).list;
   ASSERT_EQ(storedIndices(list), boxTriples(1, 1, 0, [](int, int, int) { return true; }));
-  for (int i = 0; i < list.count; ++i) {
+  for (int i = 0; i < list.count(); ++i) {
     const Reflection& r = list.entries[i];
     if (r.h == 0 && r.k == 0) {
       EXPECT_EQ(r.d, 0.0f);
@@ -226,7 +226,7 @@ TEST_P(FullReflectionTable, KeepsTheFirst2000) {
   auto expected = boxTriples(c.box[0], c.box[1], c.box[2],
                              [&](int h, int k, int l) { return negative || !(h == 0 && k == 0 && l == 0); });
   if (expected.size() > 2000) expected.resize(2000);
-  EXPECT_EQ(g.list.count, 2000);
+  EXPECT_EQ(g.list.count(), 2000);
   EXPECT_EQ(storedIndices(g.list), expected);
   EXPECT_EQ(g.list.cut, c.cut);
 
@@ -285,9 +285,9 @@ TEST(ReflectionGeneration, DAgreesWithTheMetricTensorOverManyCells) {
       }
 
     const CellGeometry geometry = computeCellMetric(report, cell, {});
-    const ReflectionList list = generateReflections(report, cell, geometry.reciprocal, limits, kPrimitive);
-    ASSERT_EQ(list.count, 7 * 7 * 7 - 1);
-    for (int n = 0; n < list.count; ++n) {
+    const ReflectionList list = generateReflections(report, geometry.reciprocal, limits, kPrimitive);
+    ASSERT_EQ(list.count(), 7 * 7 * 7 - 1);
+    for (int n = 0; n < list.count(); ++n) {
       const Reflection& r = list.entries[n];
       const double hkl[3] = {double(r.h), double(r.k), double(r.l)};
       double q = 0;

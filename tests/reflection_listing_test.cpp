@@ -170,8 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 ReflectionList tableOf(const std::vector<Reflection>& entries) {
   ReflectionList list;
-  std::copy(entries.begin(), entries.end(), list.entries.begin());
-  list.count = static_cast<std::int32_t>(entries.size());
+  list.entries = entries;
   return list;
 }
 
@@ -273,7 +272,7 @@ TEST(ReflectionListing, OrderEqualsTheExchangeSortByPasses) {
     PhaseRun p;
     const ReflectionList listed = listReflections(p.report, tableOf(table), 0.5f, thetaWindow(0.01f));
     const std::vector<ListedEntry> written = listedEntries(p.records());
-    ASSERT_EQ(listed.count, n);
+    ASSERT_EQ(listed.count(), n);
     ASSERT_EQ(written.size(), static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
       const Reflection& got = listed.entries[static_cast<size_t>(i)];

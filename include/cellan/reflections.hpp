@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "cellan/deck.hpp"
 #include "cellan/files.hpp"
@@ -22,11 +23,11 @@ struct Reflection {
 
 inline constexpr int kReflectionCapacity = 2000;
 
-// The stored reflections in slots 0 .. count-1.
+// The stored reflections, at most kReflectionCapacity of them.
 struct ReflectionList {
-  std::array<Reflection, kReflectionCapacity> entries{};
-  std::int32_t count = 0;
+  std::vector<Reflection> entries;
   bool cut = false;  // a 2001st reflection would have been stored
+  std::int32_t count() const { return static_cast<std::int32_t>(entries.size()); }
 };
 
 // The listing treats a centring code outside 1 to 4 as primitive, and so
@@ -35,8 +36,8 @@ struct ReflectionList {
 std::int32_t centringAfterListing(std::int32_t centring);
 
 // The section heading, then the reflections of the box in h, k, l order.
-ReflectionList generateReflections(ReportFile& report, const UnitCell& cell, const ReciprocalCell& reciprocal,
-                                   const ListingLimits& limits, std::int32_t centring);
+ReflectionList generateReflections(ReportFile& report, const ReciprocalCell& reciprocal, const ListingLimits& limits,
+                                   std::int32_t centring);
 
 // The listing groups neighbours whose Bragg angles differ by less than
 // twice the deck's error on theta.

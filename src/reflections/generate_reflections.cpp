@@ -60,16 +60,16 @@ std::int32_t centringAfterListing(std::int32_t centring) {
   return centring >= kPrimitive && centring <= kFaceCentred ? centring : kPrimitive;
 }
 
-ReflectionList generateReflections(ReportFile& report, const UnitCell& /*cell*/, const ReciprocalCell& reciprocal,
-                                   const ListingLimits& limits, std::int32_t centring) {
+ReflectionList generateReflections(ReportFile& report, const ReciprocalCell& reciprocal, const ListingLimits& limits,
+                                   std::int32_t centring) {
   writeHeading(report, centring);
   centring = centringAfterListing(centring);
 
-  // Slot n is written before its reflection is known to be kept, so a
-  // rejected reflection leaves its values in the next free slot; once the
-  // table is full the next reflection is worked out in a scratch slot.
+  // The next free slot is written before its reflection is known to be
+  // kept, so a rejected reflection leaves its values in it for the next
+  // one; a kept one leaves a fresh slot.
   ReflectionList list;
-  Reflection scratch;
+  Reflection slot;
   const ReciprocalCell& s = reciprocal;
   const Wide aStar = widen(s.aStar), bStar = widen(s.bStar), cStar = widen(s.cStar);
   const Wide cosAlphaStar = widen(s.cosAlphaStar), cosBetaStar = widen(s.cosBetaStar),
@@ -84,8 +84,6 @@ ReflectionList generateReflections(ReportFile& report, const UnitCell& /*cell*/,
     for (std::int32_t k = ks.first; k <= ks.last; ++k) {
       const IndexRange ls = bounds.l(h, k);
       for (std::int32_t l = ls.first; l <= ls.last; ++l) {
-        const bool tableFull = list.count == kReflectionCapacity;
-        Reflection& slot = tableFull ? scratch : list.entries[static_cast<size_t>(list.count)];
         slot.h = h;
         slot.k = k;
         slot.l = l;
@@ -104,11 +102,12 @@ ReflectionList generateReflections(ReportFile& report, const UnitCell& /*cell*/,
           }
         }
         if (slot.d > dMin) {
-          if (tableFull) {
+          if (list.count() == kReflectionCapacity) {
             list.cut = true;
             return list;
           }
-          ++list.count;
+          list.entries.push_back(slot);
+          slot = Reflection{};
         }
       }
     }

@@ -1,7 +1,7 @@
 // The stored reflections by decreasing d, with Bragg angles, in groups of
 // neighbours whose angles differ by less than the theta window.
 #include <algorithm>
-#include <array>
+#include <vector>
 #include <numeric>
 
 #include "cellan/numeric.hpp"
@@ -15,13 +15,13 @@ namespace {
 // decreasing d, which a merge sort gives without the quadratic passes. Only
 // h, k, l and d move; q and theta stay in their slots as the passes leave them.
 void sortByDecreasingD(ReflectionList& list) {
-  const int count = list.count;
+  const int count = list.count();
   auto& entries = list.entries;
-  std::array<std::int16_t, kReflectionCapacity> order;
-  std::iota(order.begin(), order.begin() + count, std::int16_t{0});
-  std::stable_sort(order.begin(), order.begin() + count,
+  std::vector<std::int16_t> order(static_cast<size_t>(count));
+  std::iota(order.begin(), order.end(), std::int16_t{0});
+  std::stable_sort(order.begin(), order.end(),
                    [&](std::int16_t x, std::int16_t y) { return entries[x].d > entries[y].d; });
-  std::array<Reflection, kReflectionCapacity> moved;
+  std::vector<Reflection> moved(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) moved[i] = entries[order[i]];
   for (int i = 0; i < count; ++i) {
     Reflection& r = entries[i];
@@ -38,7 +38,7 @@ float thetaWindow(float thetaError) { return store(Wide(2) * widen(thetaError));
 
 ReflectionList listReflections(ReportFile& report, ReflectionList list, float wavelength, float window) {
   sortByDecreasingD(list);
-  const int count = list.count;
+  const int count = list.count();
 
   constexpr const char* kEntry = "(5X,I5,5X,I3,5X,I3,5X,I3,5X,F10.5,5X,F7.4)";
   std::int32_t groupNumber = 1;

@@ -83,8 +83,8 @@ void runAnalysis(Run& run) {
 
   std::int32_t centring = tail.centring;
   if (options.skipReflectionList == 0) {
-    const ReflectionList generated = inPhase(run, "generating the reflections", [&] {
-      return generateReflections(report, head.cell, geometry.reciprocal, head.listing, centring);
+    ReflectionList generated = inPhase(run, "generating the reflections", [&] {
+      return generateReflections(report, geometry.reciprocal, head.listing, centring);
     });
     if (generated.cut)
       run.notes.add("the reflection list was cut at " + std::to_string(kReflectionCapacity) +
@@ -92,7 +92,8 @@ void runAnalysis(Run& run) {
                     "to list them all");
     centring = centringAfterListing(centring);
     summary.reflections = inPhase(run, "listing the reflections", FailingStep::ReflectionListing, head, [&] {
-      return listReflections(report, generated, head.listing.wavelength, thetaWindow(head.listing.thetaError));
+      return listReflections(report, std::move(generated), head.listing.wavelength,
+                             thetaWindow(head.listing.thetaError));
     });
   }
   if (options.skipUserMatrix == 0)

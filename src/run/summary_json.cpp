@@ -212,7 +212,7 @@ void reflections(Json& j, const ReflectionList& list) {
   j.key("reflections").begin('{');
   j.key("cut").boolean(list.cut);
   j.key("list").begin('[');
-  for (int i = 0; i < list.count; ++i) {
+  for (int i = 0; i < list.count(); ++i) {
     const Reflection& r = list.entries[static_cast<size_t>(i)];
     if (r.h == 0 && r.k == 0 && r.l == 0) continue;  // not listed
     j.item().begin('{');
