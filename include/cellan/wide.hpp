@@ -3,12 +3,61 @@
 // and rounding to nearest even. A value enters only from a float or an
 // integer (both exactly) and leaves only through one rounding to float, so
 // no double or long double constant of the platform can slip into a result.
+//
+// Which implementation stands behind the class is chosen when the program is
+// configured: the hardware long double on x86, the software format of
+// soft_extended.hpp elsewhere (CELLAN_PORTABLE_ARITHMETIC). Both give the
+// same bits for every operation, so the same report.
 #pragma once
 
 #include <cmath>
 #include <limits>
 
+#if CELLAN_PORTABLE_ARITHMETIC
+#include "cellan/soft_extended.hpp"
+#endif
+
 namespace cellan {
+
+#if CELLAN_PORTABLE_ARITHMETIC
+
+class Wide {
+ public:
+  constexpr Wide() = default;
+  explicit Wide(float x) : v_(soft::fromFloat(x)) {}
+  explicit Wide(int x) : v_(soft::fromInt(x)) {}
+
+  friend Wide operator+(Wide x, Wide y) { return Wide(soft::add(x.v_, y.v_)); }
+  friend Wide operator-(Wide x, Wide y) { return Wide(soft::subtract(x.v_, y.v_)); }
+  friend Wide operator*(Wide x, Wide y) { return Wide(soft::multiply(x.v_, y.v_)); }
+  friend Wide operator/(Wide x, Wide y) { return Wide(soft::divide(x.v_, y.v_)); }
+  Wide operator-() const { return Wide(soft::negate(v_)); }
+
+  friend bool operator==(Wide x, Wide y) { return soft::equal(x.v_, y.v_); }
+  friend bool operator!=(Wide x, Wide y) { return !soft::equal(x.v_, y.v_); }
+  friend bool operator<(Wide x, Wide y) { return soft::less(x.v_, y.v_); }
+  friend bool operator<=(Wide x, Wide y) { return soft::lessOrEqual(x.v_, y.v_); }
+  friend bool operator>(Wide x, Wide y) { return soft::less(y.v_, x.v_); }
+  friend bool operator>=(Wide x, Wide y) { return soft::lessOrEqual(y.v_, x.v_); }
+
+  // One rounding to the nearest float, ties to even.
+  float toFloat() const { return soft::toFloat(v_); }
+  bool isNaN() const { return soft::isNaN(v_); }
+  bool isInf() const { return soft::isInf(v_); }
+
+  friend Wide fabs(Wide x) { return Wide(soft::absolute(x.v_)); }
+  friend Wide sqrt(Wide x) { return Wide(soft::squareRoot(x.v_)); }
+  friend Wide sin(Wide x) { return Wide(soft::sine(x.v_)); }
+  friend Wide cos(Wide x) { return Wide(soft::cosine(x.v_)); }
+  friend Wide asin(Wide x) { return Wide(soft::arcSine(x.v_)); }
+  friend Wide acos(Wide x) { return Wide(soft::arcCosine(x.v_)); }
+
+ private:
+  explicit Wide(soft::Extended v) : v_(v) {}
+  soft::Extended v_;
+};
+
+#else
 
 // On x86 the hardware long double is this format.
 class Wide {
@@ -48,5 +97,7 @@ class Wide {
   explicit Wide(long double v) : v_(v) {}
   long double v_ = 0;
 };
+
+#endif
 
 }  // namespace cellan

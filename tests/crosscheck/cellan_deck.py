@@ -7,6 +7,7 @@ parser picks out the sections the cross-checks compare.
 
 import os
 import re
+import shlex
 import subprocess
 
 
@@ -138,7 +139,10 @@ class Report:
 def run_cellan(binary, deck_path, report_path):
     """Runs the binary with blank console answers and the two names as
     command-line substitutes; returns (exit status, stderr)."""
-    p = subprocess.run([binary, deck_path, report_path], input=b"\n\n",
+    # A cross-built binary starts through its emulator (the test sets
+    # CELLAN_EMULATOR; empty natively).
+    emulator = shlex.split(os.environ.get("CELLAN_EMULATOR", ""))
+    p = subprocess.run(emulator + [binary, deck_path, report_path], input=b"\n\n",
                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60)
     return p.returncode, p.stderr.decode("latin-1")
 

@@ -45,6 +45,7 @@ matrices, which act on fractional coordinates).
 import math
 import os
 import random
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -219,7 +220,10 @@ def main():
         f.write("\n".join(rows) + "\n")
         table = f.name
     try:
-        status = subprocess.run([sys.argv[1], table]).returncode
+        # A cross-built checker starts through its emulator (the test sets
+        # CELLAN_EMULATOR; empty natively).
+        emulator = shlex.split(os.environ.get("CELLAN_EMULATOR", ""))
+        status = subprocess.run(emulator + [sys.argv[1], table]).returncode
     finally:
         os.remove(table)
     sys.exit(status)

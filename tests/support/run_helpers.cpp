@@ -93,11 +93,17 @@ RunResult runBinary(const std::string& dir, const std::string& stdinText, const 
       if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(126);
     }
     if (conditions.timeoutSeconds > 0) ::alarm(conditions.timeoutSeconds);  // survives the exec
+    // A cross-built program starts through its emulator (CELLAN_EMULATOR,
+    // words separated by blanks, empty for a native build).
+    std::vector<std::string> words;
+    std::istringstream emulator(CELLAN_EMULATOR);
+    for (std::string word; emulator >> word;) words.push_back(word);
+    words.push_back(CELLAN_BINARY);
+    words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(CELLAN_BINARY));
-    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    ::execv(CELLAN_BINARY, argv.data());
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
   int status = 0;
