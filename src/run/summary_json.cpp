@@ -103,7 +103,9 @@ class Json {
   bool first_ = true;
 };
 
-void cell(Json& j, std::string_view name, const UnitCell& c) {
+// A cell of the report (floats) or of the lattice (doubles).
+template <typename Cell>
+void cell(Json& j, std::string_view name, const Cell& c) {
   j.key(name).begin('{');
   j.key("a").real(c.a);
   j.key("b").real(c.b);
@@ -114,10 +116,10 @@ void cell(Json& j, std::string_view name, const UnitCell& c) {
   j.end('}');
 }
 
-void errors(Json& j, const CellErrors& e) { cell(j, "errors", {e.a, e.b, e.c, e.alpha, e.beta, e.gamma}); }
+void errors(Json& j, const CellErrors& e) { cell(j, "errors", e); }
 
 void transformed(Json& j, std::string_view name, const TransformedCell& t) {
-  cell(j, name, {t.a, t.b, t.c, t.alpha, t.beta, t.gamma});
+  cell(j, name, t);
 }
 
 void matrix(Json& j, std::string_view name, const Matrix3& m) {
@@ -193,7 +195,7 @@ void symmetry(Json& j, const SymmetryResult& r, ComparisonMode mode) {
   j.key("matricesTested").integer(t.matricesTested);
   if (mode == ComparisonMode::Multiplicity) {
     j.key("cellPreservingCount").integer(t.cellPreservingCount);
-    cell(j, "meanCell", {r.meanCell[0], r.meanCell[1], r.meanCell[2], r.meanCell[3], r.meanCell[4], r.meanCell[5]});
+    cell(j, "meanCell", UnitCell{r.meanCell[0], r.meanCell[1], r.meanCell[2], r.meanCell[3], r.meanCell[4], r.meanCell[5]});
   } else {
     j.key("axisPreservingCount").integer(t.axisPreservingCount);
   }
@@ -229,17 +231,6 @@ void reflections(Json& j, const ReflectionList& list) {
   j.end('}');
 }
 
-void latticeCell(Json& j, std::string_view name, const lattice::Cell& c) {
-  j.key(name).begin('{');
-  j.key("a").real(c.a);
-  j.key("b").real(c.b);
-  j.key("c").real(c.c);
-  j.key("alpha").real(c.alpha);
-  j.key("beta").real(c.beta);
-  j.key("gamma").real(c.gamma);
-  j.end('}');
-}
-
 void rational(Json& j, std::string_view name, const lattice::RationalMatrix& m) {
   j.key(name).begin('{');
   j.key("numerators").begin('[');
@@ -254,9 +245,9 @@ void latticeSection(Json& j, const lattice::BravaisLattice& l) {
   j.key("crystalFamily").string(lattice::nameOf(l.family));
   j.key("bravaisType").string(lattice::symbolOf(l.type));
   j.key("rotationCount").integer(static_cast<long long>(l.rotations.rotations.size()));
-  latticeCell(j, "conventionalCell", l.conventional);
+  cell(j, "conventionalCell", l.conventional);
   rational(j, "conventionalFromInput", l.conventionalFromInput);
-  latticeCell(j, "niggliCell", l.niggli.cell);
+  cell(j, "niggliCell", l.niggli.cell);
   rational(j, "niggliFromInput", l.niggliFromInput);
   j.end('}');
 }
