@@ -219,6 +219,24 @@ INSTANTIATE_TEST_SUITE_P(Operations, AgainstTheX87,
                                            BinaryCase{"divide", soft::divide, nativeDivide}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Two NaN operands with the same significand, quiet or signalling, of
+// either sign: the cases the x87's larger-significand rule leaves to the
+// sign, which random operands almost never reach.
+TEST(AgainstTheX87NaNs, EqualSignificandsOfEitherSign) {
+  if (!kHaveX87) GTEST_SKIP() << "no x87 on this processor";
+  const Extended quietPlus{0xC000000000001234u, 0x7FFF}, quietMinus{0xC000000000001234u, 0xFFFF};
+  const Extended signallingPlus{0x8000000000001234u, 0x7FFF}, signallingMinus{0x8000000000001234u, 0xFFFF};
+  const Extended pairs[][2] = {{quietPlus, quietMinus},           {quietMinus, quietPlus},
+                               {signallingPlus, signallingMinus}, {signallingMinus, signallingPlus},
+                               {quietPlus, signallingMinus},      {signallingMinus, quietPlus}};
+  for (const auto& p : pairs) {
+    const long double a = toNative(p[0]), b = toNative(p[1]);
+    EXPECT_EQ(hex(soft::add(p[0], p[1])), hex(fromNative(nativeAdd(a, b)))) << hex(p[0]) << " + " << hex(p[1]);
+    EXPECT_EQ(hex(soft::multiply(p[0], p[1])), hex(fromNative(nativeMultiply(a, b)))) << hex(p[0]) << " * " << hex(p[1]);
+    EXPECT_EQ(hex(soft::divide(p[0], p[1])), hex(fromNative(nativeDivide(a, b)))) << hex(p[0]) << " / " << hex(p[1]);
+  }
+}
+
 [[gnu::noinline]] long double nativeSqrt(long double a) { return __builtin_sqrtl(a); }
 [[gnu::noinline]] float nativeToFloat(long double a) { return static_cast<float>(a); }
 [[gnu::noinline]] long double nativeFromFloat(float f) { return f; }

@@ -42,21 +42,21 @@ inline constexpr Extended kPositiveInfinity{kIntegerBit, kExponentMask};
 // operation delivers when the exception is masked.
 inline constexpr Extended kIndefinite{kIntegerBit | kQuietBit, kSignBit | kExponentMask};
 
-inline bool signOf(Extended x) { return (x.signExponent & kSignBit) != 0; }
-inline int biasedExponentOf(Extended x) { return x.signExponent & kExponentMask; }
-inline bool isNaN(Extended x) { return biasedExponentOf(x) == kExponentMask && (x.significand << 1) != 0; }
-inline bool isInf(Extended x) { return biasedExponentOf(x) == kExponentMask && (x.significand << 1) == 0; }
-inline bool isZero(Extended x) { return biasedExponentOf(x) == 0 && x.significand == 0; }
+constexpr bool signOf(Extended x) { return (x.signExponent & kSignBit) != 0; }
+constexpr int biasedExponentOf(Extended x) { return x.signExponent & kExponentMask; }
+constexpr bool isNaN(Extended x) { return biasedExponentOf(x) == kExponentMask && (x.significand << 1) != 0; }
+constexpr bool isInf(Extended x) { return biasedExponentOf(x) == kExponentMask && (x.significand << 1) == 0; }
+constexpr bool isZero(Extended x) { return biasedExponentOf(x) == 0 && x.significand == 0; }
 inline bool isSignalling(Extended x) { return isNaN(x) && (x.significand & kQuietBit) == 0; }
 
-inline Extended withSign(Extended x, bool negative) {
+constexpr Extended withSign(Extended x, bool negative) {
   x.signExponent = static_cast<std::uint16_t>((x.signExponent & kExponentMask) | (negative ? kSignBit : 0));
   return x;
 }
 inline Extended negate(Extended x) { return withSign(x, !signOf(x)); }
 inline Extended absolute(Extended x) { return withSign(x, false); }
-inline Extended signedZero(bool negative) { return withSign(kPositiveZero, negative); }
-inline Extended signedInfinity(bool negative) { return withSign(kPositiveInfinity, negative); }
+constexpr Extended signedZero(bool negative) { return withSign(kPositiveZero, negative); }
+constexpr Extended signedInfinity(bool negative) { return withSign(kPositiveInfinity, negative); }
 inline Extended quieted(Extended x) { return Extended{x.significand | kQuietBit, x.signExponent}; }
 
 // A finite nonzero value as significand x 2^exponent with the integer bit set
@@ -77,7 +77,7 @@ inline Unpacked unpack(Extended x) {
   return {signOf(x), biased - kExponentBias - 63, x.significand};
 }
 
-inline int bitLength(U128 v) {
+constexpr int bitLength(U128 v) {
   const auto high = static_cast<std::uint64_t>(v >> 64);
   if (high != 0) return 128 - std::countl_zero(high);
   return 64 - std::countl_zero(static_cast<std::uint64_t>(v));
@@ -86,7 +86,7 @@ inline int bitLength(U128 v) {
 // The value (-1)^negative x value x 2^exponent (value nonzero), rounded once
 // to nearest even on the 64-bit significand grid, with the denormal grid
 // below the normal range and infinity beyond it.
-[[gnu::noinline, gnu::cold]] inline Extended packRoundedGeneral(bool negative, U128 value, int exponent) {
+[[gnu::noinline, gnu::cold]] constexpr Extended packRoundedGeneral(bool negative, U128 value, int exponent) {
   const int top = bitLength(value) - 1;
   int shift = top - 63;
   if (exponent + shift < kDenormalUlpExponent) shift = kDenormalUlpExponent - exponent;
@@ -117,7 +117,7 @@ inline int bitLength(U128 v) {
 
 // The same, with the common case (a value of 65 bits or more whose result
 // is normal) first.
-[[gnu::always_inline]] inline Extended packRounded(bool negative, U128 value, int exponent) {
+[[gnu::always_inline]] constexpr Extended packRounded(bool negative, U128 value, int exponent) {
   const auto high = static_cast<std::uint64_t>(value >> 64);
   if (high != 0) {
     // Normalised to a top word and the bits below it, in 64-bit words.
@@ -141,7 +141,7 @@ inline int bitLength(U128 v) {
 }
 
 // Finite, nonzero and not denormal: the operands of the fast paths.
-inline bool isNormal(Extended x) { return static_cast<unsigned>(biasedExponentOf(x) - 1) < kExponentMask - 1u; }
+constexpr bool isNormal(Extended x) { return static_cast<unsigned>(biasedExponentOf(x) - 1) < kExponentMask - 1u; }
 
 // The NaN an operation with a NaN operand delivers (Intel SDM vol. 1,
 // table 4-7, x87 column): a quiet NaN before a signalling one, else the one
@@ -429,7 +429,7 @@ inline bool equal(Extended a, Extended b) { return !isNaN(a) && !isNaN(b) && ord
 inline bool less(Extended a, Extended b) { return !isNaN(a) && !isNaN(b) && orderKey(a) < orderKey(b); }
 inline bool lessOrEqual(Extended a, Extended b) { return !isNaN(a) && !isNaN(b) && orderKey(a) <= orderKey(b); }
 
-inline Extended fromFloat(float f) {
+constexpr Extended fromFloat(float f) {
   const auto bits = std::bit_cast<std::uint32_t>(f);
   const bool negative = (bits >> 31) != 0;
   const int biased = static_cast<int>((bits >> 23) & 0xFF);
@@ -443,7 +443,7 @@ inline Extended fromFloat(float f) {
                   negative);
 }
 
-inline Extended fromInt(std::int32_t i) {
+constexpr Extended fromInt(std::int32_t i) {
   if (i == 0) return kPositiveZero;
   const bool negative = i < 0;
   const std::uint64_t magnitude = negative ? -static_cast<std::uint64_t>(static_cast<std::int64_t>(i))

@@ -24,8 +24,8 @@ namespace cellan {
 class Wide {
  public:
   constexpr Wide() = default;
-  explicit Wide(float x) : v_(soft::fromFloat(x)) {}
-  explicit Wide(int x) : v_(soft::fromInt(x)) {}
+  constexpr explicit Wide(float x) : v_(soft::fromFloat(x)) {}
+  constexpr explicit Wide(int x) : v_(soft::fromInt(x)) {}
 
   friend Wide operator+(Wide x, Wide y) { return Wide(soft::add(x.v_, y.v_)); }
   friend Wide operator-(Wide x, Wide y) { return Wide(soft::subtract(x.v_, y.v_)); }
@@ -53,7 +53,7 @@ class Wide {
   friend Wide acos(Wide x) { return Wide(soft::arcCosine(x.v_)); }
 
  private:
-  explicit Wide(soft::Extended v) : v_(v) {}
+  constexpr explicit Wide(soft::Extended v) : v_(v) {}
   soft::Extended v_;
 };
 
