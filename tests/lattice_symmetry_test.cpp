@@ -17,6 +17,7 @@
 #include "support/literal_odometer.hpp"
 #include "support/phase_run.hpp"
 #include "support/run_helpers.hpp"
+#include "symmetry/axis_cache.hpp"
 #include "symmetry/determinant_one_counts.hpp"
 
 using namespace cellan;
@@ -165,6 +166,45 @@ TEST(MatrixEnumeration, FailsOnTheCosineOfNearlyParallelAxesAtTheSameMatrixAsThe
       EXPECT_EQ(blocksIn(c.literal.report), static_cast<size_t>(c.literal.tally.matricesTested - 1));
       EXPECT_EQ(blocksIn(c.production.report), static_cast<size_t>(c.literal.tally.matricesTested - 1));
     }
+}
+
+// The double-precision bound that lets the enumeration defer a pair's cosine:
+// wherever it clears a pair of sound rows, the cosine is sound; on a cell of
+// ordinary shape it clears every pair that is not parallel, and on the
+// elongated cell it declines the pairs whose cosine rounds beyond 1.
+TEST(CosineBound, ClearsOnlyPairsWhoseCosineIsSound) {
+  for (const ReferenceCell& shape : kCells) {
+    SCOPED_TRACE(describe(shape));
+    const SymmetryReference reference = referenceOf(withErrors(shape, 0.01f, 0.01f));
+    const detail::WideMetric metric = detail::widened(reference.metric);
+    const detail::IntegerScalarProduct product(metric);
+    const detail::CosineBound bound(reference.metric);
+    const detail::RowBox box(2);
+    std::vector<detail::CosineBound::RowTerms> rows;
+    std::vector<bool> sound;
+    for (int r = 0; r < box.size(); ++r) {
+      const detail::IntRow& m = box.entries(r);
+      const Wide squared = detail::squaredLength(metric, {Wide(m[0]), Wide(m[1]), Wide(m[2])}, SumGrouping::Comparison);
+      sound.push_back(!detail::axisLengthFails(squared));
+      rows.push_back(bound.termsOf(m, sound.back() ? detail::axisLength(squared) : 0.0f));
+    }
+    int declinedFailing = 0, failing = 0, declinedNotParallel = 0;
+    for (int j = 0; j < box.size(); ++j)
+      for (int k = j + 1; k < box.size(); ++k) {
+        if (!sound[size_t(j)] || !sound[size_t(k)]) continue;
+        const bool ok = detail::soundAxisCosine(product(box.entries(j), box.entries(k)), rows[size_t(j)].length,
+                                                rows[size_t(k)].length)
+                            .has_value();
+        const bool clears = detail::CosineBound::cannotFail(rows[size_t(j)], rows[size_t(k)]);
+        if (clears) EXPECT_TRUE(ok) << "rows " << j << " and " << k;
+        if (!ok) ++failing, declinedFailing += !clears;
+        const bool parallel = detail::cross(box.entries(j), box.entries(k)) == detail::IntRow{0, 0, 0};
+        declinedNotParallel += !clears && !parallel;
+      }
+    EXPECT_EQ(declinedFailing, failing);
+    if (shape.a == 4 && shape.b == 5 && shape.c == 6 && shape.beta == 90) EXPECT_EQ(declinedNotParallel, 0);
+    if (shape.c == 20000) EXPECT_GT(failing, 0);
+  }
 }
 
 // The generator of the enumeration and the counts of its shortcut, against

@@ -429,7 +429,7 @@ inline bool equal(Extended a, Extended b) { return !isNaN(a) && !isNaN(b) && ord
 inline bool less(Extended a, Extended b) { return !isNaN(a) && !isNaN(b) && orderKey(a) < orderKey(b); }
 inline bool lessOrEqual(Extended a, Extended b) { return !isNaN(a) && !isNaN(b) && orderKey(a) <= orderKey(b); }
 
-constexpr Extended fromFloat(float f) {
+[[gnu::always_inline]] constexpr Extended fromFloat(float f) {
   const auto bits = std::bit_cast<std::uint32_t>(f);
   const bool negative = (bits >> 31) != 0;
   const int biased = static_cast<int>((bits >> 23) & 0xFF);

@@ -64,13 +64,80 @@ class IntegerScalarProduct {
   Wide cc_, aa_, bb_, abGamma_, acBeta_, bcAlpha_;
 };
 
+// A proof, in double precision, that the stored cosine of a pair of rows
+// cannot fail, so that it need only be formed when a matrix uses it.
+//
+// With both lengths positive, the cosine fails only where |product| exceeds
+// lengthJ * lengthK: its quotient is then above 1 in magnitude, or too large
+// for a float. That denominator is exact in the extended format, as in
+// double: two 24-bit significands.
+//
+// The product is the bilinear form j.G.k of the metric G (a*a, b*b, c*c on
+// the diagonal, a*b*cos(gamma), a*c*cos(beta), b*c*cos(alpha) off it), and
+// M = |j|.|G|.|k| bounds the magnitudes of its terms. The extended sum of
+// IntegerScalarProduct rounds each term at most three times and adds in five
+// steps, so it lies within 8 * 2^-64 * M of the real form. The double value
+// here, G.j per row and then its dot product with k, rounds each term at
+// most seven times, so it lies within 7 * 2^-53 * M of it, and the double M
+// within a relative 7 * 2^-53 of M. Requiring |product| + 2^-40 M below
+// lengthJ * lengthK * (1 - 2^-40) in double therefore leaves the extended
+// |product| below the extended denominator, whatever the rounding of these
+// few double operations. Nothing here overflows or underflows a double: the
+// inputs are floats and the entries small integers.
+class CosineBound {
+ public:
+  struct RowTerms {
+    double form[3] = {0, 0, 0};       // G.j
+    double magnitude[3] = {0, 0, 0};  // |G|.|j|
+    double entries[3] = {0, 0, 0};    // j
+    double length = 0;
+  };
+
+  explicit CosineBound(const CellMetric& m) {
+    const double a = m.cell.a, b = m.cell.b, c = m.cell.c;
+    const double g[3][3] = {{a * a, (a * b) * double(m.cosGamma), (a * c) * double(m.cosBeta)},
+                            {(a * b) * double(m.cosGamma), b * b, (b * c) * double(m.cosAlpha)},
+                            {(a * c) * double(m.cosBeta), (b * c) * double(m.cosAlpha), c * c}};
+    for (int p = 0; p < 3; ++p)
+      for (int q = 0; q < 3; ++q) g_[p][q] = g[p][q];
+  }
+
+  RowTerms termsOf(const IntRow& j, float length) const {
+    RowTerms t;
+    t.length = length;
+    for (int p = 0; p < 3; ++p) {
+      t.entries[p] = j[static_cast<size_t>(p)];
+      for (int q = 0; q < 3; ++q) {
+        t.form[p] += g_[p][q] * double(j[static_cast<size_t>(q)]);
+        t.magnitude[p] += std::fabs(g_[p][q]) * std::fabs(double(j[static_cast<size_t>(q)]));
+      }
+    }
+    return t;
+  }
+
+  static bool cannotFail(const RowTerms& j, const RowTerms& k) {
+    if (!(j.length > 0 && k.length > 0)) return false;
+    const double product = j.form[0] * k.entries[0] + j.form[1] * k.entries[1] + j.form[2] * k.entries[2];
+    const double magnitude = j.magnitude[0] * std::fabs(k.entries[0]) + j.magnitude[1] * std::fabs(k.entries[1]) +
+                             j.magnitude[2] * std::fabs(k.entries[2]);
+    constexpr double kMargin = 0x1p-40;
+    return std::fabs(product) + kMargin * magnitude < (j.length * k.length) * (1 - kMargin);
+  }
+
+ private:
+  double g_[3][3];
+};
+
 class AxisCache {
  public:
   AxisCache(const SymmetryReference& reference, const RowBox& box)
       : box_(box),
         primitive_(box),
         metric_(widened(reference.metric)),
+        scalarProduct_(metric_),
+        bound_(reference.metric),
         rows_(static_cast<size_t>(box.size())),
+        bounds_(static_cast<size_t>(box.size())),
         pairs_(static_cast<size_t>(box.size()) * static_cast<size_t>(box.size() - 1) / 2) {
     computeRows(reference);
     computePairs();
@@ -99,9 +166,9 @@ class AxisCache {
     Pair& alpha = pair(r2, r3);  // new axes 2 and 3
     Pair& beta = pair(r1, r3);
     Pair& gamma = pair(r1, r2);
-    t.cosAlpha = alpha.cosine;
-    t.cosBeta = beta.cosine;
-    t.cosGamma = gamma.cosine;
+    t.cosAlpha = cosineOf(alpha, r2, r3);
+    t.cosBeta = cosineOf(beta, r1, r3);
+    t.cosGamma = cosineOf(gamma, r1, r2);
     t.alpha = angleOf(alpha);
     t.beta = angleOf(beta);
     t.gamma = angleOf(gamma);
@@ -115,11 +182,13 @@ class AxisCache {
     float length = 0;
     std::uint8_t matches = 0;  // bit p: within the error of a, b, c for p = 0, 1, 2
   };
-  // The angle is formed on first use, as few pairs stand in a matching
-  // matrix; NaN until then.
+  // The cosine and the angle are formed on first use, as few pairs stand in
+  // a matching matrix; NaN until then (a sound cosine is never NaN). A pair
+  // whose cosine the bound cannot clear is formed at once, to know whether
+  // it fails.
   struct Pair {
     bool fails = false;
-    float cosine = 0;
+    float cosine = std::numeric_limits<float>::quiet_NaN();
     float angle = std::numeric_limits<float>::quiet_NaN();
   };
 
@@ -154,6 +223,7 @@ class AxisCache {
         continue;
       }
       row.length = axisLength(squared);
+      bounds_[static_cast<size_t>(r)] = bound_.termsOf(box_.entries(r), row.length);
       for (int p = 0; p < 3; ++p)
         if (withinError(p, lengths[p], row.length, errors[p])) row.matches |= std::uint8_t(1u << p);
     }
@@ -162,21 +232,28 @@ class AxisCache {
   // The pairs of rows that can stand together in a matrix of determinant
   // +1: both primitive with a primitive cross product, neither failing.
   void computePairs() {
-    const IntegerScalarProduct scalarProduct(metric_);
     for (int j = 0; j < box_.size(); ++j) {
       const IntRow& mj = box_.entries(j);
       if (!row(j).primitive || row(j).fails) continue;
       for (int k = j + 1; k < box_.size(); ++k) {
         const IntRow& mk = box_.entries(k);
-        if (!row(k).primitive || row(k).fails || !primitive_(cross(mj, mk))) continue;
-        const Wide product = scalarProduct(mj, mk);
-        const std::optional<float> cosine = soundAxisCosine(product, row(j).length, row(k).length);
+        if (!row(k).primitive || row(k).fails || CosineBound::cannotFail(bounds_[size_t(j)], bounds_[size_t(k)]))
+          continue;
+        if (!primitive_(cross(mj, mk))) continue;
+        const std::optional<float> cosine = soundAxisCosine(scalarProduct_(mj, mk), row(j).length, row(k).length);
         Pair& p = pair(j, k);
         p.fails = !cosine;
         anyFails_ = anyFails_ || p.fails;
         p.cosine = cosine.value_or(0.0f);
       }
     }
+  }
+
+  // Used only for pairs that do not fail.
+  float cosineOf(Pair& p, int j, int k) {
+    if (std::isnan(p.cosine))
+      p.cosine = *soundAxisCosine(scalarProduct_(box_.entries(j), box_.entries(k)), row(j).length, row(k).length);
+    return p.cosine;
   }
 
   float angleOf(Pair& p) {
@@ -187,7 +264,10 @@ class AxisCache {
   const RowBox& box_;
   PrimitiveVectors primitive_;
   WideMetric metric_;
+  IntegerScalarProduct scalarProduct_;
+  CosineBound bound_;
   std::vector<Row> rows_;
+  std::vector<CosineBound::RowTerms> bounds_;
   std::vector<Pair> pairs_;
   bool anyFails_ = false;
 };

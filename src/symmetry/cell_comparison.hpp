@@ -10,10 +10,15 @@ namespace cellan::detail {
 // A parameter is within its error when the error is at least the
 // difference. The difference of a is compared as stored; the others as
 // formed, before rounding.
-inline bool withinError(int parameter, float reference, float transformed, float error) {
-  const Wide difference = fabs(widen(reference) - widen(transformed));
+inline Wide parameterDifference(float reference, float transformed) {
+  return fabs(widen(reference) - widen(transformed));
+}
+inline bool errorCovers(int parameter, Wide difference, float error) {
   if (parameter == 0) return widen(error) >= widen(store(difference));
   return widen(error) >= difference;
+}
+inline bool withinError(int parameter, float reference, float transformed, float error) {
+  return errorCovers(parameter, parameterDifference(reference, transformed), error);
 }
 
 // Compares the cell of `trial` with the reference, writes the block of a

@@ -9,8 +9,9 @@ CellComparison compareCells(const CellMetric& reference, const TransformedCell& 
   const float transformed[6] = {t.a, t.b, t.c, t.alpha, t.beta, t.gamma};
   const float errors[6] = {e.a, e.b, e.c, e.alpha, e.beta, e.gamma};
   for (int p = 0; p < 6; ++p) {
-    cmp.differences[p] = store(fabs(widen(references[p]) - widen(transformed[p])));
-    if (detail::withinError(p, references[p], transformed[p], errors[p])) {
+    const Wide difference = detail::parameterDifference(references[p], transformed[p]);
+    cmp.differences[p] = store(difference);
+    if (detail::errorCovers(p, difference, errors[p])) {
       ++cmp.matchCount;
       if (p < 3) ++cmp.axisScore;
     }

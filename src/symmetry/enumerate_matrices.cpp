@@ -18,10 +18,11 @@
 // per-matrix comparison transforms it, which raises that failure there.
 //
 // Measured with bench/enumeration_bench.cpp (the cube, multiplicity mode,
-// report to /dev/null; x86-64, Release build, medians of 7 on a shared
-// machine): range 1 takes 2.2 ms by the literal odometer and 0.03 ms here,
-// range 2 takes 54 ms and 0.13 to 0.17 ms. Almost all of what is left is the
-// cache's 3588 pairs of range 2 (276 of range 1).
+// report to /dev/null; x86-64, Release build, medians on a shared machine):
+// range 1 takes 2.2 ms by the literal odometer and 0.01 ms here, range 2
+// takes 54 ms and 0.044 ms. What is left is mostly the cache's pass over the
+// 7750 pairs of rows of range 2, in which a bound in double precision clears
+// nearly every cosine, so that only the few of matching matrices are formed.
 #include <array>
 #include <cstdint>
 
