@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "cellan/lattice/bravais.hpp"
+#include "support/lattice_cell_expect.hpp"
 
 using namespace cellan::lattice;
+using cellan::testing::expectCell;
 
 namespace {
 
@@ -37,15 +39,6 @@ DeckLattice readDeck(const std::string& name) {
   d.errors = {field(11, 11), field(11, 31), field(11, 51), field(12, 11), field(12, 31), field(12, 51)};
   d.centring = static_cast<Centring>(lines.at(15).at(69) - '0');
   return d;
-}
-
-void expectCell(const Cell& got, const Cell& want, double length, double angle) {
-  EXPECT_NEAR(got.a, want.a, length);
-  EXPECT_NEAR(got.b, want.b, length);
-  EXPECT_NEAR(got.c, want.c, length);
-  EXPECT_NEAR(got.alpha, want.alpha, angle);
-  EXPECT_NEAR(got.beta, want.beta, angle);
-  EXPECT_NEAR(got.gamma, want.gamma, angle);
 }
 
 int latticePointsOf(BravaisType type) {

@@ -9,8 +9,10 @@
 #include <string>
 
 #include "cellan/lattice/niggli.hpp"
+#include "support/lattice_cell_expect.hpp"
 
 using namespace cellan::lattice;
+using cellan::testing::expectCell;
 
 namespace {
 
@@ -21,15 +23,6 @@ void expectForm(const G6& got, const G6& want, double tolerance) {
   EXPECT_NEAR(got.xi, want.xi, tolerance);
   EXPECT_NEAR(got.eta, want.eta, tolerance);
   EXPECT_NEAR(got.zeta, want.zeta, tolerance);
-}
-
-void expectCell(const Cell& got, const Cell& want, double length, double angle) {
-  EXPECT_NEAR(got.a, want.a, length);
-  EXPECT_NEAR(got.b, want.b, length);
-  EXPECT_NEAR(got.c, want.c, length);
-  EXPECT_NEAR(got.alpha, want.alpha, angle);
-  EXPECT_NEAR(got.beta, want.beta, angle);
-  EXPECT_NEAR(got.gamma, want.gamma, angle);
 }
 
 struct LiteratureCase {
