@@ -16,6 +16,7 @@
 #include "cellan/lattice/niggli.hpp"
 #include "cellan/reduction.hpp"
 #include "support/deck_builder.hpp"
+#include "support/reference_cell.hpp"
 #include "support/run_helpers.hpp"
 #include "support/scratch_report.hpp"
 
@@ -397,26 +398,6 @@ struct Lattice {
   std::int32_t centring;
 };
 
-// The cell of the basis rows M (a, b, c) in double precision.
-std::array<double, 6> transformed(const std::array<double, 6>& cell, const std::array<std::array<int, 3>, 3>& m) {
-  const double len[3] = {cell[0], cell[1], cell[2]};
-  const double cosine[3] = {std::cos(cell[3] * kRad), std::cos(cell[4] * kRad), std::cos(cell[5] * kRad)};
-  double g[3][3];
-  for (int i = 0; i < 3; ++i) g[i][i] = len[i] * len[i];
-  g[1][2] = g[2][1] = len[1] * len[2] * cosine[0];
-  g[0][2] = g[2][0] = len[0] * len[2] * cosine[1];
-  g[0][1] = g[1][0] = len[0] * len[1] * cosine[2];
-  auto dot = [&](int i, int j) {
-    double sum = 0;
-    for (int p = 0; p < 3; ++p)
-      for (int q = 0; q < 3; ++q) sum += m[i][p] * g[p][q] * m[j][q];
-    return sum;
-  };
-  const double a = std::sqrt(dot(0, 0)), b = std::sqrt(dot(1, 1)), c = std::sqrt(dot(2, 2));
-  return {a, b, c, std::acos(dot(1, 2) / (b * c)) / kRad, std::acos(dot(0, 2) / (a * c)) / kRad,
-          std::acos(dot(0, 1) / (a * b)) / kRad};
-}
-
 UnitCell asFloats(const std::array<double, 6>& c) {
   return {float(c[0]), float(c[1]), float(c[2]), float(c[3]), float(c[4]), float(c[5])};
 }
@@ -480,7 +461,7 @@ TEST(NiggliReduction, InvariantsOverGeneratedLattices) {
       const int factor = static_cast<int>(rng() % 5) - 2;
       for (int col = 0; col < 3; ++col) m[i][col] += factor * m[j][col];
     }
-    const auto other = transformed({once.a, once.b, once.c, once.alpha, once.beta, once.gamma}, m);
+    const auto other = cellOfRows({once.a, once.b, once.c, once.alpha, once.beta, once.gamma}, m);
     if (other[3] < 10 || other[3] > 170 || other[4] < 10 || other[4] > 170 || other[5] < 10 || other[5] > 170) continue;
     const ReducedCell moved = reduce(asFloats(other), kPrimitive);
     ASSERT_EQ(moved.reduction.end, ReductionEnd::Reduced);

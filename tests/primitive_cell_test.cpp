@@ -14,6 +14,7 @@
 #include "cellan/geometry.hpp"
 #include "cellan/reduction.hpp"
 #include "support/deck_builder.hpp"
+#include "support/reference_cell.hpp"
 #include "support/run_helpers.hpp"
 #include "support/scratch_report.hpp"
 
@@ -184,27 +185,6 @@ TEST(PrimitiveCell, CodeOutsideOneToFourHandsOnTheDeckCell) {
             std::vector<std::string>(kIdentityRows.begin(), kIdentityRows.end()));
 }
 
-// The cell in degrees of the basis rows M of `cell`, in double precision.
-std::array<double, 6> cellOfRows(const UnitCell& cell, const Matrix3& m) {
-  constexpr double kRad = 3.14159265358979323846 / 180.0;
-  const double len[3] = {cell.a, cell.b, cell.c};
-  const double cosine[3] = {std::cos(cell.alpha * kRad), std::cos(cell.beta * kRad), std::cos(cell.gamma * kRad)};
-  double g[3][3];
-  for (int i = 0; i < 3; ++i) g[i][i] = len[i] * len[i];
-  g[1][2] = g[2][1] = len[1] * len[2] * cosine[0];
-  g[0][2] = g[2][0] = len[0] * len[2] * cosine[1];
-  g[0][1] = g[1][0] = len[0] * len[1] * cosine[2];
-  auto dot = [&](int i, int j) {
-    double sum = 0;
-    for (int p = 0; p < 3; ++p)
-      for (int q = 0; q < 3; ++q) sum += double(m.m[i][p]) * g[p][q] * m.m[j][q];
-    return sum;
-  };
-  const double a = std::sqrt(dot(0, 0)), b = std::sqrt(dot(1, 1)), c = std::sqrt(dot(2, 2));
-  return {a, b, c, std::acos(dot(1, 2) / (b * c)) / kRad, std::acos(dot(0, 2) / (a * c)) / kRad,
-          std::acos(dot(0, 1) / (a * b)) / kRad};
-}
-
 // The cell handed to the reduction is the printed primitive cell in degrees:
 // the rows of the centring matrix in the metric of the input cell, with the
 // input cell's volume divided by its number of lattice points.
@@ -220,7 +200,7 @@ TEST(PrimitiveCell, ReturnsThePrimitiveCellOfTheCentredLattice) {
                                         << " " << cell.beta << " " << cell.gamma << " centring " << c.code);
       ScratchReport e;
       const UnitCell p = makePrimitiveCell(e.report, metricOf(cell, CosineRule::OfStoredRadians), c.code);
-      const std::array<double, 6> expected = cellOfRows(cell, *primitiveMatrixFor(c.code));
+      const std::array<double, 6> expected = cellOfRows({cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma}, primitiveMatrixFor(c.code)->m);
       const float got[6] = {p.a, p.b, p.c, p.alpha, p.beta, p.gamma};
       for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(got[i], expected[i], 2e-6 * expected[i]) << i;
       for (size_t i = 3; i < 6; ++i) EXPECT_NEAR(got[i], expected[i], 2e-4) << i;
