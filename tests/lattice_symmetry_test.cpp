@@ -171,7 +171,9 @@ TEST(MatrixEnumeration, FailsOnTheCosineOfNearlyParallelAxesAtTheSameMatrixAsThe
 // The double-precision bound that lets the enumeration defer a pair's cosine:
 // wherever it clears a pair of sound rows, the cosine is sound; on a cell of
 // ordinary shape it clears every pair that is not parallel, and on the
-// elongated cell it declines the pairs whose cosine rounds beyond 1.
+// elongated cell it declines the pairs whose cosine rounds beyond 1. The
+// bound for a whole box clears the ordinary cells and no cell with a
+// failing cosine.
 TEST(CosineBound, ClearsOnlyPairsWhoseCosineIsSound) {
   for (const ReferenceCell& shape : kCells) {
     SCOPED_TRACE(describe(shape));
@@ -188,7 +190,7 @@ TEST(CosineBound, ClearsOnlyPairsWhoseCosineIsSound) {
       sound.push_back(!detail::axisLengthFails(squared));
       rows.push_back(bound.termsOf(m, sound.back() ? detail::axisLength(squared) : 0.0f));
     }
-    int declinedFailing = 0, failing = 0, declinedNotParallel = 0;
+    int declinedFailing = 0, failing = 0, declinedNotParallel = 0, failingNotParallel = 0;
     for (int j = 0; j < box.size(); ++j)
       for (int k = j + 1; k < box.size(); ++k) {
         if (!sound[size_t(j)] || !sound[size_t(k)]) continue;
@@ -196,14 +198,39 @@ TEST(CosineBound, ClearsOnlyPairsWhoseCosineIsSound) {
                                                 rows[size_t(k)].length)
                             .has_value();
         const bool clears = detail::CosineBound::cannotFail(rows[size_t(j)], rows[size_t(k)]);
-        if (clears) EXPECT_TRUE(ok) << "rows " << j << " and " << k;
+        if (clears) {
+          EXPECT_TRUE(ok) << "rows " << j << " and " << k;
+        }
         if (!ok) ++failing, declinedFailing += !clears;
         const bool parallel = detail::cross(box.entries(j), box.entries(k)) == detail::IntRow{0, 0, 0};
         declinedNotParallel += !clears && !parallel;
+        failingNotParallel += !ok && !parallel;
       }
     EXPECT_EQ(declinedFailing, failing);
-    if (shape.a == 4 && shape.b == 5 && shape.c == 6 && shape.beta == 90) EXPECT_EQ(declinedNotParallel, 0);
-    if (shape.c == 20000) EXPECT_GT(failing, 0);
+    if (shape.a == 4 && shape.b == 5 && shape.c == 6 && shape.beta == 90) {
+      EXPECT_EQ(declinedNotParallel, 0);
+    }
+    if (shape.c == 20000) {
+      EXPECT_GT(failing, 0);
+    }
+
+    // The bound for the whole box: it clears it only where no pair of rows
+    // that are not parallel fails, and it clears every cell of ordinary shape.
+    detail::SquaredLengthSpan span{INFINITY, 0};
+    for (int r = 0; r < box.size(); ++r) {
+      if (!sound[size_t(r)] || !detail::isPrimitive(box.entries(r))) continue;
+      const double square = double(rows[size_t(r)].length) * double(rows[size_t(r)].length);
+      span.least = std::min(span.least, square);
+      span.largest = std::max(span.largest, square);
+    }
+    const bool boxCleared = detail::everyCosineSound(reference.metric, box.range(), span);
+    if (boxCleared) {
+      EXPECT_EQ(failingNotParallel, 0);
+    }
+    const bool ordinary = shape.a >= 1 && shape.c <= 10 && shape.alpha < 119 && shape.beta < 119;
+    if (ordinary) {
+      EXPECT_TRUE(boxCleared);
+    }
   }
 }
 
@@ -244,6 +271,7 @@ TEST(DeterminantOneMatrices, AreTheOdometersInItsOrderAndCountedByTheirLastRow) 
     });
     EXPECT_EQ(generated, odometer);
 
+    EXPECT_EQ(static_cast<size_t>(detail::determinantOneCount(box)), odometer.size());
     detail::DeterminantOneCounts counts(box);
     for (int r3 = 0; r3 < box.size(); ++r3) {
       const detail::IntRow& last = box.entries(r3);

@@ -8,6 +8,7 @@
 // predicates of the checked functions (numeric.hpp).
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -128,6 +129,52 @@ class CosineBound {
   double g_[3][3];
 };
 
+// A proof, in double precision, that no pair of rows of the box has a
+// stored cosine that fails, so that the pass over the pairs can be left out
+// and each cosine formed only when a matrix uses it.
+//
+// For rows j, k that can stand together in a matrix of determinant +1, the
+// cross product j x k is a nonzero integer vector, and with the metric G
+// (positive definite) the Gram identity gives
+//     (j.G.j)(k.G.k) - (j.G.k)^2 = det(G) (j x k).G^-1.(j x k)
+//                                >= det(G) / lambda_max(G) >= det(G) / trace(G) = D,
+// so the real product p = j.G.k has p^2 <= lj^2 lk^2 - D, where lj^2 = j.G.j.
+// The extended sums of squaredLength and IntegerScalarProduct round each term
+// at most three times and add in five steps, so each lies within E = 2^-56 M
+// of its real value, M = N^2 (a + b + c)^2 bounding the sum of the
+// magnitudes of the terms of any row of the box. With sj the extended
+// squared length, the stored length is at least sqrt(sj) (1 - 2^-64)(1 - 2^-24),
+// so the extended denominator is at least (1 - 2^-22) sqrt(sj sk). Then, with
+// Q at least every sj and every sj at least 2E, |p_ext| <= sqrt((sj + E)(sk + E)
+// - D) + E is below that denominator as soon as D > 2^-21 Q^2 + 4 E Q (square
+// both sides); the quotient is then at most 1 in magnitude and nothing fails.
+// Q and the least sj come from the stored lengths (sj is within a relative
+// 2^-22 of the square of its stored length, which is far from the
+// subnormal floats). D is formed from the cell in
+// double: det(G) = (abc)^2 (1 - ca^2 - cb^2 - cg^2 + 2 ca cb cg), exact but
+// for a few roundings, which the margins below exceed many times over; the
+// cosine matrix is positive definite when |cg| < 1 and that factor is
+// positive. On a cell of ordinary shape D / Q^2 is near 10^-3 at range 2,
+// far above 2^-21; only very flat or very elongated cells fall back.
+struct SquaredLengthSpan {
+  double least = 0, largest = 0;  // of the stored lengths' squares
+};
+
+inline bool everyCosineSound(const CellMetric& m, int range, SquaredLengthSpan span) {
+  const double a = m.cell.a, b = m.cell.b, c = m.cell.c;
+  const double ca = m.cosAlpha, cb = m.cosBeta, cg = m.cosGamma;
+  if (!(a > 0 && b > 0 && c > 0 && std::fabs(cg) < 1 && span.least > 0x1p-100)) return false;
+  const double shape = (1 - ca * ca - cb * cb - cg * cg + 2 * ((ca * cb) * cg)) - 0x1p-44;
+  if (!(shape > 0)) return false;
+  const double abc = (a * b) * c;
+  const double d = ((abc * abc) * shape / ((a * a + b * b + c * c) * (1 + 0x1p-40))) * (1 - 0x1p-40);
+  const double n = range;
+  const double e = 0x1p-56 * (n * n) * ((a + b + c) * (a + b + c)) * (1 + 0x1p-40);
+  const double q = span.largest * (1 + 0x1p-20) + e;
+  if (!(2 * e < span.least * (1 - 0x1p-20))) return false;
+  return d > (0x1p-21 * (q * q) + 4 * e * q) * (1 + 0x1p-40);
+}
+
 class AxisCache {
  public:
   AxisCache(const SymmetryReference& reference, const RowBox& box)
@@ -135,12 +182,9 @@ class AxisCache {
         primitive_(box),
         metric_(widened(reference.metric)),
         scalarProduct_(metric_),
-        bound_(reference.metric),
-        rows_(static_cast<size_t>(box.size())),
-        bounds_(static_cast<size_t>(box.size())),
-        pairs_(static_cast<size_t>(box.size()) * static_cast<size_t>(box.size() - 1) / 2) {
-    computeRows(reference);
-    computePairs();
+        rows_(static_cast<size_t>(box.size())) {
+    // The bound concerns the rows that do not fail, whatever the others do.
+    if (!everyCosineSound(reference.metric, box.range(), computeRows(reference))) checkPairs(reference);
   }
 
   // Some length or angle of some matrix of determinant +1 fails.
@@ -148,8 +192,8 @@ class AxisCache {
 
   // A length or an angle of the matrix with these rows fails.
   bool fails(int r1, int r2, int r3) const {
-    return row(r1).fails || row(r2).fails || row(r3).fails || pair(r2, r3).fails || pair(r1, r3).fails ||
-           pair(r1, r2).fails;
+    return row(r1).fails || row(r2).fails || row(r3).fails || pairFails(r2, r3) || pairFails(r1, r3) ||
+           pairFails(r1, r2);
   }
 
   // The length of the row is within the error of the reference's a, b or c
@@ -157,15 +201,19 @@ class AxisCache {
   // determinant +1, or fails.
   bool lengthMatches(int r, int axis) const { return (row(r).matches >> axis) & 1u; }
 
-  // The cell of a matrix none of whose lengths and angles fails.
+  // The rows whose length matches that axis, in increasing order.
+  const std::vector<int>& rowsMatching(int axis) const { return matching_[static_cast<size_t>(axis)]; }
+
+  // The cell of a matrix whose three lengths match and none of whose
+  // lengths and angles fails.
   TransformedCell cellOf(int r1, int r2, int r3) {
     TransformedCell t;
     t.a = row(r1).length;
     t.b = row(r2).length;
     t.c = row(r3).length;
-    Pair& alpha = pair(r2, r3);  // new axes 2 and 3
-    Pair& beta = pair(r1, r3);
-    Pair& gamma = pair(r1, r2);
+    Pair& alpha = formed(r2, r3);  // new axes 2 and 3
+    Pair& beta = formed(r1, r3);
+    Pair& gamma = formed(r1, r2);
     t.cosAlpha = cosineOf(alpha, r2, r3);
     t.cosBeta = cosineOf(beta, r1, r3);
     t.cosGamma = cosineOf(gamma, r1, r2);
@@ -181,13 +229,12 @@ class AxisCache {
     bool fails = false;
     float length = 0;
     std::uint8_t matches = 0;  // bit p: within the error of a, b, c for p = 0, 1, 2
+    int slot = -1;             // among the rows that match some axis
   };
-  // The cosine and the angle are formed on first use, as few pairs stand in
-  // a matching matrix; NaN until then (a sound cosine is never NaN). A pair
-  // whose cosine the bound cannot clear is formed at once, to know whether
-  // it fails.
+  // The cosine and the angle of a pair of matching rows, formed on first
+  // use, as few pairs stand in a matching matrix; NaN until then (a sound
+  // cosine is never NaN).
   struct Pair {
-    bool fails = false;
     float cosine = std::numeric_limits<float>::quiet_NaN();
     float angle = std::numeric_limits<float>::quiet_NaN();
   };
@@ -195,23 +242,27 @@ class AxisCache {
   const Row& row(int r) const { return rows_[static_cast<size_t>(r)]; }
   // One entry per unordered pair: the scalar product and the product of the
   // lengths are symmetric in the two rows, term by term.
-  size_t pairIndex(int j, int k) const {
+  static size_t pairIndex(int j, int k) {
     if (j < k) std::swap(j, k);
     return static_cast<size_t>(j) * static_cast<size_t>(j - 1) / 2 + static_cast<size_t>(k);
   }
-  const Pair& pair(int j, int k) const { return pairs_[pairIndex(j, k)]; }
-  Pair& pair(int j, int k) { return pairs_[pairIndex(j, k)]; }
+  bool pairFails(int j, int k) const { return !pairFails_.empty() && j != k && pairFails_[pairIndex(j, k)]; }
+  Pair& formed(int j, int k) {
+    const size_t sj = static_cast<size_t>(row(j).slot), sk = static_cast<size_t>(row(k).slot);
+    return formed_[std::max(sj, sk) * slots_ + std::min(sj, sk)];
+  }
 
   AxisRow axis(int r) const {
     const IntRow& m = box_.entries(r);
     return {Wide(m[0]), Wide(m[1]), Wide(m[2])};
   }
 
-  void computeRows(const SymmetryReference& reference) {
+  SquaredLengthSpan computeRows(const SymmetryReference& reference) {
     const UnitCell& cell = reference.metric.cell;
     const CellErrors& e = reference.errors;
     const float lengths[3] = {cell.a, cell.b, cell.c};
     const float errors[3] = {e.a, e.b, e.c};
+    SquaredLengthSpan span{std::numeric_limits<double>::infinity(), 0};
     for (int r = 0; r < box_.size(); ++r) {
       Row& row = rows_[static_cast<size_t>(r)];
       row.primitive = primitive_(box_.entries(r));
@@ -223,28 +274,41 @@ class AxisCache {
         continue;
       }
       row.length = axisLength(squared);
-      bounds_[static_cast<size_t>(r)] = bound_.termsOf(box_.entries(r), row.length);
+      const double square = double(row.length) * double(row.length);
+      span.least = std::min(span.least, square);
+      span.largest = std::max(span.largest, square);
       for (int p = 0; p < 3; ++p)
-        if (withinError(p, lengths[p], row.length, errors[p])) row.matches |= std::uint8_t(1u << p);
+        if (withinError(p, lengths[p], row.length, errors[p])) {
+          row.matches |= std::uint8_t(1u << p);
+          matching_[static_cast<size_t>(p)].push_back(r);
+        }
+      if (row.matches) row.slot = static_cast<int>(slots_++);
     }
+    formed_.resize(slots_ * slots_);
+    return span;
   }
 
   // The pairs of rows that can stand together in a matrix of determinant
-  // +1: both primitive with a primitive cross product, neither failing.
-  void computePairs() {
+  // +1: both primitive with a primitive cross product, neither failing;
+  // those the bound in double cannot clear are formed at once, to know
+  // whether they fail.
+  void checkPairs(const SymmetryReference& reference) {
+    const CosineBound bound(reference.metric);
+    std::vector<CosineBound::RowTerms> terms(static_cast<size_t>(box_.size()));
+    for (int r = 0; r < box_.size(); ++r)
+      if (row(r).primitive && !row(r).fails) terms[size_t(r)] = bound.termsOf(box_.entries(r), row(r).length);
+    pairFails_.assign(static_cast<size_t>(box_.size()) * static_cast<size_t>(box_.size() - 1) / 2, false);
     for (int j = 0; j < box_.size(); ++j) {
       const IntRow& mj = box_.entries(j);
       if (!row(j).primitive || row(j).fails) continue;
       for (int k = j + 1; k < box_.size(); ++k) {
         const IntRow& mk = box_.entries(k);
-        if (!row(k).primitive || row(k).fails || CosineBound::cannotFail(bounds_[size_t(j)], bounds_[size_t(k)]))
+        if (!row(k).primitive || row(k).fails || CosineBound::cannotFail(terms[size_t(j)], terms[size_t(k)]))
           continue;
         if (!primitive_(cross(mj, mk))) continue;
-        const std::optional<float> cosine = soundAxisCosine(scalarProduct_(mj, mk), row(j).length, row(k).length);
-        Pair& p = pair(j, k);
-        p.fails = !cosine;
-        anyFails_ = anyFails_ || p.fails;
-        p.cosine = cosine.value_or(0.0f);
+        const bool fails = !soundAxisCosine(scalarProduct_(mj, mk), row(j).length, row(k).length);
+        pairFails_[pairIndex(j, k)] = fails;
+        anyFails_ = anyFails_ || fails;
       }
     }
   }
@@ -265,10 +329,11 @@ class AxisCache {
   PrimitiveVectors primitive_;
   WideMetric metric_;
   IntegerScalarProduct scalarProduct_;
-  CosineBound bound_;
   std::vector<Row> rows_;
-  std::vector<CosineBound::RowTerms> bounds_;
-  std::vector<Pair> pairs_;
+  std::vector<int> matching_[3];
+  size_t slots_ = 0;
+  std::vector<Pair> formed_;     // slots x slots, the lower triangle used
+  std::vector<bool> pairFails_;  // per unordered pair, when the pairs were checked
   bool anyFails_ = false;
 };
 

@@ -10,9 +10,8 @@
 //   that forms it, so each is computed once per enumeration, with a note of
 //   whether it would fail (axis_cache.hpp);
 // - only a matrix whose three lengths match can leave the cell or its axes
-//   unchanged, so when nothing can fail, the matrices whose last row does not
-//   match c, or whose second row does not match b, are only counted
-//   (determinant_one_counts.hpp).
+//   unchanged, so when nothing can fail, only those are visited, and the
+//   others are only counted (determinant_one_counts.hpp).
 // When some length or angle would fail, every matrix is visited in order and
 // the first one that holds a failing length or angle is transformed as the
 // per-matrix comparison transforms it, which raises that failure there.
@@ -36,33 +35,21 @@ namespace cellan {
 namespace {
 
 using detail::AxisCache;
-using detail::DeterminantOneCounts;
 using detail::RowBox;
 
-// Nothing can fail: the matrices that cannot match are counted by the
-// groups of their last two rows, the others compared from the cache.
+// Nothing can fail: only a matrix whose three lengths match can match, so
+// only those are visited, in odometer order; every other matrix of
+// determinant +1 is only counted.
 void enumerateWithShortcut(ReportFile& report, const SymmetryReference& reference, ComparisonMode mode,
                            const RowBox& box, AxisCache& cache, SymmetryTally& tally) {
-  DeterminantOneCounts counts(box);
-  for (int r3 = 0; r3 < box.size(); ++r3) {
-    if (!cache.lengthMatches(r3, 2)) {
-      tally.matricesTested += counts.withLastRow(r3);
-      continue;
-    }
-    for (int r2 = 0; r2 < box.size(); ++r2) {
-      const detail::IntRow cofactors = detail::cross(box.entries(r2), box.entries(r3));
-      if (!cache.lengthMatches(r2, 1)) {
-        tally.matricesTested += counts.withCofactors(cofactors);
-        continue;
-      }
-      detail::forEachCompletingRow(box, cofactors, [&](int r1) {
-        ++tally.matricesTested;
+  for (int r3 : cache.rowsMatching(2))
+    for (int r2 : cache.rowsMatching(1))
+      detail::forEachCompletingRow(box, detail::cross(box.entries(r2), box.entries(r3)), [&](int r1) {
         if (!cache.lengthMatches(r1, 0)) return;
         detail::judgeTransformedCell(report, reference, box.matrix(r1, r2, r3), cache.cellOf(r1, r2, r3), mode,
                                      tally);
       });
-    }
-  }
+  tally.matricesTested += detail::determinantOneCount(box);
 }
 
 // Some length or angle fails: every matrix in order. The cache's notes use
