@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -84,24 +85,25 @@ bool DeckFile::nextLine(std::string& line) {
   line.clear();
   size_t scanned = 0;  // characters of this line seen so far
   for (;;) {
-    while (position_ < buffer_.size()) {
-      const char c = buffer_[position_];
-      if (c == '\n') {
-        ++position_;
-        return true;
-      }
-      if (c == '\r') {
-        ++position_;
+    // The line's characters in the buffer, up to its end or the buffer's.
+    const size_t size = buffer_.size();
+    size_t end = position_;
+    while (end < size && buffer_[end] != '\n' && buffer_[end] != '\r') ++end;
+    const size_t length = end - position_;
+    if (line.size() < kKeptColumns) line.append(buffer_, position_, std::min(length, kKeptColumns - line.size()));
+    position_ = end;
+    scanned += length;
+    if (scanned > kLongestLine)
+      failFile(FileOperation::Read, name_,
+               "line " + std::to_string(lineNumber_ + 1) + " is longer than " + std::to_string(kLongestLine) +
+                   " characters: this is not a deck");
+    if (end < size) {
+      const bool carriageReturn = buffer_[position_++] == '\r';
+      if (carriageReturn) {
         if (position_ == buffer_.size()) fill();
         if (position_ < buffer_.size() && buffer_[position_] == '\n') ++position_;
-        return true;
       }
-      if (line.size() < kKeptColumns) line += c;
-      ++position_;
-      if (++scanned > kLongestLine)
-        failFile(FileOperation::Read, name_,
-                 "line " + std::to_string(lineNumber_ + 1) + " is longer than " + std::to_string(kLongestLine) +
-                     " characters: this is not a deck");
+      return true;
     }
     if (!fill()) break;
   }
