@@ -9,10 +9,11 @@
 # Beside it: the worst-case whole run (an F cube, every phase, matrix range 2,
 # limits 9 9 9, d threshold 0.6, Mo K-alpha1, the primitive F cell as the
 # user matrix) and a run whose cell is rejected after 12 deck lines (the
-# shortest complete run), replacing the report of the run before, and the
-# same writing a new report and writing to /dev/null: on ext4 a report that
-# is emptied and written again is flushed to the disk when it is closed
-# (auto_da_alloc), which costs wall time but no CPU. Prints median wall time, CPU time and minor page
+# shortest complete run), each replacing the report of the run before, and
+# the same writing a new report and writing to /dev/null: on ext4 a report
+# that is emptied and written again is flushed to the disk when it is closed
+# (auto_da_alloc), which costs wall time but no CPU, and the next run's
+# emptying waits for that flush when the runs follow each other closely. Prints median wall time, CPU time and minor page
 # faults with their ratios to hello, then the instruction counts.
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -64,6 +65,8 @@ printf '\n\n' >"$work/answers"
 "$work/pairing" "$rounds" "$work" "$work/answers" \
   -- "hello (dynamic C++)" "$work/hello" \
   -- "cellan worst case" "$build/cellan" worst.deck worst.report \
+  -- "  same, new report" +new-worst.report "$build/cellan" worst.deck new-worst.report \
+  -- "  same, report /dev/null" "$build/cellan" worst.deck /dev/null \
   -- "cellan rejected cell" "$build/cellan" rejected.deck rejected.report \
   -- "  same, new report" +new.report "$build/cellan" rejected.deck new.report \
   -- "  same, report /dev/null" "$build/cellan" rejected.deck /dev/null
