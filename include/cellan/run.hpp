@@ -29,6 +29,10 @@ struct Run {
   Console console;
   TextSink diagnostics;  // the notes, and the diagnostic of a failure
   Notes notes;
+  // Whether anything reads the notes (standard error, unless they are
+  // silenced, or the JSON summary): the notes that cost a lattice
+  // computation are formed only then.
+  bool notesRead = true;
   RunSummary summary;  // what the run computed, for the JSON summary
   std::vector<std::string> arguments;  // substitutes for blank file names
   size_t argumentsUsed = 0;

@@ -112,7 +112,7 @@ void runAnalysis(Run& run) {
       } else {
         summary.matrixTest->result =
             enumerateMatrices(report, {input, head.errors}, options.matrixRange, mode.comparison);
-        if (mode.comparison == ComparisonMode::Multiplicity)
+        if (mode.comparison == ComparisonMode::Multiplicity && run.notesRead)
           if (auto note = countNote(summary.matrixTest->result->tally.cellPreservingCount, centring, head.cell,
                                     head.errors))
             run.notes.add(*note);
@@ -128,7 +128,8 @@ void runAnalysis(Run& run) {
     summary.primitive = PrimitiveSummary{primitiveMatrixFor(centring), primitive};
     reduced = inPhase(run, "the Niggli reduction", [&] { return reduceToNiggli(report, primitive); });
     summary.niggli = reduced;
-    if (auto note = niggliNote(primitive, *reduced)) run.notes.add(*note);
+    if (run.notesRead)
+      if (auto note = niggliNote(primitive, *reduced)) run.notes.add(*note);
     if (mode.stage == ReductionStage::TestDeferred) {
       mode.stage = ReductionStage::DeferredTestDone;
       summary.matrixTest->result = inPhase(

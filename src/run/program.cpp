@@ -66,6 +66,7 @@ void closeAfterFailure(Run& run) {
 int analyse(const std::vector<std::string>& fileNames, const std::string& summaryPath, Terminal terminal) {
   Run run(fileNames, std::move(terminal));
   const bool notes = !notesSilenced(std::getenv("CELLAN_NOTES"));
+  run.notesRead = notes || !summaryPath.empty();
   RunSummary& summary = run.summary;
   // The diagnostic goes to standard error after the notes, and into the
   // summary without its empty first line.
