@@ -5,16 +5,21 @@
 #
 # The baseline is a C++ `int main(){std::puts("hello");}` built with the
 # compiler and the flags of BUILD_DIR's build type and the numeric flags,
-# linked dynamically (the default).
-# Beside it: the worst-case whole run (an F cube, every phase, matrix range 2,
-# limits 9 9 9, d threshold 0.6, Mo K-alpha1, the primitive F cell as the
-# user matrix) and a run whose cell is rejected after 12 deck lines (the
-# shortest complete run), each replacing the report of the run before, and
-# the same writing a new report and writing to /dev/null: on ext4 a report
-# that is emptied and written again is flushed to the disk when it is closed
+# linked dynamically (the default). Beside it:
+# - the same hello writing the bytes of the worst case's report as cellan
+#   writes a report: the part of the time that belongs to the file system;
+# - the worst-case whole run (an F cube, every phase, matrix range 2, limits
+#   9 9 9, d threshold 0.6, Mo K-alpha1, the primitive F cell as the user
+#   matrix);
+# - a run whose cell is rejected after 12 deck lines (the shortest complete
+#   run).
+# Each replaces the report of its run before, and the same is timed writing
+# a new report and writing to /dev/null: on ext4 a report that is emptied
+# and written again is flushed to the disk when it is closed
 # (auto_da_alloc), which costs wall time but no CPU, and the next run's
-# emptying waits for that flush when the runs follow each other closely. Prints median wall time, CPU time and minor page
-# faults with their ratios to hello, then the instruction counts.
+# emptying waits for that flush when the runs follow each other closely.
+# Prints median wall time, CPU time and minor page faults with their ratios
+# to hello, then the instruction counts.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 rounds=${2:-400}
@@ -30,6 +35,27 @@ printf '#include <cstdio>\nint main(){std::puts("hello");}\n' >"$work/hello.cpp"
 # shellcheck disable=SC2086
 "$cxx" $flags -ffp-contract=off -fno-fast-math -o "$work/hello" "$work/hello.cpp"
 "$cxx" -O2 -o "$work/pairing" "$here/startup_pairing.cpp"
+# The floor of the file system: the same hello writing the bytes of the
+# worst case's report as cellan writes a report (opened without truncation,
+# emptied, written in pieces of 64 KiB, closed).
+cat >"$work/copy.cpp" <<'COPY'
+#include <fcntl.h>
+#include <unistd.h>
+#include <cstdio>
+static char bytes[1 << 20];
+int main(int, char** argv) {
+  const int in = open(argv[1], O_RDONLY);
+  const ssize_t n = read(in, bytes, sizeof bytes);
+  const int out = open(argv[2], O_WRONLY | O_CREAT, 0666);
+  if (n < 0 || out < 0 || ftruncate(out, 0) != 0) return 1;
+  for (ssize_t done = 0; done < n; done += 1 << 16)
+    if (write(out, bytes + done, n - done < (1 << 16) ? n - done : 1 << 16) < 0) return 1;
+  std::puts("hello");
+  return close(out) != 0;
+}
+COPY
+# shellcheck disable=SC2086
+"$cxx" $flags -o "$work/copy" "$work/copy.cpp"
 
 deck() {  # $1: columns 11-20 of line 8 (axis a)
   cat <<DECK
@@ -61,9 +87,12 @@ DECK
 deck "  5.430700" >"$work/worst.deck"
 deck "  0.500000" >"$work/rejected.deck"
 printf '\n\n' >"$work/answers"
+(cd "$work" && "$build/cellan" worst.deck worst.bytes <answers >/dev/null)
 
 "$work/pairing" "$rounds" "$work" "$work/answers" \
   -- "hello (dynamic C++)" "$work/hello" \
+  -- "hello writing that report" "$work/copy" worst.bytes copied.report \
+  -- "  same, new report" +new-copied.report "$work/copy" worst.bytes new-copied.report \
   -- "cellan worst case" "$build/cellan" worst.deck worst.report \
   -- "  same, new report" +new-worst.report "$build/cellan" worst.deck new-worst.report \
   -- "  same, report /dev/null" "$build/cellan" worst.deck /dev/null \
