@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -68,13 +69,15 @@ bool contains(const std::vector<IntMatrix>& set, const IntMatrix& m) {
 // product with a larger entry is in no such set.
 class UnitEntrySet {
  public:
-  explicit UnitEntrySet(const std::vector<IntMatrix>& set) : member_(19683, false) {
-    for (const auto& m : set) member_[static_cast<size_t>(code(m))] = true;
+  UnitEntrySet() = default;
+  explicit UnitEntrySet(const std::vector<IntMatrix>& set) {
+    for (const auto& m : set) insert(m);
   }
   bool contains(const IntMatrix& m) const {
     const int c = code(m);
     return c >= 0 && member_[static_cast<size_t>(c)];
   }
+  void insert(const IntMatrix& m) { member_[static_cast<size_t>(code(m))] = true; }  // entries -1..1 only
 
  private:
   static int code(const IntMatrix& m) {
@@ -86,14 +89,42 @@ class UnitEntrySet {
       }
     return c;
   }
-  std::vector<bool> member_;
+  std::bitset<19683> member_;
 };
 
+// Whether every product of two members is a member. A nonempty finite set
+// of invertible matrices closed under products holds the identity (the
+// powers of a member repeat) and is the group its members generate; so the
+// set is closed exactly when it holds the identity and the group its
+// members generate lies inside it. That group is built up from the identity
+// (Dimino's way): a member not yet reached becomes a generator, and the
+// elements reached are multiplied on the right by the generators until no
+// new one appears, each product checked against the set. The old elements
+// already map into themselves under the old generators, so they take only
+// the new one. A few dozen products instead of one per pair of members;
+// the answer is the same, and a product outside the set ends it as before.
 bool isClosed(const std::vector<IntMatrix>& set) {
+  if (set.empty()) return true;
   const UnitEntrySet members(set);
-  for (const auto& x : set)
-    for (const auto& y : set)
-      if (!members.contains(x * y)) return false;
+  if (!members.contains(IntMatrix::identity())) return false;
+  std::vector<IntMatrix> elements = {IntMatrix::identity()};
+  elements.reserve(set.size());
+  UnitEntrySet reached;
+  reached.insert(IntMatrix::identity());
+  std::vector<IntMatrix> generators;
+  for (const auto& s : set) {
+    if (reached.contains(s)) continue;
+    generators.push_back(s);
+    const size_t old = elements.size();
+    for (size_t k = 0; k < elements.size(); ++k)
+      for (size_t g = k < old ? generators.size() - 1 : 0; g < generators.size(); ++g) {
+        const IntMatrix next = elements[k] * generators[g];
+        if (!members.contains(next)) return false;
+        if (reached.contains(next)) continue;
+        reached.insert(next);
+        elements.push_back(next);
+      }
+  }
   return true;
 }
 
@@ -167,7 +198,9 @@ bool preservesCell(const Cell& cell, const IntMatrix& matrix, const ParameterErr
 // lies within the angle's error (in radians) of the cell's can match, since
 // a cosine moves no faster than its angle. Margins far above the rounding
 // of either way of forming a length or a cosine keep every matrix that the
-// full comparison, which decides, would accept.
+// full comparison, which decides, would accept. Each row keeps its squared
+// length and each angle its cosine and margin, formed once by the same
+// expressions, so a test gives what it gave when it formed them itself.
 std::vector<IntMatrix> cellPreservingMatrices(const Cell& cell, const ParameterErrors& errors, int range) {
   const G6 form = g6Of(cell);
   const Cell base = cellOf(form);
@@ -181,28 +214,44 @@ std::vector<IntMatrix> cellPreservingMatrices(const Cell& cell, const ParameterE
            (u[1] * v[2] + u[2] * v[1]) * form.xi / 2 + (u[0] * v[2] + u[2] * v[0]) * form.eta / 2 +
            (u[0] * v[1] + u[1] * v[0]) * form.zeta / 2;
   };
-  std::vector<Row> rows[3];  // the rows that can stand as row i, in lexicographic order
+  struct Measured {
+    Row row;
+    double norm2;  // dot(row, row)
+  };
+  std::vector<Measured> rows[3];  // the rows that can stand as row i, in lexicographic order
+  for (auto& r : rows) r.reserve(16);
   for (int x = -range; x <= range; ++x)
     for (int y = -range; y <= range; ++y)
       for (int z = -range; z <= range; ++z) {
         const Row r = {x, y, z};
-        const double length = std::sqrt(std::max(dot(r, r), 0.0));
+        const double norm2 = dot(r, r);
+        const double length = std::sqrt(std::max(norm2, 0.0));
         for (int i = 0; i < 3; ++i)
-          if (std::abs(length - lengths[i]) <= limits[i] * (1 + 1e-9) + 1e-9 * lengths[i]) rows[i].push_back(r);
+          if (std::abs(length - lengths[i]) <= limits[i] * (1 + 1e-9) + 1e-9 * lengths[i]) rows[i].push_back({r, norm2});
       }
   constexpr double kRadian = 3.14159265358979323846 / 180;
-  auto cosineMayMatch = [&](const Row& u, const Row& v, double angle, double error) {
-    const double cosine = dot(u, v) / std::sqrt(dot(u, u) * dot(v, v));
-    return std::abs(cosine - std::cos(angle * kRadian)) <= error * kRadian * (1 + 1e-9) + 1e-9;
+  struct Angle {
+    double cosine, margin;
   };
-  for (const auto& r1 : rows[0])
-    for (const auto& r2 : rows[1]) {
-      if (!cosineMayMatch(r1, r2, base.gamma, errors.gamma)) continue;
+  const auto angleOf = [&](double angle, double error) {
+    return Angle{std::cos(angle * kRadian), error * kRadian * (1 + 1e-9) + 1e-9};
+  };
+  const Angle alpha = angleOf(base.alpha, errors.alpha), beta = angleOf(base.beta, errors.beta),
+              gamma = angleOf(base.gamma, errors.gamma);
+  auto cosineMayMatch = [&](const Measured& u, const Measured& v, const Angle& angle) {
+    const double cosine = dot(u.row, v.row) / std::sqrt(u.norm2 * v.norm2);
+    return std::abs(cosine - angle.cosine) <= angle.margin;
+  };
+  for (const auto& m1 : rows[0])
+    for (const auto& m2 : rows[1]) {
+      if (!cosineMayMatch(m1, m2, gamma)) continue;
+      const Row& r1 = m1.row;
+      const Row& r2 = m2.row;
       const Row c = {r1[1] * r2[2] - r1[2] * r2[1], r1[2] * r2[0] - r1[0] * r2[2], r1[0] * r2[1] - r1[1] * r2[0]};
-      for (const auto& r3 : rows[2]) {
+      for (const auto& m3 : rows[2]) {
+        const Row& r3 = m3.row;
         if (r3[0] * c[0] + r3[1] * c[1] + r3[2] * c[2] != 1) continue;
-        if (!cosineMayMatch(r1, r3, base.beta, errors.beta) || !cosineMayMatch(r2, r3, base.alpha, errors.alpha))
-          continue;
+        if (!cosineMayMatch(m1, m3, beta) || !cosineMayMatch(m2, m3, alpha)) continue;
         const IntMatrix m{{r1, r2, r3}};
         if (withinErrors(base, cellOf(transformed(form, m)), errors)) out.push_back(m);
       }
