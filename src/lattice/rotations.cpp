@@ -65,32 +65,53 @@ bool contains(const std::vector<IntMatrix>& set, const IntMatrix& m) {
   return std::find(set.begin(), set.end(), m) != set.end();
 }
 
-// Membership of matrices with entries -1..1, by their base-3 code; a
-// product with a larger entry is in no such set.
+// Matrices with entries -1..1 by their base-3 code, 0..19682; a matrix with
+// a larger entry (a product may have one) has none.
+constexpr int kNoCode = -1;
+int unitEntryCode(const IntMatrix& m) {
+  int c = 0;
+  bool outside = false;
+  for (const auto& row : m.m)
+    for (int x : row) {
+      outside |= static_cast<unsigned>(x + 1) > 2u;
+      c = 3 * c + x + 1;
+    }
+  return outside ? kNoCode : c;
+}
+
+// Membership of matrices with entries -1..1, by their code.
 class UnitEntrySet {
  public:
   UnitEntrySet() = default;
   explicit UnitEntrySet(const std::vector<IntMatrix>& set) {
-    for (const auto& m : set) insert(m);
+    for (const auto& m : set) insert(unitEntryCode(m));
   }
-  bool contains(const IntMatrix& m) const {
-    const int c = code(m);
-    return c >= 0 && member_[static_cast<size_t>(c)];
-  }
-  void insert(const IntMatrix& m) { member_[static_cast<size_t>(code(m))] = true; }  // entries -1..1 only
+  bool contains(int code) const { return code != kNoCode && member_[static_cast<size_t>(code)]; }
+  bool contains(const IntMatrix& m) const { return contains(unitEntryCode(m)); }
+  void insert(int code) { member_[static_cast<size_t>(code)] = true; }  // a code, not kNoCode
 
  private:
-  static int code(const IntMatrix& m) {
-    int c = 0;
-    for (const auto& row : m.m)
-      for (int x : row) {
-        if (x < -1 || x > 1) return -1;
-        c = 3 * c + x + 1;
-      }
-    return c;
-  }
   std::bitset<19683> member_;
 };
+
+// p q for p with entries -1..1: each row of the product is a signed sum of
+// the rows of q, and a reduced cell's rotations have many zero entries.
+IntMatrix unitEntryProduct(const IntMatrix& p, const IntMatrix& q) {
+  IntMatrix out;
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) {
+      const int x = p.m[i][k];
+      if (x == 0) continue;
+      const auto& row = q.m[k];
+      auto& sum = out.m[i];
+      if (x > 0) {
+        sum[0] += row[0], sum[1] += row[1], sum[2] += row[2];
+      } else {
+        sum[0] -= row[0], sum[1] -= row[1], sum[2] -= row[2];
+      }
+    }
+  return out;
+}
 
 // Whether every product of two members is a member. A nonempty finite set
 // of invertible matrices closed under products holds the identity (the
@@ -106,11 +127,12 @@ class UnitEntrySet {
 bool isClosed(const std::vector<IntMatrix>& set) {
   if (set.empty()) return true;
   const UnitEntrySet members(set);
-  if (!members.contains(IntMatrix::identity())) return false;
+  const int identity = unitEntryCode(IntMatrix::identity());
+  if (!members.contains(identity)) return false;
   std::vector<IntMatrix> elements = {IntMatrix::identity()};
   elements.reserve(set.size());
   UnitEntrySet reached;
-  reached.insert(IntMatrix::identity());
+  reached.insert(identity);
   std::vector<IntMatrix> generators;
   for (const auto& s : set) {
     if (reached.contains(s)) continue;
@@ -118,10 +140,11 @@ bool isClosed(const std::vector<IntMatrix>& set) {
     const size_t old = elements.size();
     for (size_t k = 0; k < elements.size(); ++k)
       for (size_t g = k < old ? generators.size() - 1 : 0; g < generators.size(); ++g) {
-        const IntMatrix next = elements[k] * generators[g];
-        if (!members.contains(next)) return false;
-        if (reached.contains(next)) continue;
-        reached.insert(next);
+        const IntMatrix next = unitEntryProduct(elements[k], generators[g]);
+        const int code = unitEntryCode(next);
+        if (!members.contains(code)) return false;
+        if (reached.contains(code)) continue;
+        reached.insert(code);
         elements.push_back(next);
       }
   }
