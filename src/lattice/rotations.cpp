@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace cellan::lattice {
@@ -117,13 +118,15 @@ IntMatrix unitEntryProduct(const IntMatrix& p, const IntMatrix& q) {
 // of invertible matrices closed under products holds the identity (the
 // powers of a member repeat) and is the group its members generate; so the
 // set is closed exactly when it holds the identity and the group its
-// members generate lies inside it. That group is built up from the identity
-// (Dimino's way): a member not yet reached becomes a generator, and the
-// elements reached are multiplied on the right by the generators until no
-// new one appears, each product checked against the set. The old elements
-// already map into themselves under the old generators, so they take only
-// the new one. A few dozen products instead of one per pair of members;
-// the answer is the same, and a product outside the set ends it as before.
+// members generate lies inside it. That group is built by Dimino's
+// algorithm, each element checked against the set as it is formed: a member
+// not yet reached becomes a new generator, and the group H reached so far
+// grows by whole right cosets H e, e = r s for a coset representative r and
+// a generator s, until every r s lies in a coset already there (then the
+// cosets are closed under every generator, and so under products). A
+// product outside the set ends it; every product formed is of two elements
+// reached, members of the set, so that answer is right too. About one
+// product per element instead of one per pair of members.
 bool isClosed(const std::vector<IntMatrix>& set) {
   if (set.empty()) return true;
   const UnitEntrySet members(set);
@@ -133,19 +136,33 @@ bool isClosed(const std::vector<IntMatrix>& set) {
   elements.reserve(set.size());
   UnitEntrySet reached;
   reached.insert(identity);
-  std::vector<IntMatrix> generators;
+  std::vector<IntMatrix> generators, representatives;
+  // Adds H e, H the first `subgroup` elements; false when one is no member.
+  const auto addCoset = [&](size_t subgroup, const IntMatrix& e) {
+    for (size_t h = 0; h < subgroup; ++h) {
+      const IntMatrix x = h == 0 ? e : unitEntryProduct(elements[h], e);
+      const int code = unitEntryCode(x);
+      if (!members.contains(code)) return false;
+      reached.insert(code);
+      elements.push_back(x);
+    }
+    return true;
+  };
   for (const auto& s : set) {
     if (reached.contains(s)) continue;
     generators.push_back(s);
-    const size_t old = elements.size();
-    for (size_t k = 0; k < elements.size(); ++k)
-      for (size_t g = k < old ? generators.size() - 1 : 0; g < generators.size(); ++g) {
-        const IntMatrix next = unitEntryProduct(elements[k], generators[g]);
-        const int code = unitEntryCode(next);
+    const size_t subgroup = elements.size();  // the group of the earlier generators
+    representatives.assign(1, IntMatrix::identity());
+    if (!addCoset(subgroup, s)) return false;
+    representatives.push_back(s);
+    for (size_t r = 0; r < representatives.size(); ++r)
+      for (const IntMatrix& g : generators) {
+        const IntMatrix e = unitEntryProduct(representatives[r], g);
+        const int code = unitEntryCode(e);
         if (!members.contains(code)) return false;
         if (reached.contains(code)) continue;
-        reached.insert(code);
-        elements.push_back(next);
+        if (!addCoset(subgroup, e)) return false;
+        representatives.push_back(e);
       }
   }
   return true;
@@ -222,8 +239,10 @@ bool preservesCell(const Cell& cell, const IntMatrix& matrix, const ParameterErr
 // a cosine moves no faster than its angle. Margins far above the rounding
 // of either way of forming a length or a cosine keep every matrix that the
 // full comparison, which decides, would accept. Each row keeps its squared
-// length and each angle its cosine and margin, formed once by the same
-// expressions, so a test gives what it gave when it formed them itself.
+// length, each angle its cosine and margin, and each pair of rows its
+// cosine once it is first needed, all formed by the same expressions, so a
+// test gives what it gave when it formed them itself (the cosine of u and
+// v is that of v and u: the same integer products and the same terms).
 std::vector<IntMatrix> cellPreservingMatrices(const Cell& cell, const ParameterErrors& errors, int range) {
   const G6 form = g6Of(cell);
   const Cell base = cellOf(form);
@@ -241,16 +260,24 @@ std::vector<IntMatrix> cellPreservingMatrices(const Cell& cell, const ParameterE
     Row row;
     double norm2;  // dot(row, row)
   };
-  std::vector<Measured> rows[3];  // the rows that can stand as row i, in lexicographic order
-  for (auto& r : rows) r.reserve(16);
+  std::vector<Measured> measured;  // the rows that can stand as some row, in lexicographic order
+  std::vector<int> rows[3];        // those that can stand as row i, by their place in `measured`
+  const size_t side = static_cast<size_t>(2 * range + 1);
+  measured.reserve(side * side * side);
+  for (auto& r : rows) r.reserve(side * side * side);
   for (int x = -range; x <= range; ++x)
     for (int y = -range; y <= range; ++y)
       for (int z = -range; z <= range; ++z) {
         const Row r = {x, y, z};
         const double norm2 = dot(r, r);
         const double length = std::sqrt(std::max(norm2, 0.0));
+        bool kept = false;
         for (int i = 0; i < 3; ++i)
-          if (std::abs(length - lengths[i]) <= limits[i] * (1 + 1e-9) + 1e-9 * lengths[i]) rows[i].push_back({r, norm2});
+          if (std::abs(length - lengths[i]) <= limits[i] * (1 + 1e-9) + 1e-9 * lengths[i]) {
+            rows[i].push_back(static_cast<int>(measured.size()));
+            kept = true;
+          }
+        if (kept) measured.push_back({r, norm2});
       }
   constexpr double kRadian = 3.14159265358979323846 / 180;
   struct Angle {
@@ -261,20 +288,28 @@ std::vector<IntMatrix> cellPreservingMatrices(const Cell& cell, const ParameterE
   };
   const Angle alpha = angleOf(base.alpha, errors.alpha), beta = angleOf(base.beta, errors.beta),
               gamma = angleOf(base.gamma, errors.gamma);
-  auto cosineMayMatch = [&](const Measured& u, const Measured& v, const Angle& angle) {
-    const double cosine = dot(u.row, v.row) / std::sqrt(u.norm2 * v.norm2);
+  const size_t n = measured.size();
+  std::vector<double> cosines(n * n, std::numeric_limits<double>::quiet_NaN());  // NaN: not yet formed
+  auto cosineMayMatch = [&](int i, int j, const Angle& angle) {
+    double& cosine = cosines[i * n + j];
+    if (std::isnan(cosine)) {
+      const Measured& u = measured[i];
+      const Measured& v = measured[j];
+      cosine = dot(u.row, v.row) / std::sqrt(u.norm2 * v.norm2);
+      cosines[j * n + i] = cosine;
+    }
     return std::abs(cosine - angle.cosine) <= angle.margin;
   };
-  for (const auto& m1 : rows[0])
-    for (const auto& m2 : rows[1]) {
-      if (!cosineMayMatch(m1, m2, gamma)) continue;
-      const Row& r1 = m1.row;
-      const Row& r2 = m2.row;
+  for (const int i1 : rows[0])
+    for (const int i2 : rows[1]) {
+      if (!cosineMayMatch(i1, i2, gamma)) continue;
+      const Row& r1 = measured[i1].row;
+      const Row& r2 = measured[i2].row;
       const Row c = {r1[1] * r2[2] - r1[2] * r2[1], r1[2] * r2[0] - r1[0] * r2[2], r1[0] * r2[1] - r1[1] * r2[0]};
-      for (const auto& m3 : rows[2]) {
-        const Row& r3 = m3.row;
+      for (const int i3 : rows[2]) {
+        const Row& r3 = measured[i3].row;
         if (r3[0] * c[0] + r3[1] * c[1] + r3[2] * c[2] != 1) continue;
-        if (!cosineMayMatch(m1, m3, beta) || !cosineMayMatch(m2, m3, alpha)) continue;
+        if (!cosineMayMatch(i1, i3, beta) || !cosineMayMatch(i2, i3, alpha)) continue;
         const IntMatrix m{{r1, r2, r3}};
         if (withinErrors(base, cellOf(transformed(form, m)), errors)) out.push_back(m);
       }
@@ -289,11 +324,11 @@ int cellPreservingCount(const Cell& cell, const ParameterErrors& errors, int ran
 RotationGroup latticeRotationGroup(const Cell& reduced, const ParameterErrors& errors) {
   const G6 form = g6Of(reduced);
   const Cell base = cellOf(form);
-  const std::vector<IntMatrix> matched = cellPreservingMatrices(reduced, errors, 1);
+  std::vector<IntMatrix> matched = cellPreservingMatrices(reduced, errors, 1);
   RotationGroup group;
   group.matchedWithinErrors = static_cast<int>(matched.size());
   if (isClosed(matched) && isHolohedryGroup(matched)) {
-    group.rotations = matched;
+    group.rotations = std::move(matched);
     return group;
   }
   // Errors that admit more matrices than twice the largest holohedry group
