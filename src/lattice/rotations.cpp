@@ -137,6 +137,8 @@ bool isClosed(const std::vector<IntMatrix>& set) {
   UnitEntrySet reached;
   reached.insert(identity);
   std::vector<IntMatrix> generators, representatives;
+  generators.reserve(set.size());
+  representatives.reserve(set.size());
   // Adds H e, H the first `subgroup` elements; false when one is no member.
   const auto addCoset = [&](size_t subgroup, const IntMatrix& e) {
     for (size_t h = 0; h < subgroup; ++h) {
@@ -248,6 +250,7 @@ std::vector<IntMatrix> cellPreservingMatrices(const Cell& cell, const ParameterE
   const Cell base = cellOf(form);
   std::vector<IntMatrix> out;
   if (range < 1 || range > 2) return out;
+  out.reserve(kLargestRotationGroup);
   using Row = std::array<int, 3>;
   const double lengths[3] = {base.a, base.b, base.c};
   const double limits[3] = {errors.a, errors.b, errors.c};
