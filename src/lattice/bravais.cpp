@@ -400,7 +400,8 @@ double distanceFromIdentity(const IntMatrix& m, const RationalMatrix& n) {
   double sum = 0;
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
-      const int numerator = m.m[i][0] * n.numerator[0][j] + m.m[i][1] * n.numerator[1][j] + m.m[i][2] * n.numerator[2][j];
+      const auto& r = n.numerator;
+      const int numerator = m.m[i][0] * r[0][j] + m.m[i][1] * r[1][j] + m.m[i][2] * r[2][j];
       sum += std::abs(static_cast<double>(numerator) / n.denominator - (i == j ? 1 : 0));
     }
   return sum;

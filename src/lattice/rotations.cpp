@@ -343,8 +343,6 @@ int cellPreservingCount(const Cell& cell, const ParameterErrors& errors, int ran
 }
 
 RotationGroup latticeRotationGroup(const Cell& reduced, const ParameterErrors& errors) {
-  const G6 form = g6Of(reduced);
-  const Cell base = cellOf(form);
   std::vector<IntMatrix> matched = cellPreservingMatrices(reduced, errors, 1);
   RotationGroup group;
   group.matchedWithinErrors = static_cast<int>(matched.size());
@@ -367,6 +365,8 @@ RotationGroup latticeRotationGroup(const Cell& reduced, const ParameterErrors& e
   // holohedry group inside the matched set. Of those that lie wholly
   // inside it, the largest is kept, and of equally large ones the one whose
   // worst member departs least from the cell.
+  const G6 form = g6Of(reduced);
+  const Cell base = cellOf(form);
   const auto worstDeparture = [&](const std::vector<IntMatrix>& set) {
     double worst = 0;
     for (const auto& m : set) worst = std::max(worst, departure(base, cellOf(transformed(form, m)), errors));
