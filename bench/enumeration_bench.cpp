@@ -1,10 +1,15 @@
 // The matrix enumeration alone, on a reference cell as the matrix
 // multiplicity test hands it on, with the report going to /dev/null: the
-// production enumeration beside the literal odometer it must equal.
+// production enumeration beside the literal odometer it must equal. And the
+// double-precision lattice that the note on a centred deck's count asks for
+// after it, on the F cube of the worst-case deck.
 #include <benchmark/benchmark.h>
+
+#include <optional>
 
 #include "cellan/files.hpp"
 #include "cellan/geometry.hpp"
+#include "cellan/lattice/bravais.hpp"
 #include "cellan/lattice_symmetry.hpp"
 #include "support/literal_odometer.hpp"
 
@@ -59,6 +64,20 @@ void BM_EnumerateRange1CubeBuerger(benchmark::State& s) { enumerate(s, kCube, 1,
 void BM_LiteralOdometerRange1Cube(benchmark::State& s) { enumerate(s, kCube, 1, kMultiplicity, kLiteral); }
 void BM_LiteralOdometerRange2Cube(benchmark::State& s) { enumerate(s, kCube, 2, kMultiplicity, kLiteral); }
 
+// Silicon's F cube with the errors of bench/worst_case.deck, the deck's
+// single-precision values widened as the note widens them: all 24 matched
+// matrices form the group.
+void BM_BravaisLatticeCubicF(benchmark::State& state) {
+  const lattice::Cell cell{5.4307f, 5.4307f, 5.4307f, 90.0f, 90.0f, 90.0f};
+  const lattice::ParameterErrors errors{0.001f, 0.001f, 0.001f, 0.05f, 0.05f, 0.05f};
+  std::optional<lattice::BravaisLattice> found;
+  for (auto _ : state) {
+    found = lattice::bravaisLatticeOf(cell, lattice::Centring::F, errors);
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["rotations"] = found ? static_cast<double>(found->rotations.rotations.size()) : 0;
+}
+
 }  // namespace
 
 BENCHMARK(BM_EnumerateRange1Cube)->Unit(benchmark::kMicrosecond);
@@ -67,3 +86,4 @@ BENCHMARK(BM_EnumerateRange2Triclinic)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EnumerateRange1CubeBuerger)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LiteralOdometerRange1Cube)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LiteralOdometerRange2Cube)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BravaisLatticeCubicF)->Unit(benchmark::kMicrosecond);

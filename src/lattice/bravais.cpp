@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <numeric>
 #include <optional>
-#include <set>
 
 namespace cellan::lattice {
 
@@ -123,38 +122,25 @@ std::optional<std::pair<Vector, Vector>> planeBasis(const IntMatrix& r, int n, c
   return std::nullopt;
 }
 
-// The lattice points of the cell spanned by `axes` (rows, in a primitive
-// basis) as fractions of its axes, each entry a numerator over |det|: the
-// fractional parts of the integer combinations of the rows of axes^-1.
-std::set<Vector> centringTranslations(const IntMatrix& axes) {
-  const int det = determinant(axes);
-  const int d = std::abs(det);
-  const auto& m = axes.m;
-  Vector inverseRows[3];  // rows of d * axes^-1, adjugate times the sign of det
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      const int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (i + 1) % 3, c1 = (i + 2) % 3;
-      inverseRows[i][j] = (m[r0][c0] * m[r1][c1] - m[r0][c1] * m[r1][c0]) * (det < 0 ? -1 : 1);
-    }
-  const auto mod = [d](int x) { return ((x % d) + d) % d; };
-  std::set<Vector> points;
-  for (int i = 0; i < d; ++i)
-    for (int j = 0; j < d; ++j)
-      for (int k = 0; k < d; ++k) {
-        Vector t{};
-        for (int e = 0; e < 3; ++e)
-          t[e] = mod(i * inverseRows[0][e] + j * inverseRows[1][e] + k * inverseRows[2][e]);
-        points.insert(t);
-      }
-  return points;
+// Whether t / |det| (fractions of the axes, entries 0..|det|-1) is a lattice
+// point of the cell spanned by `axes` (rows, in a primitive basis): the
+// point is (t / d) axes in the primitive basis, a lattice vector exactly
+// when t axes is d times an integer row. These are the fractional parts of
+// the integer combinations of the rows of axes^-1, the cell's centring
+// translations, without listing all d^3 of them.
+bool isLatticePoint(const IntMatrix& axes, int d, const Vector& t) {
+  if (d == 0) return false;
+  for (int j = 0; j < 3; ++j)
+    if ((t[0] * axes.m[0][j] + t[1] * axes.m[1][j] + t[2] * axes.m[2][j]) % d != 0) return false;
+  return true;
 }
 
 enum class Centred { P, A, B, C, I, F, Obverse, Reverse, Other };
 
 Centred centringOf(const IntMatrix& axes) {
-  const auto points = centringTranslations(axes);
-  const auto has = [&](Vector v) { return points.count(v) > 0; };
-  switch (std::abs(determinant(axes))) {
+  const int d = std::abs(determinant(axes));
+  const auto has = [&](const Vector& t) { return isLatticePoint(axes, d, t); };
+  switch (d) {
     case 1:
       return Centred::P;
     case 2:
@@ -406,11 +392,18 @@ int rotationOrderOf(BravaisType type) {
 
 namespace {
 
-// How far a matrix is from the identity: the sum of |M(i,j) - I(i,j)|.
-double distanceFromIdentity(const RationalMatrix& m) {
+// How far the axes M N are from the identity, N a matrix from the input:
+// the sum of |(M N)(i,j) - I(i,j)|. The entries are the numerators of the
+// product over N's denominator, not reduced to lowest terms: a quotient of
+// integers is correctly rounded, so it is the same double in any terms.
+double distanceFromIdentity(const IntMatrix& m, const RationalMatrix& n) {
   double sum = 0;
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) sum += std::abs(entry(m, i, j) - (i == j ? 1 : 0));
+    for (int j = 0; j < 3; ++j) {
+      const auto& r = n.numerator;
+      const int numerator = m.m[i][0] * r[0][j] + m.m[i][1] * r[1][j] + m.m[i][2] * r[2][j];
+      sum += std::abs(static_cast<double>(numerator) / n.denominator - (i == j ? 1 : 0));
+    }
   return sum;
 }
 
@@ -422,10 +415,10 @@ double distanceFromIdentity(const RationalMatrix& m) {
 IntMatrix nearestToInput(const IntMatrix& axes, const std::vector<IntMatrix>& group,
                          const RationalMatrix& niggliFromInput) {
   IntMatrix best = axes;
-  double bestDistance = distanceFromIdentity(rationalOf(axes) * niggliFromInput);
+  double bestDistance = distanceFromIdentity(axes, niggliFromInput);
   for (const IntMatrix& r : group) {
     const IntMatrix other = axes * r;
-    const double d = distanceFromIdentity(rationalOf(other) * niggliFromInput);
+    const double d = distanceFromIdentity(other, niggliFromInput);
     if (d < bestDistance) best = other, bestDistance = d;
   }
   return best;

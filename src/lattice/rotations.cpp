@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace cellan::lattice {
@@ -64,38 +66,127 @@ bool contains(const std::vector<IntMatrix>& set, const IntMatrix& m) {
   return std::find(set.begin(), set.end(), m) != set.end();
 }
 
-// Membership of matrices with entries -1..1, by their base-3 code; a
-// product with a larger entry is in no such set.
+// Matrices with entries -1..1 by their base-3 code, 0..19682; a matrix with
+// a larger entry (a product may have one) has none.
+constexpr int kNoCode = -1;
+int unitEntryCode(const IntMatrix& m) {
+  int c = 0;
+  bool outside = false;
+  for (const auto& row : m.m)
+    for (int x : row) {
+      outside |= static_cast<unsigned>(x + 1) > 2u;
+      c = 3 * c + x + 1;
+    }
+  return outside ? kNoCode : c;
+}
+
+// Membership of matrices with entries -1..1, by their code.
 class UnitEntrySet {
  public:
-  explicit UnitEntrySet(const std::vector<IntMatrix>& set) : member_(19683, false) {
-    for (const auto& m : set) member_[static_cast<size_t>(code(m))] = true;
+  UnitEntrySet() = default;
+  explicit UnitEntrySet(const std::vector<IntMatrix>& set) {
+    for (const auto& m : set) {
+      const int code = unitEntryCode(m);
+      if (code == kNoCode)
+        complete_ = false;
+      else
+        insert(code);
+    }
   }
-  bool contains(const IntMatrix& m) const {
-    const int c = code(m);
-    return c >= 0 && member_[static_cast<size_t>(c)];
-  }
+  bool complete() const { return complete_; }  // whether every matrix given has entries -1..1
+  bool contains(int code) const { return code != kNoCode && member_[static_cast<size_t>(code)]; }
+  bool contains(const IntMatrix& m) const { return contains(unitEntryCode(m)); }
+  void insert(int code) { member_[static_cast<size_t>(code)] = true; }  // a code, not kNoCode
 
  private:
-  static int code(const IntMatrix& m) {
-    int c = 0;
-    for (const auto& row : m.m)
-      for (int x : row) {
-        if (x < -1 || x > 1) return -1;
-        c = 3 * c + x + 1;
-      }
-    return c;
-  }
-  std::vector<bool> member_;
+  std::bitset<19683> member_;
+  bool complete_ = true;
 };
 
-bool isClosed(const std::vector<IntMatrix>& set) {
+// p q for p with entries -1..1: each row of the product is a signed sum of
+// the rows of q, and a reduced cell's rotations have many zero entries.
+IntMatrix unitEntryProduct(const IntMatrix& p, const IntMatrix& q) {
+  IntMatrix out;
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) {
+      const int x = p.m[i][k];
+      if (x == 0) continue;
+      const auto& row = q.m[k];
+      auto& sum = out.m[i];
+      if (x > 0) {
+        sum[0] += row[0], sum[1] += row[1], sum[2] += row[2];
+      } else {
+        sum[0] -= row[0], sum[1] -= row[1], sum[2] -= row[2];
+      }
+    }
+  return out;
+}
+
+}  // namespace
+
+// A nonempty finite set of invertible matrices closed under products holds
+// the identity (the powers of a member repeat) and is the group its members
+// generate; so the set is closed exactly when it holds the identity and the
+// group its members generate lies inside it. That group is built by
+// Dimino's algorithm, each element checked against the set as it is
+// formed: a member not yet reached becomes a new generator, and the group H
+// reached so far grows by whole right cosets H e, e = r s for a coset
+// representative r and a generator s, until every r s lies in a coset
+// already there (then the cosets are closed under every generator, and so
+// under products). A product outside the set ends it; every product formed
+// is of two elements reached, members of the set, so that answer is right
+// too. About one product per element instead of one per pair of members.
+// A matrix with a larger entry takes the plain test of every pair.
+bool isClosedUnderProducts(const std::vector<IntMatrix>& set) {
+  if (set.empty()) return true;
   const UnitEntrySet members(set);
-  for (const auto& x : set)
-    for (const auto& y : set)
-      if (!members.contains(x * y)) return false;
+  if (!members.complete()) {
+    for (const auto& x : set)
+      for (const auto& y : set)
+        if (!contains(set, x * y)) return false;
+    return true;
+  }
+  const int identity = unitEntryCode(IntMatrix::identity());
+  if (!members.contains(identity)) return false;
+  std::vector<IntMatrix> elements = {IntMatrix::identity()};
+  elements.reserve(set.size());
+  UnitEntrySet reached;
+  reached.insert(identity);
+  std::vector<IntMatrix> generators, representatives;
+  generators.reserve(set.size());
+  representatives.reserve(set.size());
+  // Adds H e, H the first `subgroup` elements; false when one is no member.
+  const auto addCoset = [&](size_t subgroup, const IntMatrix& e) {
+    for (size_t h = 0; h < subgroup; ++h) {
+      const IntMatrix x = h == 0 ? e : unitEntryProduct(elements[h], e);
+      const int code = unitEntryCode(x);
+      if (!members.contains(code)) return false;
+      reached.insert(code);
+      elements.push_back(x);
+    }
+    return true;
+  };
+  for (const auto& s : set) {
+    if (reached.contains(s)) continue;
+    generators.push_back(s);
+    const size_t subgroup = elements.size();  // the group of the earlier generators
+    representatives.assign(1, IntMatrix::identity());
+    if (!addCoset(subgroup, s)) return false;
+    representatives.push_back(s);
+    for (size_t r = 0; r < representatives.size(); ++r)
+      for (const IntMatrix& g : generators) {
+        const IntMatrix e = unitEntryProduct(representatives[r], g);
+        const int code = unitEntryCode(e);
+        if (!members.contains(code)) return false;
+        if (reached.contains(code)) continue;
+        if (!addCoset(subgroup, e)) return false;
+        representatives.push_back(e);
+      }
+  }
   return true;
 }
+
+namespace {
 
 // The group generated by x and y, when all of it lies inside `within`; a
 // finite set closed under products is a group.
@@ -167,12 +258,17 @@ bool preservesCell(const Cell& cell, const IntMatrix& matrix, const ParameterErr
 // lies within the angle's error (in radians) of the cell's can match, since
 // a cosine moves no faster than its angle. Margins far above the rounding
 // of either way of forming a length or a cosine keep every matrix that the
-// full comparison, which decides, would accept.
+// full comparison, which decides, would accept. Each row keeps its squared
+// length, each angle its cosine and margin, and each pair of rows its
+// cosine once it is first needed, all formed by the same expressions, so a
+// test gives what it gave when it formed them itself (the cosine of u and
+// v is that of v and u: the same integer products and the same terms).
 std::vector<IntMatrix> cellPreservingMatrices(const Cell& cell, const ParameterErrors& errors, int range) {
   const G6 form = g6Of(cell);
   const Cell base = cellOf(form);
   std::vector<IntMatrix> out;
   if (range < 1 || range > 2) return out;
+  out.reserve(kLargestRotationGroup);
   using Row = std::array<int, 3>;
   const double lengths[3] = {base.a, base.b, base.c};
   const double limits[3] = {errors.a, errors.b, errors.c};
@@ -181,28 +277,60 @@ std::vector<IntMatrix> cellPreservingMatrices(const Cell& cell, const ParameterE
            (u[1] * v[2] + u[2] * v[1]) * form.xi / 2 + (u[0] * v[2] + u[2] * v[0]) * form.eta / 2 +
            (u[0] * v[1] + u[1] * v[0]) * form.zeta / 2;
   };
-  std::vector<Row> rows[3];  // the rows that can stand as row i, in lexicographic order
+  struct Measured {
+    Row row;
+    double norm2;  // dot(row, row)
+  };
+  std::vector<Measured> measured;  // the rows that can stand as some row, in lexicographic order
+  std::vector<int> rows[3];        // those that can stand as row i, by their place in `measured`
+  const size_t side = static_cast<size_t>(2 * range + 1);
+  measured.reserve(side * side * side);
+  for (auto& r : rows) r.reserve(side * side * side);
   for (int x = -range; x <= range; ++x)
     for (int y = -range; y <= range; ++y)
       for (int z = -range; z <= range; ++z) {
         const Row r = {x, y, z};
-        const double length = std::sqrt(std::max(dot(r, r), 0.0));
+        const double norm2 = dot(r, r);
+        const double length = std::sqrt(std::max(norm2, 0.0));
+        bool kept = false;
         for (int i = 0; i < 3; ++i)
-          if (std::abs(length - lengths[i]) <= limits[i] * (1 + 1e-9) + 1e-9 * lengths[i]) rows[i].push_back(r);
+          if (std::abs(length - lengths[i]) <= limits[i] * (1 + 1e-9) + 1e-9 * lengths[i]) {
+            rows[i].push_back(static_cast<int>(measured.size()));
+            kept = true;
+          }
+        if (kept) measured.push_back({r, norm2});
       }
   constexpr double kRadian = 3.14159265358979323846 / 180;
-  auto cosineMayMatch = [&](const Row& u, const Row& v, double angle, double error) {
-    const double cosine = dot(u, v) / std::sqrt(dot(u, u) * dot(v, v));
-    return std::abs(cosine - std::cos(angle * kRadian)) <= error * kRadian * (1 + 1e-9) + 1e-9;
+  struct Angle {
+    double cosine, margin;
   };
-  for (const auto& r1 : rows[0])
-    for (const auto& r2 : rows[1]) {
-      if (!cosineMayMatch(r1, r2, base.gamma, errors.gamma)) continue;
+  const auto angleOf = [&](double angle, double error) {
+    return Angle{std::cos(angle * kRadian), error * kRadian * (1 + 1e-9) + 1e-9};
+  };
+  const Angle alpha = angleOf(base.alpha, errors.alpha), beta = angleOf(base.beta, errors.beta),
+              gamma = angleOf(base.gamma, errors.gamma);
+  const size_t n = measured.size();
+  std::vector<double> cosines(n * n, std::numeric_limits<double>::quiet_NaN());  // NaN: not yet formed
+  auto cosineMayMatch = [&](int i, int j, const Angle& angle) {
+    double& cosine = cosines[i * n + j];
+    if (std::isnan(cosine)) {
+      const Measured& u = measured[i];
+      const Measured& v = measured[j];
+      cosine = dot(u.row, v.row) / std::sqrt(u.norm2 * v.norm2);
+      cosines[j * n + i] = cosine;
+    }
+    return std::abs(cosine - angle.cosine) <= angle.margin;
+  };
+  for (const int i1 : rows[0])
+    for (const int i2 : rows[1]) {
+      if (!cosineMayMatch(i1, i2, gamma)) continue;
+      const Row& r1 = measured[i1].row;
+      const Row& r2 = measured[i2].row;
       const Row c = {r1[1] * r2[2] - r1[2] * r2[1], r1[2] * r2[0] - r1[0] * r2[2], r1[0] * r2[1] - r1[1] * r2[0]};
-      for (const auto& r3 : rows[2]) {
+      for (const int i3 : rows[2]) {
+        const Row& r3 = measured[i3].row;
         if (r3[0] * c[0] + r3[1] * c[1] + r3[2] * c[2] != 1) continue;
-        if (!cosineMayMatch(r1, r3, base.beta, errors.beta) || !cosineMayMatch(r2, r3, base.alpha, errors.alpha))
-          continue;
+        if (!cosineMayMatch(i1, i3, beta) || !cosineMayMatch(i2, i3, alpha)) continue;
         const IntMatrix m{{r1, r2, r3}};
         if (withinErrors(base, cellOf(transformed(form, m)), errors)) out.push_back(m);
       }
@@ -215,13 +343,11 @@ int cellPreservingCount(const Cell& cell, const ParameterErrors& errors, int ran
 }
 
 RotationGroup latticeRotationGroup(const Cell& reduced, const ParameterErrors& errors) {
-  const G6 form = g6Of(reduced);
-  const Cell base = cellOf(form);
-  const std::vector<IntMatrix> matched = cellPreservingMatrices(reduced, errors, 1);
+  std::vector<IntMatrix> matched = cellPreservingMatrices(reduced, errors, 1);
   RotationGroup group;
   group.matchedWithinErrors = static_cast<int>(matched.size());
-  if (isClosed(matched) && isHolohedryGroup(matched)) {
-    group.rotations = matched;
+  if (isClosedUnderProducts(matched) && isHolohedryGroup(matched)) {
+    group.rotations = std::move(matched);
     return group;
   }
   // Errors that admit more matrices than twice the largest holohedry group
@@ -239,6 +365,8 @@ RotationGroup latticeRotationGroup(const Cell& reduced, const ParameterErrors& e
   // holohedry group inside the matched set. Of those that lie wholly
   // inside it, the largest is kept, and of equally large ones the one whose
   // worst member departs least from the cell.
+  const G6 form = g6Of(reduced);
+  const Cell base = cellOf(form);
   const auto worstDeparture = [&](const std::vector<IntMatrix>& set) {
     double worst = 0;
     for (const auto& m : set) worst = std::max(worst, departure(base, cellOf(transformed(form, m)), errors));

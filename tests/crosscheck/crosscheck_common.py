@@ -9,10 +9,12 @@ holds CELLAN_REQUIRE_CROSSCHECKS=1, in which case a missing library is a
 failure too.
 """
 
+import atexit
 import math
 import multiprocessing
 import os
 import random
+import shutil
 import sys
 import tempfile
 
@@ -167,20 +169,36 @@ def cctbx_symmetry(cell, centring):
 
 
 def parallel_map(function, items):
-    """function over items in worker processes (at most 8, at least 1)."""
+    """function over items in worker processes (at most 8, at least 1). The
+    workers' scratch files live under one directory of this process, which
+    goes away with everything in it when the map is done."""
     workers = max(1, min(8, (os.cpu_count() or 2) - 1))
-    with multiprocessing.Pool(workers) as pool:
-        return pool.map(function, items, chunksize=16)
+    with tempfile.TemporaryDirectory(prefix="cellan-crosscheck-") as root:
+        with multiprocessing.Pool(workers, initializer=ScratchFiles.use_root, initargs=(root,)) as pool:
+            return pool.map(function, items, chunksize=16)
 
 
 class ScratchFiles:
-    """A per-process directory for decks and reports."""
+    """A per-process directory for decks and reports: inside the root that
+    parallel_map hands to its workers, or, in a process that has none, a
+    directory of its own that is removed when the process exits."""
+    _root = None
     _dir = None
+
+    @classmethod
+    def use_root(cls, root):
+        """The Pool initializer: this worker's directory goes under root."""
+        cls._root = root
+        cls._dir = None
 
     @classmethod
     def paths(cls, index):
         if cls._dir is None or not os.path.isdir(cls._dir):
-            cls._dir = tempfile.mkdtemp(prefix="cellan-crosscheck-")
+            if cls._root is not None:
+                cls._dir = tempfile.mkdtemp(prefix="worker-", dir=cls._root)
+            else:
+                cls._dir = tempfile.mkdtemp(prefix="cellan-crosscheck-")
+                atexit.register(shutil.rmtree, cls._dir, ignore_errors=True)
         return (os.path.join(cls._dir, "cell%d.deck" % index), os.path.join(cls._dir, "cell%d.report" % index))
 
 

@@ -31,6 +31,11 @@ bool preservesCell(const Cell& cell, const IntMatrix& matrix, const ParameterErr
 std::vector<IntMatrix> cellPreservingMatrices(const Cell& cell, const ParameterErrors& errors, int range = 1);
 int cellPreservingCount(const Cell& cell, const ParameterErrors& errors, int range = 1);
 
+// Whether every product of two of the matrices is one of them, for
+// invertible matrices (the candidates are): the closure test of the
+// rotation group, by the group the matrices generate.
+bool isClosedUnderProducts(const std::vector<IntMatrix>& set);
+
 // The rotation group of the lattice of a Niggli (or Buerger) reduced cell:
 // on such a cell every lattice rotation has entries -1..1 (checked against
 // cctbx's lattice symmetry by the cross-check), so the group is found among
