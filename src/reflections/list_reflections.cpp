@@ -1,8 +1,9 @@
 // The stored reflections by decreasing d, with Bragg angles, in groups of
 // neighbours whose angles differ by less than the theta window.
-#include <algorithm>
-#include <vector>
-#include <numeric>
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <utility>
 
 #include "cellan/numeric.hpp"
 #include "cellan/reflections.hpp"
@@ -11,24 +12,84 @@ namespace cellan {
 namespace {
 
 // The listing's order is that of an exchange sort by passes that swaps
-// neighbours only when the later d is strictly greater: a stable sort by
-// decreasing d, which a merge sort gives without the quadratic passes. Only
-// h, k, l and d move; q and theta stay in their slots as the passes leave them.
+// neighbours only when the later d is strictly greater. Equal d never
+// cross, and the passes end when no neighbours are out of order: the result
+// is the one order by decreasing d in which equal d keep the order of the
+// table, the stable sort by decreasing d. Only h, k, l and d move; q and
+// theta stay in their slots as the passes leave them.
+//
+// That order is found by a least-significant-digit radix sort on a 32-bit
+// key that ascends as d descends (descendingKey), one byte a pass, each
+// pass stable: the keys end ascending and equal keys, which are equal d, in
+// table order. The table's index rides in the low half of each item. A
+// pass in which every key has the same byte would leave the items as they
+// are and is left out.
+struct Moving {
+  std::int32_t h, k, l;
+  float d;
+};
+
+// For a non-negative d the float's bits ascend with its value, so their
+// complement in the low 31 bits descends; for a negative d the bits, sign
+// set, ascend as the value descends and lie above every key of a
+// non-negative d. -0 takes the key of +0, which it equals. So
+// key(x) < key(y) exactly when x > y, and key(x) == key(y) exactly when
+// x == y, for every float but a NaN, which a stored d never is (store()
+// ends the run on one).
+std::uint32_t descendingKey(float d) {
+  std::uint32_t bits = std::bit_cast<std::uint32_t>(d);
+  if ((bits << 1) == 0) bits = 0;
+  return (bits >> 31) != 0 ? bits : bits ^ 0x7FFFFFFFu;
+}
+
 void sortByDecreasingD(ReflectionList& list) {
-  const int count = list.count();
   auto& entries = list.entries;
-  std::vector<std::int16_t> order(static_cast<size_t>(count));
-  std::iota(order.begin(), order.end(), std::int16_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::int16_t x, std::int16_t y) { return entries[x].d > entries[y].d; });
-  std::vector<Reflection> moved(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) moved[i] = entries[order[i]];
-  for (int i = 0; i < count; ++i) {
-    Reflection& r = entries[i];
-    r.h = moved[i].h;
-    r.k = moved[i].k;
-    r.l = moved[i].l;
-    r.d = moved[i].d;
+  const size_t count = entries.size();
+  constexpr int kPasses = 4, kDigitBits = 8;
+  constexpr std::uint32_t kDigitMask = (1u << kDigitBits) - 1;
+  const std::unique_ptr<Moving[]> moving(new Moving[count]);
+  const std::unique_ptr<std::uint64_t[]> storage(new std::uint64_t[2 * count]);
+  std::uint64_t* items = storage.get();
+  std::uint64_t* dealt = items + count;
+  std::uint32_t starts[kPasses][kDigitMask + 1] = {};
+  for (size_t i = 0; i < count; ++i) {
+    const Reflection& r = entries[i];
+    moving[i] = {r.h, r.k, r.l, r.d};
+    const std::uint32_t key = descendingKey(r.d);
+    items[i] = (static_cast<std::uint64_t>(key) << 32) | i;
+    for (int pass = 0; pass < kPasses; ++pass) ++starts[pass][(key >> (kDigitBits * pass)) & kDigitMask];
+  }
+  int passes[kPasses], passCount = 0;
+  for (int pass = 0; pass < kPasses && count > 0; ++pass)
+    if (starts[pass][(items[0] >> (32 + kDigitBits * pass)) & kDigitMask] != count) passes[passCount++] = pass;
+  // The last pass deals the entries themselves into place; with none, every
+  // d is the same and the table is in order.
+  for (int p = 0; p < passCount; ++p) {
+    const int shift = 32 + kDigitBits * passes[p];
+    std::uint32_t* const start = starts[passes[p]];
+    std::uint32_t sum = 0;
+    for (std::uint32_t digit = 0; digit <= kDigitMask; ++digit) {
+      const std::uint32_t n = start[digit];
+      start[digit] = sum;
+      sum += n;
+    }
+    if (p + 1 < passCount) {
+      for (size_t i = 0; i < count; ++i) {
+        const std::uint64_t item = items[i];
+        dealt[start[(item >> shift) & kDigitMask]++] = item;
+      }
+      std::swap(items, dealt);
+      continue;
+    }
+    for (size_t i = 0; i < count; ++i) {
+      const std::uint64_t item = items[i];
+      const Moving& m = moving[static_cast<std::uint32_t>(item)];
+      Reflection& r = entries[start[(item >> shift) & kDigitMask]++];
+      r.h = m.h;
+      r.k = m.k;
+      r.l = m.l;
+      r.d = m.d;
+    }
   }
 }
 
