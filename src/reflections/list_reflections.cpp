@@ -45,7 +45,7 @@ std::uint32_t descendingKey(float d) {
 void sortByDecreasingD(ReflectionList& list) {
   auto& entries = list.entries;
   const size_t count = entries.size();
-  constexpr int kPasses = 4, kDigitBits = 8;
+  constexpr int kPasses = 4, kDigitBits = 8;  // the four bytes of the key
   constexpr std::uint32_t kDigitMask = (1u << kDigitBits) - 1;
   const std::unique_ptr<Moving[]> moving(new Moving[count]);
   const std::unique_ptr<std::uint64_t[]> storage(new std::uint64_t[2 * count]);
@@ -57,7 +57,10 @@ void sortByDecreasingD(ReflectionList& list) {
     moving[i] = {r.h, r.k, r.l, r.d};
     const std::uint32_t key = descendingKey(r.d);
     items[i] = (static_cast<std::uint64_t>(key) << 32) | i;
-    for (int pass = 0; pass < kPasses; ++pass) ++starts[pass][(key >> (kDigitBits * pass)) & kDigitMask];
+    ++starts[0][key & kDigitMask];
+    ++starts[1][(key >> kDigitBits) & kDigitMask];
+    ++starts[2][(key >> (2 * kDigitBits)) & kDigitMask];
+    ++starts[3][key >> (3 * kDigitBits)];
   }
   int passes[kPasses], passCount = 0;
   for (int pass = 0; pass < kPasses && count > 0; ++pass)
