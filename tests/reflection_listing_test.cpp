@@ -286,6 +286,10 @@ TEST(ReflectionListing, OrderEqualsTheExchangeSortByPasses) {
       r.d = trial == 0 ? 1.0f + 0.001f * static_cast<float>(i) : sign * (1.0f + 0.25f * static_cast<float>(v));
       r.q = static_cast<float>(i);
     }
+    // Every fourth trial from the third reads the same from either end, as
+    // the tables of index boxes do.
+    if (trial % 4 == 2)
+      for (int i = n / 2; i < n; ++i) table[static_cast<size_t>(i)].d = table[static_cast<size_t>(n - 1 - i)].d;
     std::vector<Reflection> expected = table;
     exchangeSortByPasses(expected);
 
