@@ -16,25 +16,26 @@ namespace {
 // of a sum is the exclusive or of its terms' lowest bits (two's complement),
 // so no sum is formed and none can overflow.
 //
-// Within a row (h, k) the rule takes one of three forms: every l, no l, or
-// the l of one parity (I: that of h + k; F with h + k even: that of h, which
-// makes h + l and k + l even).
-struct RowRule {
-  enum Kind { EveryL, NoL, OneParity } kind;
-  std::int32_t parity;  // for OneParity: 0 even l, 1 odd l
+// Within a row (h, k) the rule takes one of three forms, by the parity of
+// h + k: every l, no l, or the l of one parity (I: that of h + k; F with
+// h + k even: that of h, which makes h + l and k + l even).
+enum class RowRule { EveryL, NoL, OneParity };
+
+struct CentringRows {
+  RowRule evenRows, oddRows;  // h + k even, odd
+  bool parityOfH;             // the one parity is that of h, not that of h + k
 };
 
-RowRule rowRule(std::int32_t centring, std::int32_t h, std::int32_t k) {
-  const std::int32_t hkParity = (h ^ k) & 1;
+CentringRows centringRows(std::int32_t centring) {
   switch (centring) {
     case kCCentred:
-      return {hkParity == 0 ? RowRule::EveryL : RowRule::NoL, 0};
+      return {RowRule::EveryL, RowRule::NoL, false};
     case kBodyCentred:
-      return {RowRule::OneParity, hkParity};
+      return {RowRule::OneParity, RowRule::OneParity, false};
     case kFaceCentred:
-      return {hkParity == 0 ? RowRule::OneParity : RowRule::NoL, h & 1};
+      return {RowRule::OneParity, RowRule::NoL, true};
     default:
-      return {RowRule::EveryL, 0};
+      return {RowRule::EveryL, RowRule::EveryL, false};
   }
 }
 
@@ -128,8 +129,8 @@ ReflectionList generateReflections(ReportFile& report, const ReciprocalCell& rec
                                          {limits.hMax, limits.kMax, limits.lMax}, dMin);
   // Where the rows of odd h + k hold no allowed triple and change nothing,
   // only every other k is visited.
-  const bool evenRowsOnly =
-      (centring == kCCentred || centring == kFaceCentred) && forbiddenPassedOver && !originCanPass;
+  const CentringRows rows = centringRows(centring);
+  const bool evenRowsOnly = rows.oddRows == RowRule::NoL && forbiddenPassedOver && !originCanPass;
   const IndexRange hs = bounds.h();
   for (std::int32_t h = hs.first; h <= hs.last; ++h) {
     // The terms of q in h alone, and below in h and k alone, are the same
@@ -141,28 +142,29 @@ ReflectionList generateReflections(ReportFile& report, const ReciprocalCell& rec
     std::int32_t k = ks.first;
     if (evenRowsOnly && ((h ^ k) & 1)) ++k;
     for (; k <= ks.last; k += evenRowsOnly ? 2 : 1) {
-      const RowRule rule = rowRule(centring, h, k);
-      if (rule.kind == RowRule::NoL) {
+      const IndexRange ls = bounds.l(h, k);
+      if (ls.empty()) continue;
+      const std::int32_t hkParity = (h ^ k) & 1;
+      const RowRule rule = hkParity != 0 ? rows.oddRows : rows.evenRows;
+      if (rule == RowRule::NoL) {
         if (forbiddenPassedOver) {
-          if (originCanPass && !bounds.l(h, k).empty()) lastKept = false;
+          lastKept = false;
           continue;
         }
-        const IndexRange ls = bounds.l(h, k);
         for (std::int32_t l = ls.first; l <= ls.last; ++l)
           if (!forbidden(h, k, l)) return list;
         continue;
       }
-      const IndexRange ls = bounds.l(h, k);
-      if (ls.empty()) continue;
       const Wide x3 = (((Wide(h * k) * aStar) * bStar) * cosGammaStar) * Wide(2);
       const Wide kb = Wide(k) * bStar;
       const Wide kb2 = kb * kb;
       const bool originRow = h == 0 && k == 0;
       // Every l, or the allowed l of one parity with a forbidden one
       // between each two of them and perhaps one at either end.
-      const bool alternate = rule.kind == RowRule::OneParity;
+      const bool alternate = rule == RowRule::OneParity;
+      const std::int32_t parity = rows.parityOfH ? h & 1 : hkParity;
       std::int32_t l = ls.first;
-      if (alternate && ((l ^ rule.parity) & 1)) {
+      if (alternate && ((l ^ parity) & 1)) {
         if (!forbidden(h, k, l)) return list;
         ++l;
       }
@@ -184,7 +186,7 @@ ReflectionList generateReflections(ReportFile& report, const ReciprocalCell& rec
         lastKept = kept;
         if (kept && !keep(r)) return list;
       }
-      if (alternate && ls.last > ls.first && ((ls.last ^ rule.parity) & 1) && !forbidden(h, k, ls.last))
+      if (alternate && ls.last > ls.first && ((ls.last ^ parity) & 1) && !forbidden(h, k, ls.last))
         return list;
     }
   }
