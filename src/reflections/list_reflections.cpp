@@ -31,12 +31,13 @@ namespace {
 // of equal d in that half's order takes, in the whole table's order, the
 // run itself and then the mirrors n - 1 - i of its entries, the middle one
 // left out: they have the same d, lie in the second half, after every
-// first-half entry, and ascend as their first-half partners descend. Every
-// table the generation stores without a cut is such a table: its index box
-// and centring rule are symmetric under h, k, l -> -h, -k, -l, which
-// reverses the order of generation, and the two triples have the same d
-// (q has the same terms, the products in k l, l h and h k unchanged and the
-// squares of negated products the same).
+// first-half entry, and ascend as their first-half partners descend. The
+// table's d are compared to tell; the tables the generation stores without
+// a cut all pass: the index ranges it visits (each end negated exactly when
+// h, k are) and the centring rule are symmetric under h, k, l -> -h, -k, -l,
+// which reverses the order of generation, and the two triples have the same
+// d (the products in k l, l h and h k are unchanged and the squares of
+// negated products the same).
 struct Moving {
   std::int32_t h, k, l;
   float d;
