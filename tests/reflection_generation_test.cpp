@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <random>
@@ -252,6 +257,103 @@ INSTANTIATE_TEST_SUITE_P(
         FullCase{"OneTooManyWithNegativeThreshold", {1, 11, 14}, "-1.000000", true},
         FullCase{"LargeBox", {8, 8, 8}, "0.000000", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The generation as first written, literally: every triple of the box,
+// the centring rule as |2(s/2) - s| tested in single precision, and the one
+// slot that a rejected triple leaves its values in for the next.
+ReflectionList literalSlotGeneration(const ReciprocalCell& s, const ListingLimits& limits, std::int32_t centring) {
+  centring = centringAfterListing(centring);
+  auto parity = [](std::int32_t sum) { return static_cast<float>(std::abs(2 * (sum / 2) - sum)); };
+  const float limit = 0.0001f;
+  ReflectionList list;
+  Reflection slot;
+  const Wide aStar = widen(s.aStar), bStar = widen(s.bStar), cStar = widen(s.cStar);
+  const Wide cosAlphaStar = widen(s.cosAlphaStar), cosBetaStar = widen(s.cosBetaStar),
+             cosGammaStar = widen(s.cosGammaStar);
+  for (std::int32_t h = -limits.hMax; h <= limits.hMax; ++h)
+    for (std::int32_t k = -limits.kMax; k <= limits.kMax; ++k)
+      for (std::int32_t l = -limits.lMax; l <= limits.lMax; ++l) {
+        slot.h = h;
+        slot.k = k;
+        slot.l = l;
+        if (!(h == 0 && k == 0 && l == 0)) {
+          bool allowed = true;
+          if (centring == kCCentred) allowed = parity(h + k) < limit;
+          if (centring == kBodyCentred) allowed = parity(h + k + l) < limit;
+          if (centring == kFaceCentred) {
+            allowed = parity(h + k) < limit;
+            if (parity(h + l) > limit) allowed = false;
+            if (parity(k + l) > limit) allowed = false;
+          }
+          if (allowed) {
+            const Wide x1 = (((Wide(k * l) * bStar) * cStar) * cosAlphaStar) * Wide(2);
+            const Wide x2 = (((Wide(l * h) * cStar) * aStar) * cosBetaStar) * Wide(2);
+            const Wide x3 = (((Wide(h * k) * aStar) * bStar) * cosGammaStar) * Wide(2);
+            const Wide ha = Wide(h) * aStar, kb = Wide(k) * bStar, lc = Wide(l) * cStar;
+            slot.q = store(((((x1 + x2) + x3) + ha * ha) + kb * kb) + lc * lc);
+            slot.d = store(divide(Wide(1), checkedSqrt(widen(slot.q))));
+          } else {
+            slot.d = store(widen(limits.dMin) / Wide(2));
+            slot.q = 100.0f;
+          }
+        }
+        if (slot.d > limits.dMin) {
+          if (list.count() == kReflectionCapacity) {
+            list.cut = true;
+            return list;
+          }
+          list.entries.push_back(slot);
+          slot = Reflection{};
+        }
+      }
+  return list;
+}
+
+// Every field of every stored reflection, bit for bit, and the cut, for
+// each centring code and thresholds above, at and below zero: negative
+// ones keep the forbidden triples; at minus infinity a forbidden triple is
+// rejected and so is the 0 0 0 after it; the least negative float's half
+// rounds to -0, which is kept.
+TEST(ReflectionGeneration, EqualsTheSlotRuleWrittenLiterally) {
+  DeckFile deck;
+  ReportFile report;
+  report.open("/dev/null", deck);
+  const UnitCell cells[] = {{5.4307f, 5.4307f, 5.4307f, 90, 90, 90},
+                            {4.1f, 6.3f, 7.7f, 64, 117, 101},
+                            {3.0f, 9.0f, 5.0f, 90, 96, 90}};
+  const float thresholds[] = {1.1f, 0.6f, 0.0f, -0.0f, 1e-45f, -1e-45f, -1.0f, -std::numeric_limits<float>::infinity()};
+  const std::array<int, 3> boxes[] = {{3, 2, 4}, {0, 0, 5}, {2, 0, 0}, {8, 8, 8}};
+  auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+  int compared = 0;
+  for (const UnitCell& cell : cells) {
+    const ReciprocalCell reciprocal = computeCellMetric(report, cell, {}).reciprocal;
+    for (const float dMin : thresholds)
+      for (const auto& box : boxes)
+        for (const std::int32_t centring : {1, 2, 3, 4, 7}) {
+          ListingLimits limits;
+          limits.hMax = box[0];
+          limits.kMax = box[1];
+          limits.lMax = box[2];
+          limits.dMin = dMin;
+          const ReflectionList want = literalSlotGeneration(reciprocal, limits, centring);
+          const ReflectionList got = generateReflections(report, reciprocal, limits, centring);
+          SCOPED_TRACE(::testing::Message() << cell.a << " dMin " << dMin << " box " << box[0] << box[1] << box[2]
+                                            << " centring " << centring);
+          ASSERT_EQ(got.cut, want.cut);
+          ASSERT_EQ(got.count(), want.count());
+          for (int i = 0; i < got.count(); ++i) {
+            const Reflection& g = got.entries[i];
+            const Reflection& w = want.entries[i];
+            ASSERT_TRUE(g.h == w.h && g.k == w.k && g.l == w.l && bits(g.q) == bits(w.q) && bits(g.d) == bits(w.d) &&
+                        bits(g.theta) == bits(w.theta) && g.group == w.group)
+                << "entry " << i << ": " << g.h << " " << g.k << " " << g.l << " " << g.d << ", want " << w.h << " "
+                << w.k << " " << w.l << " " << w.d;
+          }
+          compared += got.count();
+        }
+  }
+  EXPECT_GT(compared, 0);
+}
 
 // d = 1 / sqrt(h' G* h) with G* the inverse of the direct metric tensor, in
 // double precision, for cells drawn at random.

@@ -248,6 +248,23 @@ std::vector<ListedEntry> listedEntries(const std::vector<std::string>& records) 
 // handed over, which tells equal d apart and must increase within a run of
 // equal d.
 TEST(ReflectionListing, OrderEqualsTheExchangeSortByPasses) {
+  // -0 and +0 are the same d: the 0 0 0 entries, which are not listed, keep
+  // their signs in table order around a negative d.
+  {
+    const std::vector<Reflection> table = {{0, 0, 0, 0, -0.0f, 0}, {1, 0, 0, 0.04f, 5.0f, 0}, {0, 0, 0, 0, 0.0f, 0},
+                                           {0, 0, 0, 0, -0.0f, 0}, {0, 0, 1, 0.25f, -2.0f, 0},  {0, 0, 0, 0, 0.0f, 0}};
+    std::vector<Reflection> expected = table;
+    exchangeSortByPasses(expected);
+    PhaseRun p;
+    const ReflectionList listed = listReflections(p.report, tableOf(table), 0.5f, thetaWindow(0.01f));
+    ASSERT_EQ(listed.count(), 6);
+    for (size_t i = 0; i < expected.size(); ++i) {
+      const Reflection& got = listed.entries[i];
+      EXPECT_TRUE(got.h == expected[i].h && got.l == expected[i].l && got.d == expected[i].d &&
+                  std::signbit(got.d) == std::signbit(expected[i].d) && got.q == expected[i].q)
+          << "entry " << i + 1;
+    }
+  }
   std::mt19937 random(90125);
   for (int trial = 0; trial < 60; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
@@ -262,10 +279,17 @@ TEST(ReflectionListing, OrderEqualsTheExchangeSortByPasses) {
       r.h = 1 + i / 40;
       r.k = i % 40 - 20;
       r.l = index(random);
-      // Trial 0: increasing d, every pair out of order; others: a few values, many ties.
-      r.d = trial == 0 ? 1.0f + 0.001f * static_cast<float>(i) : 1.0f + 0.25f * static_cast<float>(level(random));
+      // Trial 0: increasing d, every pair out of order; others: a few values,
+      // many ties, in every fourth trial of both signs.
+      const int v = trial == 0 ? 0 : level(random);
+      const float sign = trial % 4 == 1 && v % 2 == 1 ? -1.0f : 1.0f;
+      r.d = trial == 0 ? 1.0f + 0.001f * static_cast<float>(i) : sign * (1.0f + 0.25f * static_cast<float>(v));
       r.q = static_cast<float>(i);
     }
+    // Every fourth trial from the third reads the same from either end, as
+    // the tables of index boxes do.
+    if (trial % 4 == 2)
+      for (int i = n / 2; i < n; ++i) table[static_cast<size_t>(i)].d = table[static_cast<size_t>(n - 1 - i)].d;
     std::vector<Reflection> expected = table;
     exchangeSortByPasses(expected);
 

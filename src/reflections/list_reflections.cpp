@@ -1,8 +1,10 @@
 // The stored reflections by decreasing d, with Bragg angles, in groups of
 // neighbours whose angles differ by less than the theta window.
-#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
-#include <numeric>
 
 #include "cellan/numeric.hpp"
 #include "cellan/reflections.hpp"
@@ -11,24 +13,121 @@ namespace cellan {
 namespace {
 
 // The listing's order is that of an exchange sort by passes that swaps
-// neighbours only when the later d is strictly greater: a stable sort by
-// decreasing d, which a merge sort gives without the quadratic passes. Only
-// h, k, l and d move; q and theta stay in their slots as the passes leave them.
+// neighbours only when the later d is strictly greater. Equal d never
+// cross, and the passes end when no neighbours are out of order: the result
+// is the one order by decreasing d in which equal d keep the order of the
+// table, the stable sort by decreasing d. Only h, k, l and d move; q and
+// theta stay in their slots as the passes leave them.
+//
+// That order is found by a least-significant-digit radix sort on a 32-bit
+// key that ascends as d descends (descendingKey), one byte a pass, each
+// pass stable: the keys end ascending and equal keys, which are equal d, in
+// table order. The table's index rides in the low half of each item. A
+// pass in which every key has the same byte would leave the items as they
+// are and is left out.
+//
+// A table whose d read the same from either end, d(i) = d(n - 1 - i), needs
+// only its first half (with the middle entry of an odd n) sorted. Each run
+// of equal d in that half's order takes, in the whole table's order, the
+// run itself and then the mirrors n - 1 - i of its entries, the middle one
+// left out: they have the same d, lie in the second half, after every
+// first-half entry, and ascend as their first-half partners descend. The
+// table's d are compared to tell; the tables the generation stores without
+// a cut all pass: the index ranges it visits (each end negated exactly when
+// h, k are) and the centring rule are symmetric under h, k, l -> -h, -k, -l,
+// which reverses the order of generation, and the two triples have the same
+// d (the products in k l, l h and h k are unchanged and the squares of
+// negated products the same).
+struct Moving {
+  std::int32_t h, k, l;
+  float d;
+};
+
+// For a non-negative d the float's bits ascend with its value, so their
+// complement in the low 31 bits descends; for a negative d the bits, sign
+// set, ascend as the value descends and lie above every key of a
+// non-negative d. -0 takes the key of +0, which it equals. So
+// key(x) < key(y) exactly when x > y, and key(x) == key(y) exactly when
+// x == y, for every float but a NaN, which a stored d never is (store()
+// ends the run on one).
+std::uint32_t descendingKey(float d) {
+  std::uint32_t bits = std::bit_cast<std::uint32_t>(d);
+  if ((bits << 1) == 0) bits = 0;
+  return (bits >> 31) != 0 ? bits : bits ^ 0x7FFFFFFFu;
+}
+
+bool readsTheSameFromEitherEnd(const std::vector<Reflection>& entries) {
+  const size_t count = entries.size();
+  for (size_t i = 0; i < count / 2; ++i)
+    if (!(entries[i].d == entries[count - 1 - i].d)) return false;
+  return true;
+}
+
 void sortByDecreasingD(ReflectionList& list) {
-  const int count = list.count();
   auto& entries = list.entries;
-  std::vector<std::int16_t> order(static_cast<size_t>(count));
-  std::iota(order.begin(), order.end(), std::int16_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::int16_t x, std::int16_t y) { return entries[x].d > entries[y].d; });
-  std::vector<Reflection> moved(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) moved[i] = entries[order[i]];
-  for (int i = 0; i < count; ++i) {
-    Reflection& r = entries[i];
-    r.h = moved[i].h;
-    r.k = moved[i].k;
-    r.l = moved[i].l;
-    r.d = moved[i].d;
+  const size_t count = entries.size();
+  if (count < 2) return;
+  const bool mirrored = readsTheSameFromEitherEnd(entries);
+  const size_t sorted = mirrored ? (count + 1) / 2 : count;
+  constexpr int kPasses = 4, kDigitBits = 8;  // the four bytes of the key
+  constexpr std::uint32_t kDigitMask = (1u << kDigitBits) - 1;
+  const std::unique_ptr<Moving[]> moving(new Moving[count]);
+  const std::unique_ptr<std::uint64_t[]> storage(new std::uint64_t[2 * sorted]);
+  std::uint64_t* items = storage.get();
+  std::uint64_t* dealt = items + sorted;
+  std::uint32_t starts[kPasses][kDigitMask + 1] = {};
+  for (size_t i = 0; i < sorted; ++i) {
+    const std::uint32_t key = descendingKey(entries[i].d);
+    items[i] = (static_cast<std::uint64_t>(key) << 32) | i;
+    ++starts[0][key & kDigitMask];
+    ++starts[1][(key >> kDigitBits) & kDigitMask];
+    ++starts[2][(key >> (2 * kDigitBits)) & kDigitMask];
+    ++starts[3][key >> (3 * kDigitBits)];
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const Reflection& r = entries[i];
+    moving[i] = {r.h, r.k, r.l, r.d};
+  }
+  for (int pass = 0; pass < kPasses; ++pass) {
+    const int shift = 32 + kDigitBits * pass;
+    std::uint32_t* const start = starts[pass];
+    if (start[(items[0] >> shift) & kDigitMask] == sorted) continue;
+    std::uint32_t sum = 0;
+    for (std::uint32_t digit = 0; digit <= kDigitMask; ++digit) {
+      const std::uint32_t n = start[digit];
+      start[digit] = sum;
+      sum += n;
+    }
+    for (size_t i = 0; i < sorted; ++i) {
+      const std::uint64_t item = items[i];
+      dealt[start[(item >> shift) & kDigitMask]++] = item;
+    }
+    std::swap(items, dealt);
+  }
+
+  auto put = [&](size_t to, size_t from) {
+    Reflection& r = entries[to];
+    const Moving& m = moving[from];
+    r.h = m.h;
+    r.k = m.k;
+    r.l = m.l;
+    r.d = m.d;
+  };
+  auto indexOf = [](std::uint64_t item) { return static_cast<std::uint32_t>(item); };
+  if (!mirrored) {
+    for (size_t i = 0; i < count; ++i) put(i, indexOf(items[i]));
+    return;
+  }
+  size_t to = 0;
+  for (size_t first = 0; first < sorted;) {
+    size_t end = first + 1;
+    while (end < sorted && items[end] >> 32 == items[first] >> 32) ++end;
+    for (size_t i = first; i < end; ++i) put(to++, indexOf(items[i]));
+    for (size_t i = end; i-- > first;) {
+      const size_t mirror = count - 1 - indexOf(items[i]);
+      if (mirror != indexOf(items[i])) put(to++, mirror);
+    }
+    first = end;
   }
 }
 
