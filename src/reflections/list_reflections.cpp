@@ -25,19 +25,6 @@ namespace {
 // table order. The table's index rides in the low half of each item. A
 // pass in which every key has the same byte would leave the items as they
 // are and is left out.
-//
-// A table whose d read the same from either end, d(i) = d(n - 1 - i), needs
-// only its first half (with the middle entry of an odd n) sorted. Each run
-// of equal d in that half's order takes, in the whole table's order, the
-// run itself and then the mirrors n - 1 - i of its entries, the middle one
-// left out: they have the same d, lie in the second half, after every
-// first-half entry, and ascend as their first-half partners descend. The
-// table's d are compared to tell; the tables the generation stores without
-// a cut all pass: the index ranges it visits (each end negated exactly when
-// h, k are) and the centring rule are symmetric under h, k, l -> -h, -k, -l,
-// which reverses the order of generation, and the two triples have the same
-// d (the products in k l, l h and h k are unchanged and the squares of
-// negated products the same).
 struct Moving {
   std::int32_t h, k, l;
   float d;
@@ -56,27 +43,18 @@ std::uint32_t descendingKey(float d) {
   return (bits >> 31) != 0 ? bits : bits ^ 0x7FFFFFFFu;
 }
 
-bool readsTheSameFromEitherEnd(const std::vector<Reflection>& entries) {
-  const size_t count = entries.size();
-  for (size_t i = 0; i < count / 2; ++i)
-    if (!(entries[i].d == entries[count - 1 - i].d)) return false;
-  return true;
-}
-
 void sortByDecreasingD(ReflectionList& list) {
   auto& entries = list.entries;
   const size_t count = entries.size();
   if (count < 2) return;
-  const bool mirrored = readsTheSameFromEitherEnd(entries);
-  const size_t sorted = mirrored ? (count + 1) / 2 : count;
   constexpr int kPasses = 4, kDigitBits = 8;  // the four bytes of the key
   constexpr std::uint32_t kDigitMask = (1u << kDigitBits) - 1;
   const std::unique_ptr<Moving[]> moving(new Moving[count]);
-  const std::unique_ptr<std::uint64_t[]> storage(new std::uint64_t[2 * sorted]);
+  const std::unique_ptr<std::uint64_t[]> storage(new std::uint64_t[2 * count]);
   std::uint64_t* items = storage.get();
-  std::uint64_t* dealt = items + sorted;
+  std::uint64_t* dealt = items + count;
   std::uint32_t starts[kPasses][kDigitMask + 1] = {};
-  for (size_t i = 0; i < sorted; ++i) {
+  for (size_t i = 0; i < count; ++i) {
     const std::uint32_t key = descendingKey(entries[i].d);
     items[i] = (static_cast<std::uint64_t>(key) << 32) | i;
     ++starts[0][key & kDigitMask];
@@ -91,43 +69,28 @@ void sortByDecreasingD(ReflectionList& list) {
   for (int pass = 0; pass < kPasses; ++pass) {
     const int shift = 32 + kDigitBits * pass;
     std::uint32_t* const start = starts[pass];
-    if (start[(items[0] >> shift) & kDigitMask] == sorted) continue;
+    if (start[(items[0] >> shift) & kDigitMask] == count) continue;
     std::uint32_t sum = 0;
     for (std::uint32_t digit = 0; digit <= kDigitMask; ++digit) {
       const std::uint32_t n = start[digit];
       start[digit] = sum;
       sum += n;
     }
-    for (size_t i = 0; i < sorted; ++i) {
+    for (size_t i = 0; i < count; ++i) {
       const std::uint64_t item = items[i];
       dealt[start[(item >> shift) & kDigitMask]++] = item;
     }
     std::swap(items, dealt);
   }
 
-  auto put = [&](size_t to, size_t from) {
-    Reflection& r = entries[to];
-    const Moving& m = moving[from];
+  // Each slot takes the moving values of the entry the sort put there.
+  for (size_t i = 0; i < count; ++i) {
+    Reflection& r = entries[i];
+    const Moving& m = moving[static_cast<std::uint32_t>(items[i])];
     r.h = m.h;
     r.k = m.k;
     r.l = m.l;
     r.d = m.d;
-  };
-  auto indexOf = [](std::uint64_t item) { return static_cast<std::uint32_t>(item); };
-  if (!mirrored) {
-    for (size_t i = 0; i < count; ++i) put(i, indexOf(items[i]));
-    return;
-  }
-  size_t to = 0;
-  for (size_t first = 0; first < sorted;) {
-    size_t end = first + 1;
-    while (end < sorted && items[end] >> 32 == items[first] >> 32) ++end;
-    for (size_t i = first; i < end; ++i) put(to++, indexOf(items[i]));
-    for (size_t i = end; i-- > first;) {
-      const size_t mirror = count - 1 - indexOf(items[i]);
-      if (mirror != indexOf(items[i])) put(to++, mirror);
-    }
-    first = end;
   }
 }
 
