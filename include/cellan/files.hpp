@@ -73,6 +73,10 @@ class ReportFile {
   void close();
 
  private:
+  // Fails when the file refuses writes; otherwise flushes, or grows the
+  // buffer, until it has `room` bytes free.
+  void makeRoom(std::size_t room);
+
   int fd_ = -1;
   bool regularFile_ = false;
   bool emptied_ = false;
