@@ -76,6 +76,11 @@ class ReportFile {
   // Fails when the file refuses writes; otherwise flushes, or grows the
   // buffer, until it has `room` bytes free.
   void makeRoom(std::size_t room);
+  // The records of a write that writeRecord leaves to the general
+  // interpreter: all of them, or the rest of its one pass from the element
+  // `from` on, with the item `next`, at `written`.
+  void writeRecords(const RecordFormat& format, std::initializer_list<OutputItem> items);
+  void resumeRecords(const RecordFormat& format, const FormatElement* from, const OutputItem* next, char* written);
 
   int fd_ = -1;
   bool regularFile_ = false;

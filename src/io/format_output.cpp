@@ -219,7 +219,7 @@ char* putReal(char* from, char* at, float value, int width, int decimals) {
 // The characters of a literal at `at`, exactly: no byte after it changes,
 // for they may be the blanks of a pass filled beforehand. Two overlapping
 // stores of 8, 4 or 1 bytes put a short one; every load lies inside it.
-char* putLiteral(char* at, const char* from, std::size_t length) {
+[[gnu::always_inline]] inline char* putLiteral(char* at, const char* from, std::size_t length) {
   if (length >= 16) {
     for (std::size_t i = 0; i + 16 < length; i += 16) std::memcpy(at + i, from + i, 16);
     std::memcpy(at + length - 16, from + length - 16, 16);
@@ -240,7 +240,7 @@ char* putLiteral(char* at, const char* from, std::size_t length) {
 // Blanks over the `length` bytes at `from`: sixty-four of them whatever the
 // length, which is what most passes hold and the overrun allows, and the
 // rest sixteen at a time, at most 15 bytes past them.
-void fillPass(char* from, std::size_t length) {
+[[gnu::always_inline]] inline void fillPass(char* from, std::size_t length) {
   std::memcpy(from, kBlanks, 16);
   std::memcpy(from + 16, kBlanks, 16);
   std::memcpy(from + 32, kBlanks, 16);
@@ -269,104 +269,107 @@ char* endRecord(char* written) {
   return written + 2;
 }
 
-// The records of one write; with kMemo, the Fw.d fields of w <= 16 are
-// looked up in, and kept in, `memo`. Inline in both of its callers: a
-// record of a few fields costs about as much to call as to write. The
-// kinds are tested in the order of their frequency in a report.
+// One pass over the elements from `from` on, at `written`, and where it
+// ends; with
+// kMemo, the Fw.d fields of w <= 16 are looked up in, and kept in, `memo`.
+// The kinds are tested in the order of their frequency in a report. With
+// kChecked the items may run out in the pass: a data element with no item
+// left ends it, and the write. Without, there is an item for every data
+// element, and no element asks.
 //
 // A pass over the elements of a description without a bare A has at most
 // passRoom() - 2 bytes before its record end, so it is filled with blanks
-// first (kFilled): no element then fills the columns before it, and every
+// before it starts (kFilled): no element then fills the columns before it, and every
 // element leaves blanks, or nothing, past its own end. Under a bare A the
 // columns of an element depend on the items, and each element fills its
 // blanks itself.
-template <bool kMemo, bool kFilled>
-[[gnu::always_inline]] inline char* interpret(char* out, const RecordFormat& format,
-                                              std::initializer_list<OutputItem> items, FieldMemo* memo) {
+template <bool kMemo, bool kFilled, bool kChecked>
+char* pass(char* written, const RecordFormat& format, const FormatElement* from, const OutputItem*& next,
+           const OutputItem* end, FieldMemo* memo) {
   using Kind = FormatElement::Kind;
-  const FormatElement* const first = format.elements().data();
-  const FormatElement* const last = first + format.elements().size();
-  const OutputItem* next = items.begin();
-  const OutputItem* const end = items.end();
+  const FormatElement* const last = format.elements().data() + format.elements().size();
   // `written` ends what the records hold. The nX before an element are
   // passed over from there and become blanks only when the element writes
   // after them; a data element without an item, or a record end, goes at
   // `written` itself.
-  char* written = out;
-  if (first == last) return endRecord(written);  // (80X) and the like: an empty record
-  for (;;) {
-    if constexpr (kFilled) fillPass(written, format.passRoom() - 2);
-    for (const FormatElement* e = first; e != last; ++e) {
-      char* const at = written + e->skip;
-      if (e->kind == Kind::Real) {
-        if (next == end) break;  // a data element with no item left ends the write
-        if (next->kind() != OutputItem::Kind::Real) wrongKind(format, *e);
-        const float value = next->real();
-        ++next;
-        if (kMemo && e->width <= FieldMemo::kWidest) {
-          // A kept field is copied with the blanks after it up to 16, which
-          // the room of the write allows; they fall on blanks of the record,
-          // or on what follows and overwrites them.
-          const std::uint64_t key = FieldMemo::key(value, e->width, e->decimals);
-          if (const char* kept = memo->find(key)) {
-            if constexpr (!kFilled) fillBlanks(written, at);
-            std::memcpy(at, kept, FieldMemo::kWidest);
-            written = at + e->width;
-          } else {
-            written = putReal(written, at, value, e->width, e->decimals);
-            memo->keep(key, at, e->width);
-          }
+  for (const FormatElement* e = from; e != last; ++e) {
+    char* const at = written + e->skip;
+    if (e->kind == Kind::Real) {
+      if (kChecked && next == end) return written;
+      if (next->kind() != OutputItem::Kind::Real) wrongKind(format, *e);
+      const float value = next->real();
+      ++next;
+      if (kMemo && e->width <= FieldMemo::kWidest) {
+        // A kept field is copied with the blanks after it up to 16, which
+        // the room of the write allows; they fall on blanks of the record,
+        // or on what follows and overwrites them.
+        const std::uint64_t key = FieldMemo::key(value, e->width, e->decimals);
+        if (const char* kept = memo->find(key)) {
+          if constexpr (!kFilled) fillBlanks(written, at);
+          std::memcpy(at, kept, FieldMemo::kWidest);
+          written = at + e->width;
         } else {
           written = putReal(written, at, value, e->width, e->decimals);
+          memo->keep(key, at, e->width);
         }
-      } else if (e->kind == Kind::Integer) {
-        if (next == end) break;
-        if (next->kind() != OutputItem::Kind::Integer) wrongKind(format, *e);
-        const std::int32_t value = next->integer();
-        ++next;
-        // A short integer in the three columns at the field's end, over
-        // blanks up to there; the store's fourth byte, a blank, lies past
-        // the field's end.
-        const auto index = static_cast<std::uint32_t>(value - kShortIntegerLow);
-        if (e->width >= 3 && index <= kShortIntegerHigh - kShortIntegerLow) {
-          char* const fieldEnd = at + e->width;
-          if constexpr (!kFilled) fillBlanks(written, fieldEnd - 3);
-          std::memcpy(fieldEnd - 3, kShortIntegers.text[index], 4);
-          written = fieldEnd;
-        } else {
-          written = putInteger(written, at, value, e->width);
-        }
-      } else if (e->kind == Kind::Literal) {
-        if constexpr (!kFilled) fillBlanks(written, at);
-        written = putLiteral(at, format.text().data() + e->textStart, e->textLength);
-      } else if (e->kind == Kind::NewRecord) {
-        written = endRecord(written);
       } else {
-        if (next == end) break;
-        if (next->kind() != OutputItem::Kind::Characters) wrongKind(format, *e);
-        written = putCharacters(written, at, next->chars(), *e);
-        ++next;
+        written = putReal(written, at, value, e->width, e->decimals);
       }
+    } else if (e->kind == Kind::Integer) {
+      if (kChecked && next == end) return written;
+      if (next->kind() != OutputItem::Kind::Integer) wrongKind(format, *e);
+      const std::int32_t value = next->integer();
+      ++next;
+      // A short integer in the three columns at the field's end, over
+      // blanks up to there; the store's fourth byte, a blank, lies past
+      // the field's end.
+      const auto index = static_cast<std::uint32_t>(value - kShortIntegerLow);
+      if (e->width >= 3 && index <= kShortIntegerHigh - kShortIntegerLow) {
+        char* const fieldEnd = at + e->width;
+        if constexpr (!kFilled) fillBlanks(written, fieldEnd - 3);
+        std::memcpy(fieldEnd - 3, kShortIntegers.text[index], 4);
+        written = fieldEnd;
+      } else {
+        written = putInteger(written, at, value, e->width);
+      }
+    } else if (e->kind == Kind::Literal) {
+      if constexpr (!kFilled) fillBlanks(written, at);
+      written = putLiteral(at, format.text().data() + e->textStart, e->textLength);
+    } else if (e->kind == Kind::NewRecord) {
+      written = endRecord(written);
+    } else {
+      if (kChecked && next == end) return written;
+      if (next->kind() != OutputItem::Kind::Characters) wrongKind(format, *e);
+      written = putCharacters(written, at, next->chars(), *e);
+      ++next;
     }
-    // Items left over after the last element start the list again on a new
-    // record; a pass cut short by the end of the items left none.
-    if (next == end || format.dataElementCount() == 0) return endRecord(written);
+  }
+  return written;
+}
+
+// The records of one write.
+template <bool kMemo, bool kFilled>
+char* interpret(char* out, const RecordFormat& format, std::initializer_list<OutputItem> items, FieldMemo* memo) {
+  const FormatElement* const first = format.elements().data();
+  const OutputItem* next = items.begin();
+  const OutputItem* const end = items.end();
+  const auto data = static_cast<std::ptrdiff_t>(format.dataElementCount());
+  char* written = out;
+  if (format.elements().empty()) return endRecord(written);  // (80X) and the like: an empty record
+  for (;;) {
+    if constexpr (kFilled) fillPass(written, format.passRoom() - 2);
+    if (end - next < data) return endRecord(pass<kMemo, kFilled, true>(written, format, first, next, end, memo));
+    written = pass<kMemo, kFilled, false>(written, format, first, next, end, memo);
+    // Items left over after the last element start the list again on a new record.
+    if (next == end || data == 0) return endRecord(written);
     written = endRecord(written);
   }
 }
 
-// The records under a bare A: rare (the title echo), and out of line.
 template <bool kMemo>
-[[gnu::noinline]] char* interpretUnfilled(char* out, const RecordFormat& format,
-                                          std::initializer_list<OutputItem> items, FieldMemo* memo) {
-  return interpret<kMemo, false>(out, format, items, memo);
-}
-
-template <bool kMemo>
-[[gnu::always_inline]] inline char* interpret(char* out, const RecordFormat& format,
-                                              std::initializer_list<OutputItem> items, FieldMemo* memo) {
+char* interpret(char* out, const RecordFormat& format, std::initializer_list<OutputItem> items, FieldMemo* memo) {
   if (format.bareCharactersRepeat() == 0) return interpret<kMemo, true>(out, format, items, memo);
-  return interpretUnfilled<kMemo>(out, format, items, memo);
+  return interpret<kMemo, false>(out, format, items, memo);
 }
 
 }  // namespace
@@ -375,11 +378,62 @@ char* putRecords(char* out, const RecordFormat& format, std::initializer_list<Ou
   return memo ? interpret<true>(out, format, items, memo) : interpret<false>(out, format, items, nullptr);
 }
 
+// The common write: one pass that uses every item, under a description
+// without a bare A, into a buffer with room for it. Its elements are
+// written here, without a call, as long as each is one of the usual kinds:
+// a kept Fw.d field, a short integer, a literal. The first element of any
+// other kind, and every element after it, go to the general interpreter,
+// which goes on from there; so does any other write. No record is counted
+// as buffered before it is whole.
 void ReportFile::writeRecord(const RecordFormat& format, std::initializer_list<OutputItem> items) {
-  const std::size_t room = recordsRoom(format, items);
-  if (writeRefusal_ != 0 || capacity_ - buffered_ < room) makeRoom(room);
+  using Kind = FormatElement::Kind;
+  if (items.size() != static_cast<std::size_t>(format.dataElementCount()) || format.bareCharactersRepeat() != 0 ||
+      writeRefusal_ != 0 || capacity_ - buffered_ < format.passRoom() + kRecordOverrun)
+    return writeRecords(format, items);
+  char* written = buffer_.get() + buffered_;
+  fillPass(written, format.passRoom() - 2);
+  const OutputItem* next = items.begin();
+  const FormatElement* const last = format.elements().data() + format.elements().size();
+  for (const FormatElement* e = format.elements().data(); e != last; ++e) {
+    char* const at = written + e->skip;
+    if (e->kind == Kind::Real) {
+      if (next->kind() != OutputItem::Kind::Real || e->width > FieldMemo::kWidest)
+        return resumeRecords(format, e, next, written);
+      const char* const kept = memo_.find(FieldMemo::key(next->real(), e->width, e->decimals));
+      if (!kept) return resumeRecords(format, e, next, written);
+      std::memcpy(at, kept, FieldMemo::kWidest);  // the field and blanks, as in pass()
+      written = at + e->width;
+      ++next;
+    } else if (e->kind == Kind::Integer) {
+      const auto index = static_cast<std::uint32_t>(next->integer() - kShortIntegerLow);
+      if (next->kind() != OutputItem::Kind::Integer || e->width < 3 || index > kShortIntegerHigh - kShortIntegerLow)
+        return resumeRecords(format, e, next, written);
+      written = at + e->width;
+      std::memcpy(written - 3, kShortIntegers.text[index], 4);  // as in pass()
+      ++next;
+    } else if (e->kind == Kind::Literal) {
+      written = putLiteral(at, format.text().data() + e->textStart, e->textLength);
+    } else {
+      return resumeRecords(format, e, next, written);
+    }
+  }
+  buffered_ = static_cast<std::size_t>(endRecord(written) - buffer_.get());
+}
+
+[[gnu::noinline]] void ReportFile::writeRecords(const RecordFormat& format, std::initializer_list<OutputItem> items) {
+  makeRoom(recordsRoom(format, items));
   char* const buffer = buffer_.get();
   buffered_ = static_cast<std::size_t>(interpret<true>(buffer + buffered_, format, items, &memo_) - buffer);
+}
+
+[[gnu::noinline]] void ReportFile::resumeRecords(const RecordFormat& format, const FormatElement* from,
+                                                 const OutputItem* next, char* written) {
+  // There is an item for each data element from `from` on.
+  const OutputItem* end = next;
+  for (const FormatElement& e : format.elements().subspan(static_cast<std::size_t>(from - format.elements().data())))
+    if (e.isData()) ++end;
+  written = pass<true, true, false>(written, format, from, next, end, &memo_);
+  buffered_ = static_cast<std::size_t>(endRecord(written) - buffer_.get());
 }
 
 void appendRecords(std::string& out, const RecordFormat& format, std::initializer_list<OutputItem> items) {
