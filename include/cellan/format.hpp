@@ -293,7 +293,8 @@ class FieldMemo {
   // nullptr.
   const char* find(std::uint64_t key) const {
     const Entry* set = &entries_[setOf(key)];
-    if (set[0].key == key) return set[0].text;
+    if (set[0].key == key) [[likely]]
+      return set[0].text;
     if (set[1].key == key) return set[1].text;
     return nullptr;
   }

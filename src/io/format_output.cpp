@@ -400,7 +400,8 @@ void ReportFile::writeRecord(const RecordFormat& format, std::initializer_list<O
       if (next->kind() != OutputItem::Kind::Real || e->width > FieldMemo::kWidest)
         return resumeRecords(format, e, next, written);
       const char* const kept = memo_.find(FieldMemo::key(next->real(), e->width, e->decimals));
-      if (!kept) return resumeRecords(format, e, next, written);
+      if (!kept) [[unlikely]]
+        return resumeRecords(format, e, next, written);
       std::memcpy(at, kept, FieldMemo::kWidest);  // the field and blanks, as in pass()
       written = at + e->width;
       ++next;
