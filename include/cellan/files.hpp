@@ -90,6 +90,9 @@ class ReportFile {
   // Records not yet written to the file: buffered_ bytes of capacity_.
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;
+  // capacity_, or 0 once the file refuses writes: the one bound a write
+  // with room under it needs to check.
+  std::size_t writable_ = 0;
   std::size_t buffered_ = 0;
   FieldMemo memo_;  // the report's recent Fw.d fields
 };

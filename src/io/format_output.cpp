@@ -378,47 +378,75 @@ char* putRecords(char* out, const RecordFormat& format, std::initializer_list<Ou
   return memo ? interpret<true>(out, format, items, memo) : interpret<false>(out, format, items, nullptr);
 }
 
-// The common write: one pass that uses every item, under a description
-// without a bare A, into a buffer with room for it. Its elements are
-// written here, without a call, as long as each is one of the usual kinds:
-// a kept Fw.d field, a short integer, a literal. The first element of any
-// other kind, and every element after it, go to the general interpreter,
-// which goes on from there; so does any other write. No record is counted
-// as buffered before it is whole.
-void ReportFile::writeRecord(const RecordFormat& format, std::initializer_list<OutputItem> items) {
+namespace {
+
+// Where the usual elements of a pass stop: the element, its item and the
+// end of what the record holds.
+struct Stop {
+  const FormatElement* element;
+  const OutputItem* next;
+  char* written;
+};
+
+// The elements of a pass from `stop` on that are of the usual kinds, written
+// without a call: a kept Fw.d field, a short integer, a literal. True when
+// they are all there were; otherwise `stop` is the first of another kind.
+// Every data element has an item, and the pass is filled with blanks.
+[[gnu::always_inline]] inline bool putUsualElements(FieldMemo& memo, const RecordFormat& format, Stop& stop) {
   using Kind = FormatElement::Kind;
-  if (items.size() != static_cast<std::size_t>(format.dataElementCount()) || format.bareCharactersRepeat() != 0 ||
-      writeRefusal_ != 0 || capacity_ - buffered_ < format.passRoom() + kRecordOverrun)
-    return writeRecords(format, items);
-  char* written = buffer_.get() + buffered_;
-  fillPass(written, format.passRoom() - 2);
-  const OutputItem* next = items.begin();
   const FormatElement* const last = format.elements().data() + format.elements().size();
-  for (const FormatElement* e = format.elements().data(); e != last; ++e) {
+  char* written = stop.written;
+  const OutputItem* next = stop.next;
+  for (const FormatElement* e = stop.element; e != last; ++e) {
     char* const at = written + e->skip;
     if (e->kind == Kind::Real) {
-      if (next->kind() != OutputItem::Kind::Real || e->width > FieldMemo::kWidest)
-        return resumeRecords(format, e, next, written);
-      const char* const kept = memo_.find(FieldMemo::key(next->real(), e->width, e->decimals));
-      if (!kept) [[unlikely]]
-        return resumeRecords(format, e, next, written);
+      // No field of w > 16 is kept: under its key nothing is found.
+      const char* const kept =
+          next->kind() == OutputItem::Kind::Real ? memo.find(FieldMemo::key(next->real(), e->width, e->decimals)) : nullptr;
+      if (!kept) [[unlikely]] {
+        stop = {e, next, written};
+        return false;
+      }
       std::memcpy(at, kept, FieldMemo::kWidest);  // the field and blanks, as in pass()
       written = at + e->width;
       ++next;
     } else if (e->kind == Kind::Integer) {
       const auto index = static_cast<std::uint32_t>(next->integer() - kShortIntegerLow);
-      if (next->kind() != OutputItem::Kind::Integer || e->width < 3 || index > kShortIntegerHigh - kShortIntegerLow)
-        return resumeRecords(format, e, next, written);
+      if (next->kind() != OutputItem::Kind::Integer || e->width < 3 || index > kShortIntegerHigh - kShortIntegerLow) {
+        stop = {e, next, written};
+        return false;
+      }
       written = at + e->width;
       std::memcpy(written - 3, kShortIntegers.text[index], 4);  // as in pass()
       ++next;
     } else if (e->kind == Kind::Literal) {
       written = putLiteral(at, format.text().data() + e->textStart, e->textLength);
     } else {
-      return resumeRecords(format, e, next, written);
+      stop = {e, next, written};
+      return false;
     }
   }
-  buffered_ = static_cast<std::size_t>(endRecord(written) - buffer_.get());
+  stop.written = written;
+  return true;
+}
+
+}  // namespace
+
+// The common write: one pass that uses every item, under a description
+// without a bare A, into a buffer with room for it. Its usual elements are
+// written here; an Fw.d field not kept is converted, and the usual ones
+// after it go on here again; at the first element of another kind the
+// general interpreter goes on with the rest of the pass. Any other write
+// goes to the general interpreter whole. No record is counted as buffered
+// before it is whole.
+void ReportFile::writeRecord(const RecordFormat& format, std::initializer_list<OutputItem> items) {
+  if (items.size() != static_cast<std::size_t>(format.dataElementCount()) || format.bareCharactersRepeat() != 0 ||
+      buffered_ + format.passRoom() + kRecordOverrun > writable_)
+    return writeRecords(format, items);
+  Stop stop{format.elements().data(), items.begin(), buffer_.get() + buffered_};
+  fillPass(stop.written, format.passRoom() - 2);
+  if (!putUsualElements(memo_, format, stop)) return resumeRecords(format, stop.element, stop.next, stop.written);
+  buffered_ = static_cast<std::size_t>(endRecord(stop.written) - buffer_.get());
 }
 
 [[gnu::noinline]] void ReportFile::writeRecords(const RecordFormat& format, std::initializer_list<OutputItem> items) {
@@ -429,11 +457,28 @@ void ReportFile::writeRecord(const RecordFormat& format, std::initializer_list<O
 
 [[gnu::noinline]] void ReportFile::resumeRecords(const RecordFormat& format, const FormatElement* from,
                                                  const OutputItem* next, char* written) {
-  // There is an item for each data element from `from` on.
-  const OutputItem* end = next;
-  for (const FormatElement& e : format.elements().subspan(static_cast<std::size_t>(from - format.elements().data())))
-    if (e.isData()) ++end;
-  written = pass<true, true, false>(written, format, from, next, end, &memo_);
+  Stop stop{from, next, written};
+  for (;;) {
+    const FormatElement& e = *stop.element;
+    if (e.kind != FormatElement::Kind::Real || stop.next->kind() != OutputItem::Kind::Real ||
+        e.width > FieldMemo::kWidest)
+      break;
+    // As in pass(): an Fw.d field not kept, converted and kept.
+    char* const at = stop.written + e.skip;
+    stop.written = putReal(stop.written, at, stop.next->real(), e.width, e.decimals);
+    memo_.keep(FieldMemo::key(stop.next->real(), e.width, e.decimals), at, e.width);
+    ++stop.element;
+    ++stop.next;
+    if (putUsualElements(memo_, format, stop)) {
+      buffered_ = static_cast<std::size_t>(endRecord(stop.written) - buffer_.get());
+      return;
+    }
+  }
+  // There is an item for each data element from here on.
+  const OutputItem* end = stop.next;
+  for (const FormatElement* e = stop.element; e != format.elements().data() + format.elements().size(); ++e)
+    if (e->isData()) ++end;
+  written = pass<true, true, false>(stop.written, format, stop.element, stop.next, end, &memo_);
   buffered_ = static_cast<std::size_t>(endRecord(written) - buffer_.get());
 }
 

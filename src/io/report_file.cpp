@@ -38,6 +38,7 @@ void ReportFile::open(const std::string& name, const DeckFile& deck) {
     fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) failFile(FileOperation::Open, name, std::strerror(refusal));
     writeRefusal_ = refusal;
+    writable_ = 0;
   }
   if (fd < 0) failFile(FileOperation::Open, name, std::strerror(errno));
   struct stat st {};
@@ -70,6 +71,7 @@ void ReportFile::makeRoom(size_t room) {
     buffer_ = std::move(larger);
     capacity_ = capacity;
   }
+  writable_ = capacity_;
 }
 
 void ReportFile::flush() {
