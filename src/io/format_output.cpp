@@ -3,9 +3,9 @@
 // checks for room; blanks go in sixteen at a time, a field is written from
 // its right end, where its last digit belongs, and an Fw.d field met before
 // is copied from the caller's FieldMemo. ReportFile::writeRecord is defined
-// here too, so that the interpreter runs in place in it: the records of a
-// report are most of the program's writes, and a record of a few fields
-// costs about as much to call as to write.
+// here too: it writes the usual records itself, without a call, for the
+// records of a report are most of the program's writes, and a record of a
+// few fields costs about as much to call as to write.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -19,9 +19,9 @@
 namespace cellan {
 namespace {
 
-// The blank fill may run kRecordOverrun bytes past its end (recordsRoom
-// counts them); the bytes it leaves there are overwritten by what follows,
-// or lie beyond the records.
+// The blank fill may run up to 15 bytes past its end (within the
+// kRecordOverrun that recordsRoom counts); the bytes it leaves there are
+// overwritten by what follows, or lie beyond the records.
 constexpr char kBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
 // Blanks from `from` up to `to` at least, sixteen at a time.
@@ -237,9 +237,10 @@ char* putReal(char* from, char* at, float value, int width, int decimals) {
   return at + length;
 }
 
-// Blanks over the `length` bytes at `from`: sixty-four of them whatever the
-// length, which is what most passes hold and the overrun allows, and the
-// rest sixteen at a time, at most 15 bytes past them.
+// Blanks over the `length` bytes of a pass at `from`: sixty-four of them
+// whatever the length, which is what most passes hold and what the overrun
+// after the room of a pass allows, and the rest sixteen at a time, at most
+// 15 bytes past them.
 [[gnu::always_inline]] inline void fillPass(char* from, std::size_t length) {
   std::memcpy(from, kBlanks, 16);
   std::memcpy(from + 16, kBlanks, 16);
@@ -270,16 +271,15 @@ char* endRecord(char* written) {
 }
 
 // One pass over the elements from `from` on, at `written`, and where it
-// ends; with
-// kMemo, the Fw.d fields of w <= 16 are looked up in, and kept in, `memo`.
-// The kinds are tested in the order of their frequency in a report. With
-// kChecked the items may run out in the pass: a data element with no item
-// left ends it, and the write. Without, there is an item for every data
-// element, and no element asks.
+// ends. With kMemo, the Fw.d fields of w <= 16 are looked up in, and kept
+// in, `memo`. With kChecked the items may run out in the pass: a data
+// element with no item left ends it, and the write; without, there is an
+// item for every data element, and no element asks. The kinds are tested
+// in the order of their frequency in a report.
 //
-// A pass over the elements of a description without a bare A has at most
-// passRoom() - 2 bytes before its record end, so it is filled with blanks
-// before it starts (kFilled): no element then fills the columns before it, and every
+// A pass under a description without a bare A has at most passRoom() - 2
+// bytes before its record end, so it is filled with blanks before it
+// starts (kFilled): no element then fills the columns before it, and every
 // element leaves blanks, or nothing, past its own end. Under a bare A the
 // columns of an element depend on the items, and each element fills its
 // blanks itself.
@@ -401,8 +401,9 @@ struct Stop {
     char* const at = written + e->skip;
     if (e->kind == Kind::Real) {
       // No field of w > 16 is kept: under its key nothing is found.
-      const char* const kept =
-          next->kind() == OutputItem::Kind::Real ? memo.find(FieldMemo::key(next->real(), e->width, e->decimals)) : nullptr;
+      const char* const kept = next->kind() == OutputItem::Kind::Real
+                                   ? memo.find(FieldMemo::key(next->real(), e->width, e->decimals))
+                                   : nullptr;
       if (!kept) [[unlikely]] {
         stop = {e, next, written};
         return false;
@@ -411,8 +412,12 @@ struct Stop {
       written = at + e->width;
       ++next;
     } else if (e->kind == Kind::Integer) {
-      const auto index = static_cast<std::uint32_t>(next->integer() - kShortIntegerLow);
-      if (next->kind() != OutputItem::Kind::Integer || e->width < 3 || index > kShortIntegerHigh - kShortIntegerLow) {
+      if (next->kind() != OutputItem::Kind::Integer) {
+        stop = {e, next, written};
+        return false;
+      }
+      const std::size_t index = static_cast<std::uint32_t>(next->integer() - kShortIntegerLow);
+      if (e->width < 3 || index > kShortIntegerHigh - kShortIntegerLow) {
         stop = {e, next, written};
         return false;
       }

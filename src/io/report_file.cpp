@@ -56,9 +56,9 @@ void ReportFile::open(const std::string& name, const DeckFile& deck) {
   fd_ = fd;
 }
 
-// writeRecord is defined beside the record interpreter (format_output.cpp),
-// which it runs in place; it comes here only when the buffer has not the
-// room of the write, or the file refuses writes.
+// writeRecord is defined beside the record interpreter (format_output.cpp).
+// Every write but the usual ones, which have room and a file that takes
+// them, comes here first.
 void ReportFile::makeRoom(size_t room) {
   if (writeRefusal_ != 0) failFile(FileOperation::Write, name_, std::strerror(writeRefusal_));
   if (capacity_ - buffered_ >= room) return;
