@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -377,6 +378,88 @@ TEST(ReportBytes, ManyRecordsAndAnOversizedWriteReachTheFileWhole) {
   report.close();
   EXPECT_EQ(dir.read("report.txt"), expected);
   EXPECT_GT(expected.size(), 5u << 16);  // several pieces
+}
+
+}  // namespace
+
+namespace {
+
+using cellan::RecordFormat;
+
+// A report writes its usual records (one pass, every item used) in a path
+// of its own: short integers from a table, Fw.d fields copied from the ones
+// kept, literals copied exactly over a pass filled with blanks, and any
+// other element handed on to the general interpreter. Every field it writes
+// is the field of the editing functions, the first time and when it comes
+// again, and so is every field putRecords writes; a literal of any length,
+// at the end of its description or before other elements, is itself.
+TEST(ReportBytes, UsualRecordsAgreeWithFieldEditingAsTable) {
+  struct Write {
+    std::string format;
+    std::vector<cellan::OutputItem> items;  // at most three
+    std::string record;                     // without its end
+  };
+  std::vector<Write> writes;
+  const std::int32_t integers[] = {-2147483647 - 1, -1001, -1000, -999, -100, -99, -10, -9, -1, 0,
+                                   1,               9,     10,    99,   100,  999, 1000, 1001, 123456};
+  for (int width = 1; width <= 6; ++width)
+    for (std::int32_t v : integers)
+      writes.push_back({"(2X,I" + std::to_string(width) + ",'|')", {v}, "  " + editInteger(v, width) + "|"});
+  // F5.2 and F10.4 as the matrix blocks have them, F20.6 wider than a kept
+  // field; -0 and 0 are fields of their own bits.
+  const float reals[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 3.8401f, 120.0f, 90.0f, -1e-9f, 99.995f, 123456.8f};
+  for (const char* element : {"F5.2", "F10.4", "F20.6"})
+    for (float v : reals) {
+      const int width = std::atoi(element + 1);
+      const int decimals = std::atoi(std::strchr(element, '.') + 1);
+      writes.push_back({std::string("(3X,") + element + ",1X," + element + ")",
+                        {v, -v},
+                        "   " + editReal(v, width, decimals) + " " + editReal(-v, width, decimals)});
+    }
+  for (std::size_t length = 0; length <= 20; ++length) {
+    const std::string text(length, static_cast<char>('A' + length));
+    writes.push_back({"('" + text + "')", {}, text});
+    writes.push_back({"(4X,'" + text + "',I3,'" + text + "')", {7}, "    " + text + "  7" + text});
+  }
+  // Elements the usual path hands on: /, A, a wrong kind is a logic error
+  // (tested above); and writes that are not usual: fewer or more items.
+  writes.push_back({"(F5.2,/,2X,I3)", {1.5f, 4}, " 1.50\r\n    4"});
+  writes.push_back({"(1X,A,I2)", {std::string_view("ABC"), 5}, " ABC 5"});
+  writes.push_back({"(2X,F5.2,'X',I3)", {2.5f}, "   2.50X"});
+  writes.push_back({"(I3)", {1, 2, 3}, "  1\r\n  2\r\n  3"});
+
+  cellan::testing::ScratchDir dir;
+  cellan::DeckFile noDeck;
+  cellan::ReportFile report;
+  report.open(dir.file("report.txt"), noDeck);
+  std::string expected;
+  auto both = [&](const RecordFormat& format, const std::vector<cellan::OutputItem>& items) {
+    const auto n = items.size();
+    const cellan::OutputItem* i = items.data();
+    std::string general;
+    if (n == 0) {
+      report.writeRecord(format);
+      cellan::appendRecords(general, format, {});
+    } else if (n == 1) {
+      report.writeRecord(format, {i[0]});
+      cellan::appendRecords(general, format, {i[0]});
+    } else if (n == 2) {
+      report.writeRecord(format, {i[0], i[1]});
+      cellan::appendRecords(general, format, {i[0], i[1]});
+    } else {
+      report.writeRecord(format, {i[0], i[1], i[2]});
+      cellan::appendRecords(general, format, {i[0], i[1], i[2]});
+    }
+    return general;
+  };
+  for (int time = 0; time < 2; ++time)  // the second time, the Fw.d fields are kept ones
+    for (const Write& w : writes) {
+      const RecordFormat format = RecordFormat::parse(w.format);
+      EXPECT_EQ(both(format, w.items), w.record + "\r\n") << w.format;
+      expected += w.record + "\r\n";
+    }
+  report.close();
+  EXPECT_EQ(dir.read("report.txt"), expected);
 }
 
 }  // namespace

@@ -73,6 +73,15 @@ class ReportFile {
   void close();
 
  private:
+  // Fails when the file refuses writes; otherwise flushes, or grows the
+  // buffer, until it has `room` bytes free.
+  void makeRoom(std::size_t room);
+  // The records of a write that writeRecord leaves to the general
+  // interpreter: all of them, or the rest of its one pass from the element
+  // `from` on, with the item `next`, at `written`.
+  void writeRecords(const RecordFormat& format, std::initializer_list<OutputItem> items);
+  void resumeRecords(const RecordFormat& format, const FormatElement* from, const OutputItem* next, char* written);
+
   int fd_ = -1;
   bool regularFile_ = false;
   bool emptied_ = false;
@@ -81,6 +90,9 @@ class ReportFile {
   // Records not yet written to the file: buffered_ bytes of capacity_.
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;
+  // capacity_, or 0 once the file refuses writes: the one bound a write
+  // with room under it needs to check.
+  std::size_t writable_ = 0;
   std::size_t buffered_ = 0;
   FieldMemo memo_;  // the report's recent Fw.d fields
 };

@@ -282,32 +282,37 @@ class FieldMemo {
  public:
   static constexpr int kWidest = 16;  // wider fields are not kept
 
-  // What a field is kept under: the value's bits, w and d, and a top bit
-  // that no empty slot has.
+  // What a field is kept under: the value's bits, w and d. No key is 0,
+  // the key of an empty entry, for the w of an Fw.d is at least 1.
   static std::uint64_t key(float value, int width, int decimals) {
     return std::bit_cast<std::uint32_t>(value) | static_cast<std::uint64_t>(width) << 32 |
-           static_cast<std::uint64_t>(decimals) << 40 | std::uint64_t{1} << 63;
+           static_cast<std::uint64_t>(decimals) << 48;
   }
 
-  // The field kept under `key`, or nullptr.
+  // The field kept under `key`, and the blanks after it up to kWidest, or
+  // nullptr.
   const char* find(std::uint64_t key) const {
     const Entry* set = &entries_[setOf(key)];
-    if (set[0].key == key) return set[0].text;
+    if (set[0].key == key) [[likely]]
+      return set[0].text;
     if (set[1].key == key) return set[1].text;
     return nullptr;
   }
 
-  // Keeps the kWidest bytes at `field` under `key`, in place of the less
-  // recently kept of the two in its set.
-  void keep(std::uint64_t key, const char* field) {
+  // Keeps the `width` bytes at `field`, and blanks after them up to
+  // kWidest, under `key`, in place of the less recently kept of the two in
+  // its set.
+  void keep(std::uint64_t key, const char* field, int width) {
     Entry* set = &entries_[setOf(key)];
     set[1] = set[0];
     set[0].key = key;
-    std::memcpy(set[0].text, field, kWidest);
+    std::memset(set[0].text, ' ', kWidest);
+    std::memcpy(set[0].text, field, static_cast<std::size_t>(width));
   }
 
  private:
-  struct Entry {
+  // Aligned to 32 bytes, so that a set of two is found by one shift.
+  struct alignas(32) Entry {
     std::uint64_t key = 0;
     char text[kWidest];
   };
@@ -318,18 +323,22 @@ class FieldMemo {
   std::array<Entry, 2 * kSets> entries_{};
 };
 
-// The bytes past the end of its records that putRecords may fill and leave:
-// blanks go in, and kept fields are copied, sixteen bytes at a time.
-constexpr std::size_t kRecordOverrun = 16;
+// The bytes past the room of its passes that putRecords may fill and
+// leave: blanks go in sixty-four bytes at a time at the start of a pass,
+// sixteen at a time after that, and kept fields are copied sixteen bytes
+// at a time.
+constexpr std::size_t kRecordOverrun = 64;
 static_assert(kRecordOverrun >= FieldMemo::kWidest);
 
-// The bytes that putRecords may touch for this write: the records, their
-// line ends, and kRecordOverrun.
+// The bytes that putRecords may touch for this write: the most its passes
+// can hold (their passRoom, and the characters of items under a bare A),
+// and kRecordOverrun.
 inline std::size_t recordsRoom(const RecordFormat& format, std::initializer_list<OutputItem> items) {
   const std::size_t data = static_cast<std::size_t>(format.dataElementCount());
-  // Items left over after the last data element start the list again.
-  const std::size_t passes = data == 0 || items.size() <= data ? 1 : (items.size() + data - 1) / data;
-  std::size_t room = passes * format.passRoom() + kRecordOverrun;
+  std::size_t room = format.passRoom() + kRecordOverrun;
+  // Items left over after the last data element start the list again: one
+  // more pass for each `data` of them after the first `data`.
+  if (items.size() > data && data > 0) room += (items.size() - 1) / data * format.passRoom();
   if (format.bareCharactersRepeat() > 0)
     for (const OutputItem& item : items)
       if (item.kind() == OutputItem::Kind::Characters)

@@ -2,22 +2,26 @@
 // caller's buffer. The caller provides recordsRoom() bytes, so no field
 // checks for room; blanks go in sixteen at a time, a field is written from
 // its right end, where its last digit belongs, and an Fw.d field met before
-// is copied from the caller's FieldMemo.
+// is copied from the caller's FieldMemo. ReportFile::writeRecord is defined
+// here too: it writes the usual records itself, without a call, for the
+// records of a report are most of the program's writes, and a record of a
+// few fields costs about as much to call as to write.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 
+#include "cellan/files.hpp"
 #include "cellan/format.hpp"
 #include "decimal_rounding.hpp"
 
 namespace cellan {
 namespace {
 
-// The blank fill may run kRecordOverrun bytes past its end (recordsRoom
-// counts them); the bytes it leaves there are overwritten by what follows,
-// or lie beyond the records.
+// The blank fill may run up to 15 bytes past its end (within the
+// kRecordOverrun that recordsRoom counts); the bytes it leaves there are
+// overwritten by what follows, or lie beyond the records.
 constexpr char kBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
 // Blanks from `from` up to `to` at least, sixteen at a time.
@@ -122,6 +126,28 @@ char* putInteger(char* from, char* at, std::int32_t value, int width) {
   return end;
 }
 
+// The integers of a report are mostly short (the indices of the reflection
+// listing, the counts of its groups): the text of each from -99 to 999,
+// right-justified in three columns, with a fourth byte, a blank, after it
+// so that one four-byte store puts it. Each fits in an Iw of w >= 3.
+constexpr int kShortIntegerLow = -99;
+constexpr int kShortIntegerHigh = 999;
+struct ShortIntegers {
+  char text[kShortIntegerHigh - kShortIntegerLow + 1][4];
+  constexpr ShortIntegers() : text() {
+    for (int v = kShortIntegerLow; v <= kShortIntegerHigh; ++v) {
+      char* const t = text[v - kShortIntegerLow];
+      const int magnitude = v < 0 ? -v : v;
+      t[0] = t[1] = t[3] = ' ';
+      t[2] = static_cast<char>('0' + magnitude % 10);
+      if (magnitude >= 10) t[1] = static_cast<char>('0' + magnitude / 10 % 10);
+      if (magnitude >= 100) t[0] = static_cast<char>('0' + magnitude / 100);
+      if (v < 0) t[magnitude >= 10 ? 0 : 1] = '-';
+    }
+  }
+};
+constexpr ShortIntegers kShortIntegers;
+
 // Fw.d with the rounded magnitude `scaled` (the value times 10^d): the
 // integer digits, none below 1 (a single 0 only when d = 0), the point, d
 // decimals, and a sign unless the magnitude rounds to zero. The decimals go
@@ -190,81 +216,275 @@ char* putReal(char* from, char* at, float value, int width, int decimals) {
   return putExactReal(from, at, value, width, decimals);
 }
 
+// The characters of a literal at `at`, exactly: no byte after it changes,
+// for they may be the blanks of a pass filled beforehand. Two overlapping
+// stores of 8, 4 or 1 bytes put a short one; every load lies inside it.
+[[gnu::always_inline]] inline char* putLiteral(char* at, const char* from, std::size_t length) {
+  if (length >= 16) {
+    for (std::size_t i = 0; i + 16 < length; i += 16) std::memcpy(at + i, from + i, 16);
+    std::memcpy(at + length - 16, from + length - 16, 16);
+  } else if (length >= 8) {
+    std::memcpy(at, from, 8);
+    std::memcpy(at + length - 8, from + length - 8, 8);
+  } else if (length >= 4) {
+    std::memcpy(at, from, 4);
+    std::memcpy(at + length - 4, from + length - 4, 4);
+  } else if (length > 0) {
+    at[0] = from[0];
+    at[length / 2] = from[length / 2];
+    at[length - 1] = from[length - 1];
+  }
+  return at + length;
+}
+
+// Blanks over the `length` bytes of a pass at `from`: sixty-four of them
+// whatever the length, which is what most passes hold and what the overrun
+// after the room of a pass allows, and the rest sixteen at a time, at most
+// 15 bytes past them.
+[[gnu::always_inline]] inline void fillPass(char* from, std::size_t length) {
+  std::memcpy(from, kBlanks, 16);
+  std::memcpy(from + 16, kBlanks, 16);
+  std::memcpy(from + 32, kBlanks, 16);
+  std::memcpy(from + 48, kBlanks, 16);
+  for (std::size_t i = 64; i < length; i += 16) std::memcpy(from + i, kBlanks, 16);
+}
+
+// A character item fills the whole repeated group of an rAw or rA, padded
+// with blanks.
+char* putCharacters(char* from, char* at, std::string_view chars, const FormatElement& e) {
+  fillBlanks(from, at);
+  const std::size_t span = static_cast<std::size_t>(e.repeat) * (e.width ? e.width : chars.size());
+  const std::string_view text = chars.substr(0, span);
+  std::memcpy(at, text.data(), text.size());
+  fillBlanks(at + text.size(), at + span);
+  return at + span;
+}
+
 [[noreturn]] void wrongKind(const RecordFormat& format, const FormatElement& e) {
   throw std::logic_error("an item of the wrong kind for " + std::string(format.textOf(e)) + " in " +
                          std::string(format.text()));
 }
 
+char* endRecord(char* written) {
+  std::memcpy(written, "\r\n", 2);
+  return written + 2;
+}
+
+// One pass over the elements from `from` on, at `written`, and where it
+// ends. With kMemo, the Fw.d fields of w <= 16 are looked up in, and kept
+// in, `memo`. With kChecked the items may run out in the pass: a data
+// element with no item left ends it, and the write; without, there is an
+// item for every data element, and no element asks. The kinds are tested
+// in the order of their frequency in a report.
+//
+// A pass under a description without a bare A has at most passRoom() - 2
+// bytes before its record end, so it is filled with blanks before it
+// starts (kFilled): no element then fills the columns before it, and every
+// element leaves blanks, or nothing, past its own end. Under a bare A the
+// columns of an element depend on the items, and each element fills its
+// blanks itself.
+template <bool kMemo, bool kFilled, bool kChecked>
+char* pass(char* written, const RecordFormat& format, const FormatElement* from, const OutputItem*& next,
+           const OutputItem* end, FieldMemo* memo) {
+  using Kind = FormatElement::Kind;
+  const FormatElement* const last = format.elements().data() + format.elements().size();
+  // `written` ends what the records hold. The nX before an element are
+  // passed over from there and become blanks only when the element writes
+  // after them; a data element without an item, or a record end, goes at
+  // `written` itself.
+  for (const FormatElement* e = from; e != last; ++e) {
+    char* const at = written + e->skip;
+    if (e->kind == Kind::Real) {
+      if (kChecked && next == end) return written;
+      if (next->kind() != OutputItem::Kind::Real) wrongKind(format, *e);
+      const float value = next->real();
+      ++next;
+      if (kMemo && e->width <= FieldMemo::kWidest) {
+        // A kept field is copied with the blanks after it up to 16, which
+        // the room of the write allows; they fall on blanks of the record,
+        // or on what follows and overwrites them.
+        const std::uint64_t key = FieldMemo::key(value, e->width, e->decimals);
+        if (const char* kept = memo->find(key)) {
+          if constexpr (!kFilled) fillBlanks(written, at);
+          std::memcpy(at, kept, FieldMemo::kWidest);
+          written = at + e->width;
+        } else {
+          written = putReal(written, at, value, e->width, e->decimals);
+          memo->keep(key, at, e->width);
+        }
+      } else {
+        written = putReal(written, at, value, e->width, e->decimals);
+      }
+    } else if (e->kind == Kind::Integer) {
+      if (kChecked && next == end) return written;
+      if (next->kind() != OutputItem::Kind::Integer) wrongKind(format, *e);
+      const std::int32_t value = next->integer();
+      ++next;
+      // A short integer in the three columns at the field's end, over
+      // blanks up to there; the store's fourth byte, a blank, lies past
+      // the field's end.
+      const auto index = static_cast<std::uint32_t>(value - kShortIntegerLow);
+      if (e->width >= 3 && index <= kShortIntegerHigh - kShortIntegerLow) {
+        char* const fieldEnd = at + e->width;
+        if constexpr (!kFilled) fillBlanks(written, fieldEnd - 3);
+        std::memcpy(fieldEnd - 3, kShortIntegers.text[index], 4);
+        written = fieldEnd;
+      } else {
+        written = putInteger(written, at, value, e->width);
+      }
+    } else if (e->kind == Kind::Literal) {
+      if constexpr (!kFilled) fillBlanks(written, at);
+      written = putLiteral(at, format.text().data() + e->textStart, e->textLength);
+    } else if (e->kind == Kind::NewRecord) {
+      written = endRecord(written);
+    } else {
+      if (kChecked && next == end) return written;
+      if (next->kind() != OutputItem::Kind::Characters) wrongKind(format, *e);
+      written = putCharacters(written, at, next->chars(), *e);
+      ++next;
+    }
+  }
+  return written;
+}
+
+// The records of one write.
+template <bool kMemo, bool kFilled>
+char* interpret(char* out, const RecordFormat& format, std::initializer_list<OutputItem> items, FieldMemo* memo) {
+  const FormatElement* const first = format.elements().data();
+  const OutputItem* next = items.begin();
+  const OutputItem* const end = items.end();
+  const auto data = static_cast<std::ptrdiff_t>(format.dataElementCount());
+  char* written = out;
+  if (format.elements().empty()) return endRecord(written);  // (80X) and the like: an empty record
+  for (;;) {
+    if constexpr (kFilled) fillPass(written, format.passRoom() - 2);
+    if (end - next < data) return endRecord(pass<kMemo, kFilled, true>(written, format, first, next, end, memo));
+    written = pass<kMemo, kFilled, false>(written, format, first, next, end, memo);
+    // Items left over after the last element start the list again on a new record.
+    if (next == end || data == 0) return endRecord(written);
+    written = endRecord(written);
+  }
+}
+
+template <bool kMemo>
+char* interpret(char* out, const RecordFormat& format, std::initializer_list<OutputItem> items, FieldMemo* memo) {
+  if (format.bareCharactersRepeat() == 0) return interpret<kMemo, true>(out, format, items, memo);
+  return interpret<kMemo, false>(out, format, items, memo);
+}
+
 }  // namespace
 
 char* putRecords(char* out, const RecordFormat& format, std::initializer_list<OutputItem> items, FieldMemo* memo) {
+  return memo ? interpret<true>(out, format, items, memo) : interpret<false>(out, format, items, nullptr);
+}
+
+namespace {
+
+// Where the usual elements of a pass stop: the element, its item and the
+// end of what the record holds.
+struct Stop {
+  const FormatElement* element;
+  const OutputItem* next;
+  char* written;
+};
+
+// The elements of a pass from `stop` on that are of the usual kinds, written
+// without a call: a kept Fw.d field, a short integer, a literal. True when
+// they are all there were; otherwise `stop` is the first of another kind.
+// Every data element has an item, and the pass is filled with blanks.
+[[gnu::always_inline]] inline bool putUsualElements(FieldMemo& memo, const RecordFormat& format, Stop& stop) {
   using Kind = FormatElement::Kind;
-  // `written` ends what the record holds; `at` is the current column, at or
-  // after it: columns passed over by nX become blanks only when something
-  // is written after them.
-  char* written = out;
-  char* at = out;
-  const OutputItem* next = items.begin();
-  for (;;) {
-    for (const FormatElement& e : format.elements()) {
-      at += e.skip;
-      if (!e.isData()) {
-        if (e.kind == Kind::Literal) {
-          fillBlanks(written, at);
-          std::memcpy(at, format.text().data() + e.textStart, e.textLength);
-          written = at += e.textLength;
-        } else {  // a new record
-          std::memcpy(written, "\r\n", 2);
-          written = at = written + 2;
-        }
-        continue;
+  const FormatElement* const last = format.elements().data() + format.elements().size();
+  char* written = stop.written;
+  const OutputItem* next = stop.next;
+  for (const FormatElement* e = stop.element; e != last; ++e) {
+    char* const at = written + e->skip;
+    if (e->kind == Kind::Real) {
+      // No field of w > 16 is kept: under its key nothing is found.
+      const char* const kept = next->kind() == OutputItem::Kind::Real
+                                   ? memo.find(FieldMemo::key(next->real(), e->width, e->decimals))
+                                   : nullptr;
+      if (!kept) [[unlikely]] {
+        stop = {e, next, written};
+        return false;
       }
-      if (next == items.end()) {
-        // A data element with no item left ends the write.
-        std::memcpy(written, "\r\n", 2);
-        return written + 2;
+      std::memcpy(at, kept, FieldMemo::kWidest);  // the field and blanks, as in pass()
+      written = at + e->width;
+      ++next;
+    } else if (e->kind == Kind::Integer) {
+      if (next->kind() != OutputItem::Kind::Integer) {
+        stop = {e, next, written};
+        return false;
       }
-      const OutputItem& item = *next++;
-      if (e.kind == Kind::Real) {
-        if (item.kind() != OutputItem::Kind::Real) wrongKind(format, e);
-        if (memo && e.width <= FieldMemo::kWidest) {
-          // The field is copied with the bytes after it up to 16, which the
-          // room of the write allows and what follows overwrites.
-          const std::uint64_t key = FieldMemo::key(item.real(), e.width, e.decimals);
-          if (const char* kept = memo->find(key)) {
-            fillBlanks(written, at);
-            std::memcpy(at, kept, FieldMemo::kWidest);
-            at += e.width;
-          } else {
-            char* const field = at;
-            at = putReal(written, at, item.real(), e.width, e.decimals);
-            memo->keep(key, field);
-          }
-        } else {
-          at = putReal(written, at, item.real(), e.width, e.decimals);
-        }
-      } else if (e.kind == Kind::Integer) {
-        if (item.kind() != OutputItem::Kind::Integer) wrongKind(format, e);
-        at = putInteger(written, at, item.integer(), e.width);
-      } else {
-        if (item.kind() != OutputItem::Kind::Characters) wrongKind(format, e);
-        fillBlanks(written, at);
-        // A character item fills the whole repeated group, padded with blanks.
-        const std::size_t span = static_cast<std::size_t>(e.repeat) * (e.width ? e.width : item.chars().size());
-        const std::string_view text = item.chars().substr(0, span);
-        std::memcpy(at, text.data(), text.size());
-        fillBlanks(at + text.size(), at + span);
-        at += span;
+      const std::size_t index = static_cast<std::uint32_t>(next->integer() - kShortIntegerLow);
+      if (e->width < 3 || index > kShortIntegerHigh - kShortIntegerLow) {
+        stop = {e, next, written};
+        return false;
       }
-      written = at;
+      written = at + e->width;
+      std::memcpy(written - 3, kShortIntegers.text[index], 4);  // as in pass()
+      ++next;
+    } else if (e->kind == Kind::Literal) {
+      written = putLiteral(at, format.text().data() + e->textStart, e->textLength);
+    } else {
+      stop = {e, next, written};
+      return false;
     }
-    // Items left over after the last element start the list again on a new record.
-    if (next == items.end() || format.dataElementCount() == 0) break;
-    std::memcpy(written, "\r\n", 2);
-    written = at = written + 2;
   }
-  std::memcpy(written, "\r\n", 2);
-  return written + 2;
+  stop.written = written;
+  return true;
+}
+
+}  // namespace
+
+// The common write: one pass that uses every item, under a description
+// without a bare A, into a buffer with room for it. Its usual elements are
+// written here; an Fw.d field not kept is converted, and the usual ones
+// after it go on here again; at the first element of another kind the
+// general interpreter goes on with the rest of the pass. Any other write
+// goes to the general interpreter whole. No record is counted as buffered
+// before it is whole.
+void ReportFile::writeRecord(const RecordFormat& format, std::initializer_list<OutputItem> items) {
+  if (items.size() != static_cast<std::size_t>(format.dataElementCount()) || format.bareCharactersRepeat() != 0 ||
+      buffered_ + format.passRoom() + kRecordOverrun > writable_)
+    return writeRecords(format, items);
+  Stop stop{format.elements().data(), items.begin(), buffer_.get() + buffered_};
+  fillPass(stop.written, format.passRoom() - 2);
+  if (!putUsualElements(memo_, format, stop)) return resumeRecords(format, stop.element, stop.next, stop.written);
+  buffered_ = static_cast<std::size_t>(endRecord(stop.written) - buffer_.get());
+}
+
+[[gnu::noinline]] void ReportFile::writeRecords(const RecordFormat& format, std::initializer_list<OutputItem> items) {
+  makeRoom(recordsRoom(format, items));
+  char* const buffer = buffer_.get();
+  buffered_ = static_cast<std::size_t>(interpret<true>(buffer + buffered_, format, items, &memo_) - buffer);
+}
+
+[[gnu::noinline]] void ReportFile::resumeRecords(const RecordFormat& format, const FormatElement* from,
+                                                 const OutputItem* next, char* written) {
+  Stop stop{from, next, written};
+  for (;;) {
+    const FormatElement& e = *stop.element;
+    if (e.kind != FormatElement::Kind::Real || stop.next->kind() != OutputItem::Kind::Real ||
+        e.width > FieldMemo::kWidest)
+      break;
+    // As in pass(): an Fw.d field not kept, converted and kept.
+    char* const at = stop.written + e.skip;
+    stop.written = putReal(stop.written, at, stop.next->real(), e.width, e.decimals);
+    memo_.keep(FieldMemo::key(stop.next->real(), e.width, e.decimals), at, e.width);
+    ++stop.element;
+    ++stop.next;
+    if (putUsualElements(memo_, format, stop)) {
+      buffered_ = static_cast<std::size_t>(endRecord(stop.written) - buffer_.get());
+      return;
+    }
+  }
+  // There is an item for each data element from here on.
+  const OutputItem* end = stop.next;
+  for (const FormatElement* e = stop.element; e != format.elements().data() + format.elements().size(); ++e)
+    if (e->isData()) ++end;
+  written = pass<true, true, false>(stop.written, format, stop.element, stop.next, end, &memo_);
+  buffered_ = static_cast<std::size_t>(endRecord(written) - buffer_.get());
 }
 
 void appendRecords(std::string& out, const RecordFormat& format, std::initializer_list<OutputItem> items) {

@@ -38,6 +38,7 @@ void ReportFile::open(const std::string& name, const DeckFile& deck) {
     fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) failFile(FileOperation::Open, name, std::strerror(refusal));
     writeRefusal_ = refusal;
+    writable_ = 0;
   }
   if (fd < 0) failFile(FileOperation::Open, name, std::strerror(errno));
   struct stat st {};
@@ -55,21 +56,22 @@ void ReportFile::open(const std::string& name, const DeckFile& deck) {
   fd_ = fd;
 }
 
-void ReportFile::writeRecord(const RecordFormat& format, std::initializer_list<OutputItem> items) {
+// writeRecord is defined beside the record interpreter (format_output.cpp).
+// Every write but the usual ones, which have room and a file that takes
+// them, comes here first.
+void ReportFile::makeRoom(size_t room) {
   if (writeRefusal_ != 0) failFile(FileOperation::Write, name_, std::strerror(writeRefusal_));
-  const size_t room = recordsRoom(format, items);
+  if (capacity_ - buffered_ >= room) return;
+  flush();  // leaves the records when no file is connected
   if (capacity_ - buffered_ < room) {
-    flush();  // leaves the records when no file is connected
-    if (capacity_ - buffered_ < room) {
-      // Not zeroed: only the bytes the records fill are ever read.
-      const size_t capacity = std::max({buffered_ + room, 2 * capacity_, kBufferSize});
-      std::unique_ptr<char[]> larger(new char[capacity]);
-      if (buffered_ > 0) std::memcpy(larger.get(), buffer_.get(), buffered_);
-      buffer_ = std::move(larger);
-      capacity_ = capacity;
-    }
+    // Not zeroed: only the bytes the records fill are ever read.
+    const size_t capacity = std::max({buffered_ + room, 2 * capacity_, kBufferSize});
+    std::unique_ptr<char[]> larger(new char[capacity]);
+    if (buffered_ > 0) std::memcpy(larger.get(), buffer_.get(), buffered_);
+    buffer_ = std::move(larger);
+    capacity_ = capacity;
   }
-  buffered_ = static_cast<size_t>(putRecords(buffer_.get() + buffered_, format, items, &memo_) - buffer_.get());
+  writable_ = capacity_;
 }
 
 void ReportFile::flush() {
