@@ -37,7 +37,7 @@ printf '#include <cstdio>\nint main(){std::puts("hello");}\n' >"$work/hello.cpp"
 "$cxx" -O2 -o "$work/pairing" "$here/startup_pairing.cpp"
 # The floor of the file system: the same hello writing the bytes of the
 # worst case's report as cellan writes a report (opened without truncation,
-# emptied, written in pieces of 64 KiB, closed).
+# emptied, written in pieces of 16 KiB, closed).
 cat >"$work/copy.cpp" <<'COPY'
 #include <fcntl.h>
 #include <unistd.h>
@@ -48,8 +48,8 @@ int main(int, char** argv) {
   const ssize_t n = read(in, bytes, sizeof bytes);
   const int out = open(argv[2], O_WRONLY | O_CREAT, 0666);
   if (n < 0 || out < 0 || ftruncate(out, 0) != 0) return 1;
-  for (ssize_t done = 0; done < n; done += 1 << 16)
-    if (write(out, bytes + done, n - done < (1 << 16) ? n - done : 1 << 16) < 0) return 1;
+  for (ssize_t done = 0; done < n; done += 1 << 14)
+    if (write(out, bytes + done, n - done < (1 << 14) ? n - done : 1 << 14) < 0) return 1;
   std::puts("hello");
   return close(out) != 0;
 }

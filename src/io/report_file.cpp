@@ -11,8 +11,11 @@
 
 namespace cellan {
 namespace {
-// The report goes to the file in pieces of about this size.
-constexpr size_t kBufferSize = 1 << 16;
+// The report goes to the file in pieces of about this size: a few writes
+// for the longest report, and few pages of buffer, each of which costs the
+// process a page fault when it is first written (measured on the worst-case
+// run, 64 KiB against 16 KiB: 13 faults more and 5% more wall time).
+constexpr size_t kBufferSize = 1 << 14;
 }
 
 ReportFile::~ReportFile() {
