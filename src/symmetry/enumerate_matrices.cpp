@@ -18,10 +18,9 @@
 //
 // Measured with bench/enumeration_bench.cpp (the cube, multiplicity mode,
 // report to /dev/null; x86-64, Release build, medians on a shared machine):
-// range 1 takes 2.2 ms by the literal odometer and 0.01 ms here, range 2
-// takes 54 ms and 0.044 ms. What is left is mostly the cache's pass over the
-// 7750 pairs of rows of range 2, in which a bound in double precision clears
-// nearly every cosine, so that only the few of matching matrices are formed.
+// range 1 takes 2.2 ms by the literal odometer and 0.007 ms here, range 2
+// takes 54 ms and 0.014 ms. What is left is the lengths of the rows and the
+// matrices whose three lengths match: their cells, comparisons and blocks.
 #include <array>
 #include <cstdint>
 
