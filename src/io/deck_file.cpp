@@ -65,7 +65,9 @@ bool DeckFile::fill() {
     buffer_.erase(0, position_);
     position_ = 0;
   }
-  char chunk[65536];
+  // A deck is a few kilobytes; a larger chunk would only take stack pages
+  // (each first use of one costs a fault) that nothing else uses.
+  char chunk[4096];
   ssize_t n;
   do {
     n = ::read(fd_, chunk, sizeof chunk);

@@ -22,13 +22,8 @@ namespace {
 // That order is found by a least-significant-digit radix sort on a 32-bit
 // key that ascends as d descends (descendingKey), one byte a pass, each
 // pass stable: the keys end ascending and equal keys, which are equal d, in
-// table order. The table's index rides in the low half of each item. A
-// pass in which every key has the same byte would leave the items as they
-// are and is left out.
-struct Moving {
-  std::int32_t h, k, l;
-  float d;
-};
+// table order. A pass in which every key has the same byte would leave the
+// order as it is and is left out.
 
 // For a non-negative d the float's bits ascend with its value, so their
 // complement in the low 31 bits descends; for a negative d the bits, sign
@@ -49,27 +44,26 @@ void sortByDecreasingD(ReflectionList& list) {
   if (count < 2) return;
   constexpr int kPasses = 4, kDigitBits = 8;  // the four bytes of the key
   constexpr std::uint32_t kDigitMask = (1u << kDigitBits) - 1;
-  const std::unique_ptr<Moving[]> moving(new Moving[count]);
-  const std::unique_ptr<std::uint64_t[]> storage(new std::uint64_t[2 * count]);
-  std::uint64_t* items = storage.get();
-  std::uint64_t* dealt = items + count;
+  // The keys, and the table's indices in the order of the passes: 12 bytes
+  // an entry in all, as each first use of a page of memory costs a fault.
+  const std::unique_ptr<std::uint32_t[]> storage(new std::uint32_t[3 * count]);
+  std::uint32_t* const keys = storage.get();
+  std::uint32_t* order = keys + count;
+  std::uint32_t* dealt = order + count;
   std::uint32_t starts[kPasses][kDigitMask + 1] = {};
   for (size_t i = 0; i < count; ++i) {
     const std::uint32_t key = descendingKey(entries[i].d);
-    items[i] = (static_cast<std::uint64_t>(key) << 32) | i;
+    keys[i] = key;
+    order[i] = static_cast<std::uint32_t>(i);
     ++starts[0][key & kDigitMask];
     ++starts[1][(key >> kDigitBits) & kDigitMask];
     ++starts[2][(key >> (2 * kDigitBits)) & kDigitMask];
     ++starts[3][key >> (3 * kDigitBits)];
   }
-  for (size_t i = 0; i < count; ++i) {
-    const Reflection& r = entries[i];
-    moving[i] = {r.h, r.k, r.l, r.d};
-  }
   for (int pass = 0; pass < kPasses; ++pass) {
-    const int shift = 32 + kDigitBits * pass;
+    const int shift = kDigitBits * pass;
     std::uint32_t* const start = starts[pass];
-    if (start[(items[0] >> shift) & kDigitMask] == count) continue;
+    if (start[(keys[0] >> shift) & kDigitMask] == count) continue;
     std::uint32_t sum = 0;
     for (std::uint32_t digit = 0; digit <= kDigitMask; ++digit) {
       const std::uint32_t n = start[digit];
@@ -77,20 +71,32 @@ void sortByDecreasingD(ReflectionList& list) {
       sum += n;
     }
     for (size_t i = 0; i < count; ++i) {
-      const std::uint64_t item = items[i];
-      dealt[start[(item >> shift) & kDigitMask]++] = item;
+      const std::uint32_t index = order[i];
+      dealt[start[(keys[index] >> shift) & kDigitMask]++] = index;
     }
-    std::swap(items, dealt);
+    std::swap(order, dealt);
   }
 
-  // Each slot takes the moving values of the entry the sort put there.
-  for (size_t i = 0; i < count; ++i) {
-    Reflection& r = entries[i];
-    const Moving& m = moving[static_cast<std::uint32_t>(items[i])];
-    r.h = m.h;
-    r.k = m.k;
-    r.l = m.l;
-    r.d = m.d;
+  // Slot i takes the moving values of entry order[i], in place: each cycle
+  // of the permutation is followed from its first slot, whose values are
+  // held aside until the cycle closes; a slot done is marked in `order`.
+  constexpr std::uint32_t kDone = 0xFFFFFFFFu;
+  for (size_t first = 0; first < count; ++first) {
+    if (order[first] == kDone) continue;
+    const Reflection held = entries[first];
+    size_t to = first;
+    for (;;) {
+      const std::uint32_t from = order[to];
+      order[to] = kDone;
+      Reflection& r = entries[to];
+      const Reflection& m = from == first ? held : entries[from];
+      r.h = m.h;
+      r.k = m.k;
+      r.l = m.l;
+      r.d = m.d;
+      if (from == first) break;
+      to = from;
+    }
   }
 }
 
