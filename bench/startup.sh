@@ -16,8 +16,9 @@
 # Each replaces the report of its run before, and the same is timed writing
 # a new report and writing to /dev/null: on ext4 a report that is emptied
 # and written again is flushed to the disk when it is closed
-# (auto_da_alloc), which costs wall time but no CPU, and the next run's
-# emptying waits for that flush when the runs follow each other closely.
+# (auto_da_alloc), which costs wall time, and the next run's emptying waits
+# for that flush when the runs follow each other closely. A new report is
+# not emptied, so its close does not flush it.
 # Prints median wall time, CPU time and minor page faults with their ratios
 # to hello, then the instruction counts.
 set -euo pipefail
@@ -37,9 +38,10 @@ printf '#include <cstdio>\nint main(){std::puts("hello");}\n' >"$work/hello.cpp"
 "$cxx" -O2 -o "$work/pairing" "$here/startup_pairing.cpp"
 # The floor of the file system: the same hello writing the bytes of the
 # worst case's report as cellan writes a report (opened without truncation,
-# emptied, written in pieces of 16 KiB, closed).
+# emptied unless it is empty already, written in pieces of 16 KiB, closed).
 cat >"$work/copy.cpp" <<'COPY'
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cstdio>
 static char bytes[1 << 20];
@@ -47,7 +49,8 @@ int main(int, char** argv) {
   const int in = open(argv[1], O_RDONLY);
   const ssize_t n = read(in, bytes, sizeof bytes);
   const int out = open(argv[2], O_WRONLY | O_CREAT, 0666);
-  if (n < 0 || out < 0 || ftruncate(out, 0) != 0) return 1;
+  struct stat st;
+  if (n < 0 || out < 0 || fstat(out, &st) != 0 || (st.st_size != 0 && ftruncate(out, 0) != 0)) return 1;
   for (ssize_t done = 0; done < n; done += 1 << 14)
     if (write(out, bytes + done, n - done < (1 << 14) ? n - done : 1 << 14) < 0) return 1;
   std::puts("hello");

@@ -294,7 +294,9 @@ TEST(LatticeBravaisRotations, TheSearchGivesTheCandidatesThatKeepTheCell) {
     const RotationGroup group = latticeRotationGroup(niggli.cell, d.errors);
     EXPECT_EQ(group.matchedWithinErrors, static_cast<int>(matched.size()));
     EXPECT_EQ(group.rotations == matched, isGroup(matched));
-    if (matched.size() <= 48) EXPECT_TRUE(isGroup(group.rotations));
+    if (matched.size() <= 48) {
+      EXPECT_TRUE(isGroup(group.rotations));
+    }
   }
 }
 

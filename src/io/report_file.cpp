@@ -81,7 +81,14 @@ void ReportFile::flush() {
   if (fd_ < 0 || buffered_ == 0) return;
   if (!emptied_) {
     // The old contents go only now that there is a record to replace them.
-    if (regularFile_ && ::ftruncate(fd_, 0) != 0) failFile(FileOperation::Write, name_, std::strerror(errno));
+    // A file that is empty already, a new report's, is not emptied again: on
+    // ext4 a file emptied by truncation, even one that held nothing, is
+    // written out to the disk as it is closed (auto_da_alloc), and that
+    // close took a tenth of the longest run.
+    struct stat st {};
+    const bool holdsBytes = ::fstat(fd_, &st) != 0 || st.st_size != 0;
+    if (regularFile_ && holdsBytes && ::ftruncate(fd_, 0) != 0)
+      failFile(FileOperation::Write, name_, std::strerror(errno));
     emptied_ = true;
   }
   size_t done = 0;
