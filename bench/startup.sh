@@ -13,12 +13,12 @@
 #   matrix);
 # - a run whose cell is rejected after 12 deck lines (the shortest complete
 #   run).
-# Each replaces the report of its run before, and the same is timed writing
-# a new report and writing to /dev/null: on ext4 a report that is emptied
-# and written again is flushed to the disk when it is closed
-# (auto_da_alloc), which costs wall time, and the next run's emptying waits
-# for that flush when the runs follow each other closely. A new report is
-# not emptied, so its close does not flush it.
+# Each is timed writing a new report, writing to /dev/null, and replacing
+# the report of its run before. On ext4 a report that is emptied and written
+# again is flushed to the disk when it is closed (auto_da_alloc), which
+# costs wall time, and the next run's emptying waits for that flush when the
+# runs follow each other closely. A new report is not emptied, so its close
+# does not flush it.
 # Prints median wall time, CPU time and minor page faults with their ratios
 # to hello, then the instruction counts.
 set -euo pipefail
@@ -92,16 +92,25 @@ deck "  0.500000" >"$work/rejected.deck"
 printf '\n\n' >"$work/answers"
 (cd "$work" && "$build/cellan" worst.deck worst.bytes <answers >/dev/null)
 
+# Two pairings. A replaced report is written out to the disk in the
+# background after its run (see above), and that work lands on whatever runs
+# next: the runs that write a new report or /dev/null are timed apart from
+# the runs that replace one, so that they do not pay for it.
+echo "Writing a new report, or to /dev/null:"
+"$work/pairing" "$rounds" "$work" "$work/answers" \
+  -- "hello (dynamic C++)" "$work/hello" \
+  -- "hello writing that report" +new-copied.report "$work/copy" worst.bytes new-copied.report \
+  -- "cellan worst case" +new-worst.report "$build/cellan" worst.deck new-worst.report \
+  -- "  same, report /dev/null" "$build/cellan" worst.deck /dev/null \
+  -- "cellan rejected cell" +new.report "$build/cellan" rejected.deck new.report \
+  -- "  same, report /dev/null" "$build/cellan" rejected.deck /dev/null
+echo
+echo "Replacing the report of the run before:"
 "$work/pairing" "$rounds" "$work" "$work/answers" \
   -- "hello (dynamic C++)" "$work/hello" \
   -- "hello writing that report" "$work/copy" worst.bytes copied.report \
-  -- "  same, new report" +new-copied.report "$work/copy" worst.bytes new-copied.report \
   -- "cellan worst case" "$build/cellan" worst.deck worst.report \
-  -- "  same, new report" +new-worst.report "$build/cellan" worst.deck new-worst.report \
-  -- "  same, report /dev/null" "$build/cellan" worst.deck /dev/null \
-  -- "cellan rejected cell" "$build/cellan" rejected.deck rejected.report \
-  -- "  same, new report" +new.report "$build/cellan" rejected.deck new.report \
-  -- "  same, report /dev/null" "$build/cellan" rejected.deck /dev/null
+  -- "cellan rejected cell" "$build/cellan" rejected.deck rejected.report
 
 # Instructions executed, counted by callgrind (no hardware counters needed).
 if command -v valgrind >/dev/null; then

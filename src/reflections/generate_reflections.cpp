@@ -1,4 +1,8 @@
 // The allowed reflections of the index box with d above the threshold.
+#include <array>
+#include <bit>
+#include <cstdint>
+
 #include "cellan/numeric.hpp"
 #include "cellan/reflections.hpp"
 #include "cellan/separator.hpp"
@@ -62,6 +66,35 @@ void writeHeading(ReportFile& report, std::int32_t centring) {
   report.writeRecord("(17X,'H',7X,'K',7X,'L',10X,'D',10X,'THETA')");
 }
 
+// d = 1/sqrt(q) of the q met lately, each under q's bits. d is a function
+// of the stored q alone, and the triples of a box repeat few values of q
+// when the cell has symmetry (h, k, l with their signs and permutations in
+// a cube); the square root and the division in the extended format are the
+// dearest steps of a triple. A q whose conversion fails is never kept, so
+// its failure comes again wherever it is met.
+class SpacingMemo {
+ public:
+  float spacing(float q) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(q);
+    // Bit 32 marks a kept entry: no empty one (0) matches a q.
+    const std::uint64_t key = bits | std::uint64_t{1} << 32;
+    Entry& e = entries_[(bits * 0x9e3779b9u) >> (32 - kIndexBits)];
+    if (e.key != key) {
+      const float d = store(divide(Wide(1), checkedSqrt(widen(q))));
+      e = {key, d};
+    }
+    return e.d;
+  }
+
+ private:
+  static constexpr int kIndexBits = 6;
+  struct Entry {
+    std::uint64_t key = 0;
+    float d = 0;
+  };
+  std::array<Entry, 1 << kIndexBits> entries_{};
+};
+
 }  // namespace
 
 std::int32_t centringAfterListing(std::int32_t centring) {
@@ -104,6 +137,7 @@ ReflectionList generateReflections(ReportFile& report, const ReciprocalCell& rec
   // 0 0 0 can be kept, and `lastKept` matters, only then.
   const bool originCanPass = 0.0f > dMin;
   bool lastKept = true;
+  SpacingMemo spacings;
 
   // False when the table is full: the generation ends there.
   auto keep = [&](const Reflection& r) {
@@ -180,7 +214,7 @@ ReflectionList generateReflections(ReportFile& report, const ReciprocalCell& rec
           const Wide x2 = (((Wide(l * h) * cStar) * aStar) * cosBetaStar) * Wide(2);
           const Wide lc = Wide(l) * cStar;
           r = {h, k, l, store(((((x1 + x2) + x3) + ha2) + kb2) + lc * lc)};
-          r.d = store(divide(Wide(1), checkedSqrt(widen(r.q))));
+          r.d = spacings.spacing(r.q);
           kept = r.d > dMin;
         }
         lastKept = kept;

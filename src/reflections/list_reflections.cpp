@@ -104,6 +104,16 @@ void sortByDecreasingD(ReflectionList& list) {
 
 float thetaWindow(float thetaError) { return store(Wide(2) * widen(thetaError)); }
 
+namespace {
+
+// The Bragg angle in degrees of a reflection of spacing d.
+float braggAngle(float d, float wavelength) {
+  const float radians = store(checkedAsin(divide(widen(wavelength), widen(d) * Wide(2))));
+  return store((widen(radians) * Wide(360)) / widen(kTwoPi));
+}
+
+}  // namespace
+
 ReflectionList listReflections(ReportFile& report, ReflectionList list, float wavelength, float window) {
   sortByDecreasingD(list);
   const int count = list.count();
@@ -111,11 +121,23 @@ ReflectionList listReflections(ReportFile& report, ReflectionList list, float wa
   constexpr const char* kEntry = "(5X,I5,5X,I3,5X,I3,5X,I3,5X,F10.5,5X,F7.4)";
   std::int32_t groupNumber = 1;
   std::int32_t groupSize = 1;
+  // The angle is a function of d alone, so an entry whose d has the bits of
+  // the d last converted takes that angle. Equivalent reflections share
+  // their d and stand together in the sorted list, so the arc sine, most of
+  // the cost of an entry, is taken about once for each of them.
+  std::uint32_t convertedBits = 0;
+  float convertedTheta = 0;
+  bool converted = false;
   for (int i = 1; i <= count; ++i) {
     Reflection& r = list.entries[static_cast<size_t>(i - 1)];
     if (r.h == 0 && r.k == 0 && r.l == 0) continue;
-    r.theta = store(checkedAsin(divide(widen(wavelength), widen(r.d) * Wide(2))));
-    r.theta = store((widen(r.theta) * Wide(360)) / widen(kTwoPi));
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(r.d);
+    if (!converted || bits != convertedBits) {
+      convertedTheta = braggAngle(r.d, wavelength);
+      convertedBits = bits;
+      converted = true;
+    }
+    r.theta = convertedTheta;
     if (i == 1) {
       report.writeRecord(kEntry, {i, r.h, r.k, r.l, r.d, r.theta});
       r.group = groupNumber;
