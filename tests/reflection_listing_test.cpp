@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <sstream>
 
+#include "cellan/numeric.hpp"
 #include "cellan/reflections.hpp"
 #include "support/deck_builder.hpp"
 #include "support/phase_run.hpp"
@@ -308,6 +311,11 @@ TEST(ReflectionListing, OrderEqualsTheExchangeSortByPasses) {
                   std::fabs(record.d - want.d) <= 5e-6)
           << "record " << i + 1 << ": " << record.number << " " << record.h << " " << record.d << ", want " << want.h
           << " " << want.d;
+      // Each angle is the one of the entry's own d, formed alone, however
+      // many entries share that d.
+      const float radians = store(asin(widen(0.5f) / (widen(want.d) * Wide(2))));
+      const float theta = store((widen(radians) * Wide(360)) / widen(kTwoPi));
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(got.theta), std::bit_cast<std::uint32_t>(theta)) << "entry " << i + 1;
       if (i > 0) {
         const ListedEntry& before = written[static_cast<size_t>(i - 1)];
         const Reflection& previous = listed.entries[static_cast<size_t>(i - 1)];
