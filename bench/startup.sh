@@ -12,7 +12,7 @@
 #   9 9 9, d threshold 0.6, Mo K-alpha1, the primitive F cell as the user
 #   matrix);
 # - a run whose cell is rejected after 12 deck lines (the shortest complete
-#   run).
+#   run), and, replacing, the hello writing that run's report.
 # Each is timed writing a new report, writing to /dev/null, and replacing
 # the report of its run before. On ext4 a report that is emptied and written
 # again is flushed to the disk when it is closed (auto_da_alloc), which
@@ -91,6 +91,7 @@ deck "  5.430700" >"$work/worst.deck"
 deck "  0.500000" >"$work/rejected.deck"
 printf '\n\n' >"$work/answers"
 (cd "$work" && "$build/cellan" worst.deck worst.bytes <answers >/dev/null)
+(cd "$work" && "$build/cellan" rejected.deck rejected.bytes <answers >/dev/null)
 
 # Two pairings. A replaced report is written out to the disk in the
 # background after its run (see above), and that work lands on whatever runs
@@ -110,7 +111,8 @@ echo "Replacing the report of the run before:"
   -- "hello (dynamic C++)" "$work/hello" \
   -- "hello writing that report" "$work/copy" worst.bytes copied.report \
   -- "cellan worst case" "$build/cellan" worst.deck worst.report \
-  -- "cellan rejected cell" "$build/cellan" rejected.deck rejected.report
+  -- "cellan rejected cell" "$build/cellan" rejected.deck rejected.report \
+  -- "hello writing its report" "$work/copy" rejected.bytes copied-rejected.report
 
 # Instructions executed, counted by callgrind (no hardware counters needed).
 if command -v valgrind >/dev/null; then
