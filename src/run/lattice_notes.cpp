@@ -33,7 +33,10 @@ std::string rows(const lattice::IntMatrix& m) {
   std::string s;
   for (int i = 0; i < 3; ++i) {
     s += i ? ", (" : "(";
-    for (int j = 0; j < 3; ++j) s += (j ? " " : "") + std::to_string(m.m[i][j]);
+    for (int j = 0; j < 3; ++j) {
+      if (j) s += ' ';
+      s += std::to_string(m.m[i][j]);
+    }
     s += ")";
   }
   return s;
