@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -38,6 +40,17 @@ struct Comparison {
   RunOutcome production, literal;
 };
 
+// The bits of each matched matrix's entries and deviation, in order.
+std::vector<std::uint32_t> matchBits(const std::vector<MatchedMatrix>& matches) {
+  std::vector<std::uint32_t> bits;
+  for (const MatchedMatrix& m : matches) {
+    for (const auto& row : m.matrix.m)
+      for (float x : row) bits.push_back(std::bit_cast<std::uint32_t>(x));
+    bits.push_back(std::bit_cast<std::uint32_t>(m.deviation));
+  }
+  return bits;
+}
+
 // Runs the production enumeration and the literal odometer on the same
 // reference and compares what a caller can see of them: the report bytes,
 // the counts and the mean cell bit for bit, or, when the run fails, the
@@ -62,6 +75,20 @@ Comparison expectSameAsLiteral(const SymmetryReference& reference, int range, Co
     EXPECT_EQ(p.tally.cellPreservingCount, l.tally.cellPreservingCount);
     EXPECT_EQ(p.tally.axisPreservingCount, l.tally.axisPreservingCount);
     EXPECT_EQ(p.meanCellBits, l.meanCellBits);
+    EXPECT_EQ(matchBits(p.tally.matches), matchBits(l.tally.matches));
+  }
+  // Without the list of matches kept, the same report and counts.
+  EnumerationRun unkept;
+  const RunOutcome u = unkept.outcome([&](ReportFile& report, SymmetryTally&) {
+    return enumerateMatrices(report, reference, range, mode, MatchList::NotKept);
+  });
+  EXPECT_EQ(u.report, p.report);
+  EXPECT_EQ(u.failed, p.failed);
+  if (!p.failed) {
+    EXPECT_EQ(u.tally.cellPreservingCount, p.tally.cellPreservingCount);
+    EXPECT_EQ(u.tally.axisPreservingCount, p.tally.axisPreservingCount);
+    EXPECT_EQ(u.meanCellBits, p.meanCellBits);
+    EXPECT_TRUE(u.tally.matches.empty());
   }
   return c;
 }

@@ -47,6 +47,9 @@ struct SymmetryTally {
   std::int32_t cellPreservingCount = 0;
   std::int32_t axisPreservingCount = 0;
   std::array<float, 6> meanCellSums{};
+  // Whether `matches` is filled: only the JSON summary reads it, and a run
+  // without one leaves it empty and spares the pages it would take.
+  bool keepsMatches = true;
   std::vector<MatchedMatrix> matches;  // in the order they were printed
 };
 
@@ -68,8 +71,11 @@ struct SymmetryResult {
   SymmetryTally tally;
   std::array<float, 6> meanCell{};  // multiplicity mode only
 };
+// With MatchList::NotKept the tally's `matches` stays empty; the report and
+// the counts are the same.
+enum class MatchList { Kept, NotKept };
 SymmetryResult enumerateMatrices(ReportFile& report, const SymmetryReference& reference, std::int32_t range,
-                                 ComparisonMode mode);
+                                 ComparisonMode mode, MatchList matches = MatchList::Kept);
 
 // The enumeration would take too long on this cell: a range above 2, or an
 // angle above 140 or below 30 degrees, whose symmetry matrices need large

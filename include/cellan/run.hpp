@@ -33,6 +33,9 @@ struct Run {
   // silenced, or the JSON summary): the notes that cost a lattice
   // computation are formed only then.
   bool notesRead = true;
+  // Whether the JSON summary is written: the matrices an enumeration
+  // matched are kept for it only then.
+  bool summaryRead = true;
   RunSummary summary;  // what the run computed, for the JSON summary
   std::vector<std::string> arguments;  // substitutes for blank file names
   size_t argumentsUsed = 0;

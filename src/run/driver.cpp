@@ -100,6 +100,7 @@ void runAnalysis(Run& run) {
     summary.userMatrixCell =
         inPhase(run, "the user matrix", [&] { return applyUserMatrix(report, input, tail.userMatrix); });
 
+  const MatchList matches = run.summaryRead ? MatchList::Kept : MatchList::NotKept;
   if (options.skipMatrixTest == 0) {
     summary.matrixTest = MatrixTestSummary{false, options.matrixRange, mode.comparison, std::nullopt};
     inPhase(run, "the matrix multiplicity test", FailingStep::MatrixTest, head, [&] {
@@ -111,7 +112,7 @@ void runAnalysis(Run& run) {
         summary.matrixTest->range = kReducedCellRange;
       } else {
         summary.matrixTest->result =
-            enumerateMatrices(report, {input, head.errors}, options.matrixRange, mode.comparison);
+            enumerateMatrices(report, {input, head.errors}, options.matrixRange, mode.comparison, matches);
         if (mode.comparison == ComparisonMode::Multiplicity && run.notesRead)
           if (auto note = countNote(summary.matrixTest->result->tally.cellPreservingCount, centring, head.cell,
                                     head.errors))
@@ -134,7 +135,8 @@ void runAnalysis(Run& run) {
       mode.stage = ReductionStage::DeferredTestDone;
       summary.matrixTest->result = inPhase(
           run, "the matrix multiplicity test on the reduced cell", FailingStep::MatrixTestOnReducedCell, head, [&] {
-            return enumerateMatrices(report, {reduced->metric, head.errors}, kReducedCellRange, mode.comparison);
+            return enumerateMatrices(report, {reduced->metric, head.errors}, kReducedCellRange, mode.comparison,
+                                     matches);
           });
     }
   }
@@ -143,7 +145,7 @@ void runAnalysis(Run& run) {
     report.writeRecord("('  >>> BUERGER  TEST <<<',/)");
     mode = {ReductionStage::BuergerRunning, ComparisonMode::Buerger};
     summary.buerger = inPhase(run, "the Buerger test", [&] {
-      return enumerateMatrices(report, {reduced->metric, head.errors}, kReducedCellRange, mode.comparison);
+      return enumerateMatrices(report, {reduced->metric, head.errors}, kReducedCellRange, mode.comparison, matches);
     });
   }
   stopRun(run);

@@ -67,6 +67,7 @@ int analyse(const std::vector<std::string>& fileNames, const std::string& summar
   Run run(fileNames, std::move(terminal));
   const bool notes = !notesSilenced(std::getenv("CELLAN_NOTES"));
   run.notesRead = notes || !summaryPath.empty();
+  run.summaryRead = !summaryPath.empty();
   RunSummary& summary = run.summary;
   // The diagnostic goes to standard error after the notes, and into the
   // summary without its empty first line.
