@@ -34,7 +34,7 @@ trap 'rm -rf "$work"' EXIT
 
 printf '#include <cstdio>\nint main(){std::puts("hello");}\n' >"$work/hello.cpp"
 # shellcheck disable=SC2086
-"$cxx" $flags -ffp-contract=off -fno-fast-math -o "$work/hello" "$work/hello.cpp"
+"$cxx" $flags -ffp-contract=off -fno-fast-math -o "$work/linked-hello" "$work/hello.cpp"
 "$cxx" -O2 -o "$work/pairing" "$here/startup_pairing.cpp"
 # The floor of the file system: the same hello writing the bytes of the
 # worst case's report as cellan writes a report (opened without truncation,
@@ -58,7 +58,15 @@ int main(int, char** argv) {
 }
 COPY
 # shellcheck disable=SC2086
-"$cxx" $flags -o "$work/copy" "$work/copy.cpp"
+"$cxx" $flags -o "$work/linked-copy" "$work/copy.cpp"
+# The programs timed are copies made with cp, as an installed program is a
+# copy: the page cache of a file the linker has just written is held in
+# small pieces, and mapping it costs every run more (on this machine 0.03 ms
+# for the hello, 0.1 ms for cellan) than the same bytes copied.
+cp "$work/linked-hello" "$work/hello"
+cp "$work/linked-copy" "$work/copy"
+cellan="$work/cellan"
+cp "$build/cellan" "$cellan"
 
 deck() {  # $1: columns 11-20 of line 8 (axis a)
   cat <<DECK
@@ -90,8 +98,8 @@ DECK
 deck "  5.430700" >"$work/worst.deck"
 deck "  0.500000" >"$work/rejected.deck"
 printf '\n\n' >"$work/answers"
-(cd "$work" && "$build/cellan" worst.deck worst.bytes <answers >/dev/null)
-(cd "$work" && "$build/cellan" rejected.deck rejected.bytes <answers >/dev/null)
+(cd "$work" && "$cellan" worst.deck worst.bytes <answers >/dev/null)
+(cd "$work" && "$cellan" rejected.deck rejected.bytes <answers >/dev/null)
 
 # Two pairings. A replaced report is written out to the disk in the
 # background after its run (see above), and that work lands on whatever runs
@@ -101,17 +109,17 @@ echo "Writing a new report, or to /dev/null:"
 "$work/pairing" "$rounds" "$work" "$work/answers" \
   -- "hello (dynamic C++)" "$work/hello" \
   -- "hello writing that report" +new-copied.report "$work/copy" worst.bytes new-copied.report \
-  -- "cellan worst case" +new-worst.report "$build/cellan" worst.deck new-worst.report \
-  -- "  same, report /dev/null" "$build/cellan" worst.deck /dev/null \
-  -- "cellan rejected cell" +new.report "$build/cellan" rejected.deck new.report \
-  -- "  same, report /dev/null" "$build/cellan" rejected.deck /dev/null
+  -- "cellan worst case" +new-worst.report "$cellan" worst.deck new-worst.report \
+  -- "  same, report /dev/null" "$cellan" worst.deck /dev/null \
+  -- "cellan rejected cell" +new.report "$cellan" rejected.deck new.report \
+  -- "  same, report /dev/null" "$cellan" rejected.deck /dev/null
 echo
 echo "Replacing the report of the run before:"
 "$work/pairing" "$rounds" "$work" "$work/answers" \
   -- "hello (dynamic C++)" "$work/hello" \
   -- "hello writing that report" "$work/copy" worst.bytes copied.report \
-  -- "cellan worst case" "$build/cellan" worst.deck worst.report \
-  -- "cellan rejected cell" "$build/cellan" rejected.deck rejected.report \
+  -- "cellan worst case" "$cellan" worst.deck worst.report \
+  -- "cellan rejected cell" "$cellan" rejected.deck rejected.report \
   -- "hello writing its report" "$work/copy" rejected.bytes copied-rejected.report
 
 # Instructions executed, counted by callgrind (no hardware counters needed).
@@ -122,6 +130,6 @@ if command -v valgrind >/dev/null; then
   }
   cd "$work"
   printf '\ninstructions: hello %s, worst case %s, rejected cell %s\n' \
-    "$(count ./hello)" "$(count "$build/cellan" worst.deck worst.report)" \
-    "$(count "$build/cellan" rejected.deck rejected.report)"
+    "$(count ./hello)" "$(count "$cellan" worst.deck worst.report)" \
+    "$(count "$cellan" rejected.deck rejected.report)"
 fi
