@@ -42,15 +42,17 @@ struct MatchedMatrix {
   float deviation = 0;
 };
 
+// Whether an enumeration keeps the matrices it matched: only the JSON
+// summary reads them, and a run without one spares the pages they take.
+enum class MatchList { Kept, NotKept };
+
 struct SymmetryTally {
   std::int32_t matricesTested = 0;
   std::int32_t cellPreservingCount = 0;
   std::int32_t axisPreservingCount = 0;
   std::array<float, 6> meanCellSums{};
-  // Whether `matches` is filled: only the JSON summary reads it, and a run
-  // without one leaves it empty and spares the pages it would take.
-  bool keepsMatches = true;
-  std::vector<MatchedMatrix> matches;  // in the order they were printed
+  MatchList matchList = MatchList::Kept;
+  std::vector<MatchedMatrix> matches;  // in the order they were printed; empty unless kept
 };
 
 // The reference of an enumeration: the cell with its cosines and the six
@@ -73,7 +75,6 @@ struct SymmetryResult {
 };
 // With MatchList::NotKept the tally's `matches` stays empty; the report and
 // the counts are the same.
-enum class MatchList { Kept, NotKept };
 SymmetryResult enumerateMatrices(ReportFile& report, const SymmetryReference& reference, std::int32_t range,
                                  ComparisonMode mode, MatchList matches = MatchList::Kept);
 

@@ -53,13 +53,13 @@ void judgeTransformedCell(ReportFile& report, const SymmetryReference& reference
     writeMatrixBlock(report, "(' THE FOLLOWING MATRIX LEAVE THE CELL UNCHANGED ')", trial, t);
     for (int p = 0; p < 6; ++p) tally.meanCellSums[p] = store(widen(tally.meanCellSums[p]) + widen(transformed[p]));
     ++tally.cellPreservingCount;
-    if (tally.keepsMatches) tally.matches.push_back({trial, t, cmp.deviation});
+    if (tally.matchList == MatchList::Kept) tally.matches.push_back({trial, t, cmp.deviation});
   }
   if (mode == ComparisonMode::Buerger && leavesAxesUnchanged(cmp)) {
     writeMatrixBlock(report, "(' THE FOLLOWING MATRIX LEAVE THE AXES UNCHANGED ')", trial, t);
     report.writeRecord("(' THE DEVIATION OF THIS CELL IS ',F6.2,'DEGREES')", {cmp.deviation});
     ++tally.axisPreservingCount;
-    if (tally.keepsMatches) tally.matches.push_back({trial, t, cmp.deviation});
+    if (tally.matchList == MatchList::Kept) tally.matches.push_back({trial, t, cmp.deviation});
   }
 }
 

@@ -99,7 +99,7 @@ std::array<float, 6> writeSummary(ReportFile& report, const SymmetryTally& tally
 SymmetryResult enumerateMatrices(ReportFile& report, const SymmetryReference& reference, std::int32_t range,
                                  ComparisonMode mode, MatchList matches) {
   SymmetryResult result;
-  result.tally.keepsMatches = matches == MatchList::Kept;
+  result.tally.matchList = matches;
   // Range 0 is the zero matrix alone, of determinant 0.
   if (range >= 1) {
     const RowBox box(range);
