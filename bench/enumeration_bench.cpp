@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "cellan/files.hpp"
+#include "program/file_connections.hpp"
 #include "cellan/geometry.hpp"
 #include "cellan/lattice/bravais.hpp"
 #include "cellan/lattice_symmetry.hpp"
@@ -37,7 +38,7 @@ enum class Path { Production, LiteralOdometer };
 void enumerate(benchmark::State& state, const BenchCell& cell, int range, ComparisonMode mode, Path path) {
   DeckFile deck;
   ReportFile report;
-  report.open("/dev/null", deck);
+  cellan::connectReportFile(report, "/dev/null", deck);
   const SymmetryReference reference = referenceOf(cell);
   SymmetryResult result;
   for (auto _ : state) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cellan/files.hpp"
+#include "program/file_connections.hpp"
 #include "cellan/format.hpp"
 
 namespace {
@@ -90,7 +91,7 @@ void writeLongestReport(cellan::ReportFile& report) {
 void BM_LongestReportRecords(benchmark::State& state) {
   cellan::DeckFile noDeck;
   cellan::ReportFile report;
-  report.open("/dev/null", noDeck);
+  cellan::connectReportFile(report, "/dev/null", noDeck);
   for (auto _ : state) {
     writeLongestReport(report);
     report.flush();

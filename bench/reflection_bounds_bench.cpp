@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "cellan/run.hpp"
+#include "program/program.hpp"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "cellan/files.hpp"
+#include "program/file_connections.hpp"
 #include "cellan/format.hpp"
 #include "cellan/geometry.hpp"
 #include "cellan/reflections.hpp"
@@ -39,7 +40,7 @@ using cellan::ReflectionList;
 std::vector<Reflection> worstCaseTable() {
   cellan::DeckFile deck;
   cellan::ReportFile report;
-  report.open("/dev/null", deck);
+  cellan::connectReportFile(report, "/dev/null", deck);
   const cellan::UnitCell cell{20, 20, 20, 90, 90, 90};
   const cellan::CellGeometry geometry = cellan::computeCellMetric(report, cell, {});
   cellan::ListingLimits limits;
@@ -54,7 +55,7 @@ void ListFullTable(benchmark::State& bench) {
   const std::vector<Reflection> table = worstCaseTable();
   cellan::DeckFile deck;
   cellan::ReportFile report;
-  report.open("/dev/null", deck);
+  cellan::connectReportFile(report, "/dev/null", deck);
   ReflectionList list;
   list.entries = table;
   const float window = cellan::thetaWindow(0.01f);

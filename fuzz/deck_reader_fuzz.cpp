@@ -9,6 +9,7 @@
 #include "cellan/failure.hpp"
 #include "cellan/numeric.hpp"
 #include "cellan/deck.hpp"
+#include "program/file_connections.hpp"
 #include "fuzz_support.hpp"
 
 using namespace cellan;
@@ -34,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DeckFile deck;
   ReportFile report;
   try {
-    deck.open(deckPath);
-    report.open("/dev/null", deck);
+    cellan::connectDeckFile(deck, deckPath);
+    cellan::connectReportFile(report, "/dev/null", deck);
     const DeckHead head = readInputDeck(deck, report);
     CELLAN_FUZZ_CHECK(finite(head.cell) && finite(head.errors), "a non-finite value was read");
     CELLAN_FUZZ_CHECK(head.plausible == checkCellPlausible(head.cell), "the reader's verdict differs from the check");

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "cellan/run.hpp"
+#include "program/program.hpp"
 #include "fuzz_support.hpp"
 
 using namespace cellan;

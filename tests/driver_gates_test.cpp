@@ -87,7 +87,6 @@ TEST_P(DriverGates, SectionsInOrder) {
   PhaseRun p(spec);
   const cellan::RunOptions options = cellan::readInputDeck(p.deck, p.report).options;
   const cellan::RunMode mode = cellan::runModeFromDeck(options);
-  EXPECT_EQ(mode.stage, cellan::ReductionStage::AsDeck);
   EXPECT_EQ(mode.comparison, c.comparison);
   EXPECT_EQ(cellan::reductionWanted(options), c.reductionWanted);
 
@@ -101,6 +100,11 @@ TEST_P(DriverGates, SectionsInOrder) {
   // the reduced cell, and then once.
   const bool deferred = std::count(found.begin(), found.end(), "deferred") == 1;
   const bool rejected = std::count(found.begin(), found.end(), "rejected") == 1;
+  // An accepted cell gets the Buerger test exactly when the mode says so
+  // (switch 5 = 0).
+  if (!rejected) {
+    EXPECT_EQ(std::count(found.begin(), found.end(), "buerger") == 1, mode.buergerTest);
+  }
   EXPECT_EQ(std::count(found.begin(), found.end(), "niggli"), !rejected && (c.reductionWanted || deferred) ? 1 : 0);
   // Every enumeration of these decks runs at range 1: the deck's range, or
   // range 1 on the reduced cell for a deferred test and the Buerger test.

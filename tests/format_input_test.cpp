@@ -10,6 +10,7 @@
 
 #include "cellan/failure.hpp"
 #include "cellan/files.hpp"
+#include "program/file_connections.hpp"
 #include "cellan/format.hpp"
 #include "support/run_helpers.hpp"
 
@@ -242,7 +243,7 @@ DeckLines readAllLines(const std::string& bytes) {
   cellan::testing::ScratchDir dir;
   dir.write("deck.txt", bytes);
   cellan::DeckFile deck;
-  deck.open(dir.file("deck.txt"));
+  cellan::connectDeckFile(deck, dir.file("deck.txt"));
   DeckLines out;
   for (int i = 0; i < 100; ++i) {
     std::int32_t v = -1;
@@ -309,7 +310,7 @@ TEST(DeckFile, CarriageReturnLineFeedAcrossReadBlocks) {
     cellan::testing::ScratchDir dir;
     dir.write("deck.txt", bytes);
     cellan::DeckFile deck;
-    deck.open(dir.file("deck.txt"));
+    cellan::connectDeckFile(deck, dir.file("deck.txt"));
     std::int32_t a = -1, b = -1;
     deck.readRecord("(80X)", {}, "a long free line");
     deck.readRecord("(I3)", {&a}, "a");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cellan/files.hpp"
+#include "program/file_connections.hpp"
 #include "cellan/format.hpp"
 #include "support/run_helpers.hpp"
 
@@ -277,7 +278,7 @@ TEST(ReportBytes, RecordsEndWithCarriageReturnLineFeed) {
   cellan::testing::ScratchDir dir;
   cellan::DeckFile noDeck;
   cellan::ReportFile report;
-  report.open(dir.file("report.txt"), noDeck);
+  cellan::connectReportFile(report, dir.file("report.txt"), noDeck);
   report.writeRecord("(80X)");
   report.writeRecord("(' A',5X)");
   report.writeRecord("('  >>> BUERGER  TEST <<<',/)");
@@ -361,7 +362,7 @@ TEST(ReportBytes, ManyRecordsAndAnOversizedWriteReachTheFileWhole) {
   cellan::testing::ScratchDir dir;
   cellan::DeckFile noDeck;
   cellan::ReportFile report;
-  report.open(dir.file("report.txt"), noDeck);
+  cellan::connectReportFile(report, dir.file("report.txt"), noDeck);
   for (int i = 1; i <= 3000; ++i) {
     const float d = 10.0f / static_cast<float>(i / 7 + 1);
     const float theta = i % 3 == 0 ? d : -d * 3.0f;
@@ -431,7 +432,7 @@ TEST(ReportBytes, UsualRecordsAgreeWithFieldEditingAsTable) {
   cellan::testing::ScratchDir dir;
   cellan::DeckFile noDeck;
   cellan::ReportFile report;
-  report.open(dir.file("report.txt"), noDeck);
+  cellan::connectReportFile(report, dir.file("report.txt"), noDeck);
   std::string expected;
   auto both = [&](const RecordFormat& format, const std::vector<cellan::OutputItem>& items) {
     const auto n = items.size();

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cellan/run.hpp"
+#include "program/program.hpp"
 #include "support/run_helpers.hpp"
 
 namespace cellan::testing {

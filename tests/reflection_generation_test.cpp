@@ -16,6 +16,7 @@
 
 #include "cellan/numeric.hpp"
 #include "cellan/reflections.hpp"
+#include "program/file_connections.hpp"
 #include "support/deck_builder.hpp"
 #include "support/phase_run.hpp"
 #include "support/run_helpers.hpp"
@@ -317,7 +318,7 @@ ReflectionList literalSlotGeneration(const ReciprocalCell& s, const ListingLimit
 TEST(ReflectionGeneration, EqualsTheSlotRuleWrittenLiterally) {
   DeckFile deck;
   ReportFile report;
-  report.open("/dev/null", deck);
+  cellan::connectReportFile(report, "/dev/null", deck);
   const UnitCell cells[] = {{5.4307f, 5.4307f, 5.4307f, 90, 90, 90},
                             {4.1f, 6.3f, 7.7f, 64, 117, 101},
                             {3.0f, 9.0f, 5.0f, 90, 96, 90}};
@@ -360,7 +361,7 @@ TEST(ReflectionGeneration, EqualsTheSlotRuleWrittenLiterally) {
 TEST(ReflectionGeneration, DAgreesWithTheMetricTensorOverManyCells) {
   DeckFile deck;
   ReportFile report;
-  report.open("/dev/null", deck);
+  cellan::connectReportFile(report, "/dev/null", deck);
   ListingLimits limits;
   limits.hMax = limits.kMax = limits.lMax = 3;
   std::mt19937 random(4119);

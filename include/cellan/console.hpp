@@ -12,12 +12,13 @@
 namespace cellan {
 
 // Where console text goes: a file descriptor for the program (no stream
-// objects to set up at start-up), or a stream for tests that drive whole
-// runs in-process.
+// objects to set up at start-up), a stream for tests that drive whole runs
+// in-process, or a string for the library call.
 class TextSink {
  public:
   explicit TextSink(int descriptor) : descriptor_(descriptor) {}
   explicit TextSink(std::ostream& stream) : stream_(&stream) {}
+  explicit TextSink(std::string& text) : text_(&text) {}
 
   // Text is held until a line end or flush(), so a line leaves in one write.
   void write(std::string_view text);
@@ -40,15 +41,24 @@ class TextSink {
 
  private:
   std::ostream* stream_ = nullptr;
+  std::string* text_ = nullptr;
   int descriptor_ = -1;
   std::string pending_;
 };
 
-// Where console answers come from: a file descriptor or a stream.
+// Where console answers come from: a file descriptor, a stream, or the
+// text of the answers given to the library call.
 class LineSource {
  public:
   explicit LineSource(int descriptor) : descriptor_(descriptor) {}
   explicit LineSource(std::istream& stream) : stream_(&stream) {}
+  // Answers held in memory, read as typed lines.
+  static LineSource ofText(std::string text) {
+    LineSource source(-1);
+    source.buffered_ = std::move(text);
+    source.ended_ = true;
+    return source;
+  }
 
   // The next line without its line feed; none once the input has ended (a
   // last line without a line feed still counts).

@@ -1,5 +1,7 @@
-// The two file connections of a run: the deck, read one line at a time, and
-// the report, written one record at a time.
+// The two connections of a run: the deck, read one line at a time, and the
+// report, written one record at a time. What stands behind them (a file the
+// program opened, or bytes in memory for the library call) is a DeckSource
+// and a ReportSink; the run itself never opens a file.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,55 @@
 
 namespace cellan {
 
+// Where a deck's bytes come from.
+class DeckSource {
+ public:
+  virtual ~DeckSource() = default;
+  // Up to `room` bytes into `into`, at least one while the deck goes on;
+  // 0 at its end. A refusal is a READ failure of the deck.
+  virtual std::size_t read(char* into, std::size_t room) = 0;
+};
+
+// Where a report's records go.
+class ReportSink {
+ public:
+  virtual ~ReportSink() = default;
+  // Why every write would be refused (an existing file that may be read but
+  // not written), or null: such a report fails at its first record.
+  virtual const char* refusal() const { return nullptr; }
+  // Writes some of `size` bytes and returns how many (at least one); a
+  // refusal is a WRITE failure of the report.
+  virtual std::size_t write(const char* bytes, std::size_t size) = 0;
+  // After the last write; a refusal is a WRITE failure.
+  virtual void close() {}
+};
+
+// A deck held in memory: its bytes are read as a file's would be.
+class DeckBytes final : public DeckSource {
+ public:
+  explicit DeckBytes(std::string_view bytes) : bytes_(bytes) {}
+  std::size_t read(char* into, std::size_t room) override;
+
+ private:
+  std::string_view bytes_;
+};
+
+// A report kept in memory. It holds the whole report: the longest is that of
+// a range-2 matrix test in which every one of the 67704 matrices matches
+// (about 14 MB, four records a matrix), the reflection list adding at most
+// kReflectionCapacity records of 50 characters.
+class ReportBytes final : public ReportSink {
+ public:
+  explicit ReportBytes(std::string& into) : into_(into) {}
+  std::size_t write(const char* bytes, std::size_t size) override {
+    into_.append(bytes, size);
+    return size;
+  }
+
+ private:
+  std::string& into_;
+};
+
 class DeckFile {
  public:
   DeckFile() = default;
@@ -21,11 +72,12 @@ class DeckFile {
   DeckFile& operator=(const DeckFile&) = delete;
   ~DeckFile();
 
-  // Opens an existing file for reading; a failure is an OPEN failure.
-  void open(const std::string& name);
-  bool isOpen() const { return fd_ >= 0; }
+  // Connects the deck named `name` in the dialogue to its bytes; without a
+  // source the deck is named but not open (its open failed).
+  void connect(const std::string& name, std::unique_ptr<DeckSource> source);
+  bool isOpen() const { return source_ != nullptr; }
   const std::string& name() const { return name_; }
-  int descriptor() const { return fd_; }
+  const DeckSource* source() const { return source_.get(); }
   void close();
 
   // Reads the next line under `format`. `content` says what the line holds,
@@ -40,7 +92,7 @@ class DeckFile {
   bool nextLine(std::string& line);
   bool fill();
 
-  int fd_ = -1;
+  std::unique_ptr<DeckSource> source_;
   std::string name_;
   std::string buffer_;
   size_t position_ = 0;
@@ -55,12 +107,12 @@ class ReportFile {
   ReportFile() = default;
   ReportFile(const ReportFile&) = delete;
   ReportFile& operator=(const ReportFile&) = delete;
-  ~ReportFile();
 
-  // Opens or creates the file without changing it; `deck` is refused as a
-  // report. The old contents go when the first record is written.
-  void open(const std::string& name, const DeckFile& deck);
-  bool isOpen() const { return fd_ >= 0; }
+  // Connects the report named `name` in the dialogue to where its records
+  // go; without a sink it is named but not open. A sink that refuses writes
+  // fails at the first record.
+  void connect(const std::string& name, std::unique_ptr<ReportSink> sink);
+  bool isOpen() const { return sink_ != nullptr; }
   const std::string& name() const { return name_; }
 
   // The records of one write, buffered; a refused write is a WRITE failure,
@@ -82,10 +134,7 @@ class ReportFile {
   void writeRecords(const RecordFormat& format, std::initializer_list<OutputItem> items);
   void resumeRecords(const RecordFormat& format, const FormatElement* from, const OutputItem* next, char* written);
 
-  int fd_ = -1;
-  bool regularFile_ = false;
-  bool emptied_ = false;
-  int writeRefusal_ = 0;  // why an existing file connected for reading only refuses writes
+  std::unique_ptr<ReportSink> sink_;
   std::string name_;
   // Records not yet written to the file: buffered_ bytes of capacity_.
   std::unique_ptr<char[]> buffer_;

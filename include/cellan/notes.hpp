@@ -28,7 +28,7 @@ class Notes {
 // the notes.
 bool notesSilenced(const char* setting);
 
-void writeNotes(TextSink& err, const Notes& notes);
+void writeNotes(TextSink& err, const std::vector<std::string>& notes);
 
 // A real as a note shows it: the shortest decimal text that reads back as
 // the same float.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <string>
 
@@ -22,17 +23,28 @@ static_assert(std::numeric_limits<float>::digits == 24 && std::numeric_limits<fl
 inline constexpr float kTwoPi = 6.2831855f;
 inline constexpr float kDegPerRad = 57.29578f;
 
-// An arithmetic failure ends the run; `kind` says what went wrong
-// ("domain error", "division by zero", "invalid operation", "overflow") and
-// `function` names the elementary function where there is one.
-struct ArithmeticFailure {
-  std::string kind;
+// What went wrong in an arithmetic failure.
+enum class ArithmeticKind { DomainError, DivisionByZero, InvalidOperation, Overflow };
+
+// The kind as the diagnostic names it: "domain error", "division by zero",
+// "invalid operation", "overflow".
+const char* arithmeticKindText(ArithmeticKind kind);
+
+// An arithmetic failure ends the run; `function` names the elementary
+// function where there is one.
+struct ArithmeticFailure : std::exception {
+  ArithmeticFailure(ArithmeticKind kind, std::string function, std::string detail)
+      : kind(kind), function(std::move(function)), detail(std::move(detail)) {}
+  const char* what() const noexcept override { return arithmeticKindText(kind); }
+
+  ArithmeticKind kind;
   std::string function;
   std::string detail;
   std::string deckCause;  // the deck value to fix, where the failure has one known cause there
+  const char* phase = "";  // the phase of the run it ended, once the run has named it
 };
 
-[[noreturn]] void failArithmetic(std::string kind, std::string function, std::string detail);
+[[noreturn]] void failArithmetic(ArithmeticKind kind, std::string function, std::string detail);
 
 // The steps of a run whose arithmetic failures can have one known cause in
 // the deck.
@@ -51,8 +63,8 @@ inline bool storeFails(Wide x) {
 // an invalid operation.
 inline float store(Wide x) {
   const float f = x.toFloat();
-  if (std::isinf(f) && !x.isInf()) failArithmetic("overflow", "", "value too large for single precision");
-  if (std::isnan(f)) failArithmetic("invalid operation", "", "result is not a number");
+  if (std::isinf(f) && !x.isInf()) failArithmetic(ArithmeticKind::Overflow, "", "value too large for single precision");
+  if (std::isnan(f)) failArithmetic(ArithmeticKind::InvalidOperation, "", "result is not a number");
   return f;
 }
 
@@ -63,24 +75,24 @@ inline bool arcFails(Wide x) { return !(x >= Wide(-1) && x <= Wide(1)); }
 inline bool divisionFails(Wide denominator) { return denominator == Wide(0); }
 
 inline Wide checkedSqrt(Wide x) {
-  if (sqrtFails(x)) failArithmetic("domain error", "sqrt", "argument below zero");
+  if (sqrtFails(x)) failArithmetic(ArithmeticKind::DomainError, "sqrt", "argument below zero");
   return sqrt(x);
 }
 
 inline Wide checkedAsin(Wide x) {
-  if (arcFails(x)) failArithmetic("domain error", "asin", "argument outside [-1, 1]");
+  if (arcFails(x)) failArithmetic(ArithmeticKind::DomainError, "asin", "argument outside [-1, 1]");
   return asin(x);
 }
 
 inline Wide checkedAcos(Wide x) {
-  if (arcFails(x)) failArithmetic("domain error", "acos", "argument outside [-1, 1]");
+  if (arcFails(x)) failArithmetic(ArithmeticKind::DomainError, "acos", "argument outside [-1, 1]");
   return acos(x);
 }
 
 inline Wide divide(Wide numerator, Wide denominator) {
   if (divisionFails(denominator)) {
-    if (numerator == Wide(0) || numerator.isNaN()) failArithmetic("invalid operation", "", "zero divided by zero");
-    failArithmetic("division by zero", "", "");
+    if (numerator == Wide(0) || numerator.isNaN()) failArithmetic(ArithmeticKind::InvalidOperation, "", "zero divided by zero");
+    failArithmetic(ArithmeticKind::DivisionByZero, "", "");
   }
   return numerator / denominator;
 }

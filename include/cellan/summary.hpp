@@ -64,9 +64,4 @@ std::optional<lattice::BravaisLattice> latticeOfDeck(const DeckHead& head, const
 // The summary as a JSON document.
 std::string summaryJson(const RunSummary& summary);
 
-// Writes `text` to `path` whole or not at all; a failure, or a path that
-// names the deck or the report, is a WRITE failure of `path`.
-void writeSummaryFile(const std::string& path, std::string_view text, const std::string& deck,
-                      const std::string& report);
-
 }  // namespace cellan

@@ -1,9 +1,5 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -36,28 +32,21 @@ std::string printable(std::string_view text) {
 
 }  // namespace
 
+std::size_t DeckBytes::read(char* into, std::size_t room) {
+  const std::size_t n = std::min(room, bytes_.size());
+  std::memcpy(into, bytes_.data(), n);
+  bytes_.remove_prefix(n);
+  return n;
+}
+
 DeckFile::~DeckFile() { close(); }
 
-void DeckFile::open(const std::string& name) {
+void DeckFile::connect(const std::string& name, std::unique_ptr<DeckSource> source) {
   name_ = name;
-  // The system would see only the part before a zero byte: another file.
-  if (name.find('\0') != std::string::npos) failFile(FileOperation::Open, name, "a file name cannot hold a zero byte");
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) failFile(FileOperation::Open, name, std::strerror(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    failFile(FileOperation::Open, name, S_ISDIR(st.st_mode) ? "is a directory, not a deck file" : std::strerror(errno));
-  }
-  // Opened without blocking so that a FIFO does not hang the open; reads block again.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  fd_ = fd;
+  source_ = std::move(source);
 }
 
-void DeckFile::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
+void DeckFile::close() { source_.reset(); }
 
 bool DeckFile::fill() {
   if (endOfFile_) return false;
@@ -68,16 +57,12 @@ bool DeckFile::fill() {
   // A deck is a few kilobytes; a larger chunk would only take stack pages
   // (each first use of one costs a fault) that nothing else uses.
   char chunk[4096];
-  ssize_t n;
-  do {
-    n = ::read(fd_, chunk, sizeof chunk);
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) failFile(FileOperation::Read, name_, std::strerror(errno));
+  const std::size_t n = source_->read(chunk, sizeof chunk);
   if (n == 0) {
     endOfFile_ = true;
     return false;
   }
-  buffer_.append(chunk, static_cast<size_t>(n));
+  buffer_.append(chunk, n);
   return true;
 }
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <string>
 
-#include "cellan/run.hpp"
+#include "run_state.hpp"
 
 namespace cellan {
 namespace {
@@ -42,8 +42,9 @@ void noteCutAnswer(Run& run, const std::string& answer, const char* prompt) {
 std::string nameToConnect(Run& run, const std::array<char, 20>& field, int unit) {
   std::string name = trimmed(view(field));
   if (!name.empty()) return name;
-  if (run.argumentsUsed < run.arguments.size()) {
-    const std::string& argument = run.arguments[run.argumentsUsed++];
+  const std::vector<std::string>& arguments = run.connections.arguments;
+  if (run.argumentsUsed < arguments.size()) {
+    const std::string& argument = arguments[run.argumentsUsed++];
     name = trimmed(std::string_view(argument).substr(0, std::min<size_t>(argument.size(), 80)));
   }
   while (name.empty()) {
@@ -69,7 +70,7 @@ void connectFiles(Run& run) {
   noteCutAnswer(run, deckAnswer, "deck file name");
   console.writeLine("  ");
   console.writeLine(" Input file : " + std::string(view(run.deckFileName)));
-  run.deck.open(nameToConnect(run, run.deckFileName, 19));
+  run.connections.connectDeck(run.deck, nameToConnect(run, run.deckFileName, 19));
 
   console.writeLine("  ");
   console.writeLine("Please enter output data filename :");
@@ -81,7 +82,7 @@ void connectFiles(Run& run) {
   noteCutAnswer(run, reportAnswer, "report file name");
   console.writeLine("  ");
   console.writeLine(" Output file : " + std::string(view(run.reportFileName)));
-  run.report.open(nameToConnect(run, run.reportFileName, 13), run.deck);
+  run.connections.connectReport(run.report, nameToConnect(run, run.reportFileName, 13), run.deck);
 
   console.writeLine(" ");
   console.writeLine(" ");

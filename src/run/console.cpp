@@ -29,6 +29,10 @@ void TextSink::write(std::string_view text) {
     *stream_ << text;
     return;
   }
+  if (text_ != nullptr) {
+    *text_ += text;
+    return;
+  }
   pending_ += text;
   if (!pending_.empty() && pending_.back() == '\n') flush();
 }
@@ -38,6 +42,7 @@ void TextSink::flush() {
     stream_->flush();
     return;
   }
+  if (text_ != nullptr) return;
   writeAll(descriptor_, pending_);
   pending_.clear();
 }

@@ -1,4 +1,5 @@
-// The phase sequence with its gates and the two re-entries.
+// The phase sequence with its gates: the matrix test deferred to the
+// reduced cell, and the Buerger test on the reduced cell.
 #include <optional>
 #include <ostream>
 
@@ -9,34 +10,59 @@
 #include "cellan/reduction.hpp"
 #include "cellan/reflections.hpp"
 #include "cellan/run.hpp"
+#include "run_state.hpp"
 
 namespace cellan {
 namespace {
 
-template <typename Phase>
-auto inPhase(Run& run, const char* name, Phase phase) {
-  run.phase = name;
-  return phase();
-}
-
-// A phase whose arithmetic failure may have one known cause in the deck.
-template <typename Phase>
-auto inPhase(Run& run, const char* name, FailingStep step, const DeckHead& head, Phase phase) {
-  try {
-    return inPhase(run, name, phase);
-  } catch (ArithmeticFailure& f) {
-    f.deckCause = deckCauseOf(f, step, head);
-    throw;
+// The phases of a run, each under the name its failure's diagnostic gives.
+// A failure carries the name of the phase it ended as it leaves it; the
+// closing of the files after the last phase belongs to that phase.
+class Phases {
+ public:
+  template <typename Phase>
+  auto operator()(const char* name, Phase phase) {
+    last_ = name;
+    try {
+      return phase();
+    } catch (FileFailure& f) {
+      if (*f.phase == '\0') f.phase = name;
+      throw;
+    } catch (ArithmeticFailure& f) {
+      if (*f.phase == '\0') f.phase = name;
+      throw;
+    }
   }
-}
+
+  // A phase whose arithmetic failure may have one known cause in the deck.
+  template <typename Phase>
+  auto operator()(const char* name, FailingStep step, const DeckHead& head, Phase phase) {
+    return (*this)(name, [&] {
+      try {
+        return phase();
+      } catch (ArithmeticFailure& f) {
+        f.deckCause = deckCauseOf(f, step, head);
+        throw;
+      }
+    });
+  }
+
+  template <typename Phase>
+  auto lastOne(Phase phase) {
+    return (*this)(last_, phase);
+  }
+
+ private:
+  const char* last_ = "";
+};
 
 // A deck that fails to read gets the notes of the lines read so far,
 // the failing one included: a decimal comma, for one, shifts the fields
 // after it into columns that hold no number.
 template <typename Read>
-auto readingTheDeck(Run& run, Read read) {
+auto readingTheDeck(Run& run, Phases& phases, Read read) {
   try {
-    return inPhase(run, "reading the deck", read);
+    return phases("reading the deck", read);
   } catch (const FileFailure&) {
     run.notes.add(deckInputNotes(run.deck.lines(), DeckHead{}, nullptr));
     throw;
@@ -44,70 +70,79 @@ auto readingTheDeck(Run& run, Read read) {
 }
 
 constexpr std::int32_t kBuergerModeSwitch = 8;
+constexpr std::int32_t kBuergerTestSwitch = 0;
 
 }  // namespace
 
 RunMode runModeFromDeck(const RunOptions& options) {
   RunMode mode;
   if (options.skipBuergerTest == kBuergerModeSwitch) mode.comparison = ComparisonMode::Buerger;
+  mode.buergerTest = options.skipBuergerTest == kBuergerTestSwitch;
   return mode;
 }
 
-bool reductionWanted(const RunOptions& options) { return options.skipNiggli == 0 || options.skipBuergerTest == 0; }
+bool reductionWanted(const RunOptions& options) {
+  return options.skipNiggli == 0 || runModeFromDeck(options).buergerTest;
+}
 
 void runAnalysis(Run& run) {
   ReportFile& report = run.report;
   RunSummary& summary = run.summary;
-  inPhase(run, "connecting the files", [&] { connectFiles(run); });
-  const DeckHead head = readingTheDeck(run, [&] { return readInputDeck(run.deck, report); });
+  Phases phases;
+  phases("connecting the files", [&] { connectFiles(run); });
+  const DeckHead head = readingTheDeck(run, phases, [&] { return readInputDeck(run.deck, report); });
   summary.head = head;
   if (!head.plausible) {
     run.notes.add(deckInputNotes(run.deck.lines(), head, nullptr));
     run.notes.add(rejectionNote(head.cell));
     summary.end = RunEnd::Rejected;
-    stopRun(run);
+    phases.lastOne([&] { stopRun(run); });
     return;
   }
   const RunOptions& options = head.options;
-  RunMode mode = runModeFromDeck(options);
+  const RunMode mode = runModeFromDeck(options);
 
-  const CellGeometry geometry = inPhase(run, "the cell metric", FailingStep::CellMetric, head,
-                                        [&] { return computeCellMetric(report, head.cell, head.errors); });
+  const CellGeometry geometry = phases("the cell metric", FailingStep::CellMetric, head,
+                                       [&] { return computeCellMetric(report, head.cell, head.errors); });
   summary.geometry = geometry;
   const DeckTail tail =
-      readingTheDeck(run, [&] { return readCentringAndMatrix(run.deck, options.skipUserMatrix == 0); });
+      readingTheDeck(run, phases, [&] { return readCentringAndMatrix(run.deck, options.skipUserMatrix == 0); });
   summary.tail = tail;
   run.notes.add(deckInputNotes(run.deck.lines(), head, &tail));
   const CellMetric input =
-      inPhase(run, "the cell metric", [&] { return metricOf(head.cell, CosineRule::OfStoredRadians); });
+      phases("the cell metric", [&] { return metricOf(head.cell, CosineRule::OfStoredRadians); });
 
-  std::int32_t centring = tail.centring;
+  // The centring of the later phases: the deck's code, or P for a code
+  // outside 1 to 4 once the listing has run.
+  const std::int32_t centring =
+      options.skipReflectionList == 0 ? centringAfterListing(tail.centring) : tail.centring;
   if (options.skipReflectionList == 0) {
-    ReflectionList generated = inPhase(run, "generating the reflections", [&] {
-      return generateReflections(report, geometry.reciprocal, head.listing, centring);
+    ReflectionList generated = phases("generating the reflections", [&] {
+      return generateReflections(report, geometry.reciprocal, head.listing, tail.centring);
     });
     if (generated.cut)
       run.notes.add("the reflection list was cut at " + std::to_string(kReflectionCapacity) +
                     " reflections; raise the d threshold (deck line 13, columns 50-59) or lower the index limits "
                     "to list them all");
-    centring = centringAfterListing(centring);
-    summary.reflections = inPhase(run, "listing the reflections", FailingStep::ReflectionListing, head, [&] {
+    summary.reflections = phases("listing the reflections", FailingStep::ReflectionListing, head, [&] {
       return listReflections(report, std::move(generated), head.listing.wavelength,
                              thetaWindow(head.listing.thetaError));
     });
   }
   if (options.skipUserMatrix == 0)
     summary.userMatrixCell =
-        inPhase(run, "the user matrix", [&] { return applyUserMatrix(report, input, tail.userMatrix); });
+        phases("the user matrix", [&] { return applyUserMatrix(report, input, tail.userMatrix); });
 
   const MatchList matches = run.summaryRead ? MatchList::Kept : MatchList::NotKept;
+  // A deferred matrix test waits for the reduced cell.
+  bool testDeferred = false;
   if (options.skipMatrixTest == 0) {
     summary.matrixTest = MatrixTestSummary{false, options.matrixRange, mode.comparison, std::nullopt};
-    inPhase(run, "the matrix multiplicity test", FailingStep::MatrixTest, head, [&] {
+    phases("the matrix multiplicity test", FailingStep::MatrixTest, head, [&] {
       writeMatrixTestHeading(report);
       if (matrixTestIsDeferred(options.matrixRange, head.cell)) {
         writeDeferralNotice(report);
-        mode.stage = ReductionStage::TestDeferred;
+        testDeferred = true;
         summary.matrixTest->deferred = true;
         summary.matrixTest->range = kReducedCellRange;
       } else {
@@ -123,32 +158,31 @@ void runAnalysis(Run& run) {
 
   // The cell of every later section: the reduced one, once there is one.
   std::optional<ReducedCell> reduced;
-  if (mode.stage == ReductionStage::TestDeferred || reductionWanted(options)) {
+  if (testDeferred || reductionWanted(options)) {
     const UnitCell primitive =
-        inPhase(run, "the primitive cell", [&] { return makePrimitiveCell(report, input, centring); });
+        phases("the primitive cell", [&] { return makePrimitiveCell(report, input, centring); });
     summary.primitive = PrimitiveSummary{primitiveMatrixFor(centring), primitive};
-    reduced = inPhase(run, "the Niggli reduction", [&] { return reduceToNiggli(report, primitive); });
+    reduced = phases("the Niggli reduction", [&] { return reduceToNiggli(report, primitive); });
     summary.niggli = reduced;
     if (run.notesRead)
       if (auto note = niggliNote(primitive, *reduced)) run.notes.add(*note);
-    if (mode.stage == ReductionStage::TestDeferred) {
-      mode.stage = ReductionStage::DeferredTestDone;
-      summary.matrixTest->result = inPhase(
-          run, "the matrix multiplicity test on the reduced cell", FailingStep::MatrixTestOnReducedCell, head, [&] {
+    if (testDeferred) {
+      summary.matrixTest->result = phases(
+          "the matrix multiplicity test on the reduced cell", FailingStep::MatrixTestOnReducedCell, head, [&] {
             return enumerateMatrices(report, {reduced->metric, head.errors}, kReducedCellRange, mode.comparison,
                                      matches);
           });
     }
   }
 
-  if (options.skipBuergerTest == 0) {
-    report.writeRecord("('  >>> BUERGER  TEST <<<',/)");
-    mode = {ReductionStage::BuergerRunning, ComparisonMode::Buerger};
-    summary.buerger = inPhase(run, "the Buerger test", [&] {
-      return enumerateMatrices(report, {reduced->metric, head.errors}, kReducedCellRange, mode.comparison, matches);
+  if (mode.buergerTest) {
+    phases.lastOne([&] { report.writeRecord("('  >>> BUERGER  TEST <<<',/)"); });
+    summary.buerger = phases("the Buerger test", [&] {
+      return enumerateMatrices(report, {reduced->metric, head.errors}, kReducedCellRange, ComparisonMode::Buerger,
+                               matches);
     });
   }
-  stopRun(run);
+  phases.lastOne([&] { stopRun(run); });
 }
 
 }  // namespace cellan

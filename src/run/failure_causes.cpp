@@ -34,7 +34,7 @@ std::string deckCauseOf(const ArithmeticFailure& f, FailingStep step, const Deck
            " angstrom of line 14 (columns 61-68), and a reflection with d below half the wavelength has no Bragg "
            "angle; raise the threshold to at least " + noteNumber(l.wavelength / 2);
   const bool matrixTest = step == FailingStep::MatrixTest || step == FailingStep::MatrixTestOnReducedCell;
-  if (matrixTest && f.kind == "invalid operation") {
+  if (matrixTest && f.kind == ArithmeticKind::InvalidOperation) {
     if (step == FailingStep::MatrixTest && head.options.matrixRange == 0)
       return "line 7, column 70: the matrix range 0 tests no matrix, so the mean cell of the matching matrices is "
              "0/0; use 1 or 2";

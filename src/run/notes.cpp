@@ -8,8 +8,8 @@ namespace cellan {
 
 bool notesSilenced(const char* setting) { return setting != nullptr && std::strcmp(setting, "off") == 0; }
 
-void writeNotes(TextSink& err, const Notes& notes) {
-  for (const std::string& text : notes.texts()) err << "cellan: note: " << text << '\n';
+void writeNotes(TextSink& err, const std::vector<std::string>& notes) {
+  for (const std::string& text : notes) err << "cellan: note: " << text << '\n';
   err.flush();
 }
 

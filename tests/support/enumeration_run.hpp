@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cellan/files.hpp"
+#include "program/file_connections.hpp"
 #include "cellan/lattice_symmetry.hpp"
 #include "cellan/numeric.hpp"
 #include "support/run_helpers.hpp"
@@ -49,7 +50,7 @@ struct EnumerationRun {
   DeckFile deck;  // never connected: the report's open refuses only the deck itself
   ReportFile report;
 
-  EnumerationRun() { report.open(dir.file("report.txt"), deck); }
+  EnumerationRun() { cellan::connectReportFile(report, dir.file("report.txt"), deck); }
 
   // Runs `phase(report)`, which returns a SymmetryResult, catching an
   // arithmetic failure; `tally` then holds what `phase` had counted.
@@ -62,7 +63,7 @@ struct EnumerationRun {
       for (float x : result.meanCell) o.meanCellBits.push_back(std::bit_cast<std::uint32_t>(x));
     } catch (const ArithmeticFailure& f) {
       o.failed = true;
-      o.failureKind = f.kind;
+      o.failureKind = arithmeticKindText(f.kind);
       o.failureFunction = f.function;
     }
     report.flush();

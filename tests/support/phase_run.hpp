@@ -9,6 +9,7 @@
 
 #include "cellan/deck.hpp"
 #include "cellan/files.hpp"
+#include "program/file_connections.hpp"
 #include "cellan/geometry.hpp"
 #include "support/deck_builder.hpp"
 #include "support/run_helpers.hpp"
@@ -31,8 +32,8 @@ struct PhaseRun {
   PhaseRun() : PhaseRun(DeckSpec{}) {}
   explicit PhaseRun(const DeckSpec& spec) {
     dir.write("deck.txt", deckText(spec));
-    deck.open(dir.file("deck.txt"));
-    report.open(dir.file("report.txt"), deck);
+    cellan::connectDeckFile(deck, dir.file("deck.txt"));
+    cellan::connectReportFile(report, dir.file("report.txt"), deck);
   }
 
   // The deck head, the cell metric and the deck tail, as the driver runs

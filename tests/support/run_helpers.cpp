@@ -13,7 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "cellan/run.hpp"
+#include "program/program.hpp"
 
 namespace cellan::testing {
 

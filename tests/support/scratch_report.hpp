@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cellan/files.hpp"
+#include "program/file_connections.hpp"
 #include "support/run_helpers.hpp"
 
 namespace cellan::testing {
@@ -15,7 +16,7 @@ struct ScratchReport {
   DeckFile deck;  // never connected: the report's open refuses only the deck itself
   ReportFile report;
 
-  ScratchReport() { report.open(dir.file("report.txt"), deck); }
+  ScratchReport() { cellan::connectReportFile(report, dir.file("report.txt"), deck); }
 
   std::vector<std::string> records() {
     report.flush();

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "cellan/console.hpp"
-#include "cellan/run.hpp"
+#include "program/program.hpp"
 
 // The console goes straight to the standard descriptors: no stream objects,
 // no locale, nothing to set up before the dialogue starts.

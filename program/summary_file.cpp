@@ -9,7 +9,7 @@
 #include <string>
 
 #include "cellan/failure.hpp"
-#include "cellan/summary.hpp"
+#include "program/program.hpp"
 
 namespace cellan {
 namespace {

@@ -1,0 +1,97 @@
+// The run as a library call: the dialogue, the phases, the notes and the
+// failure's diagnostic, on the connections the caller gives, or in memory.
+#include "cellan/analyse.hpp"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "cellan/failure.hpp"
+#include "cellan/numeric.hpp"
+#include "run_state.hpp"
+
+namespace cellan {
+namespace {
+
+std::string arithmeticFailureText(const ArithmeticFailure& f) {
+  std::string text = std::string("\nrun-time error 2001: arithmetic failure: ") + arithmeticKindText(f.kind);
+  if (!f.function.empty()) text += " in " + f.function;
+  text += "\n- ";
+  if (!f.detail.empty()) text += f.detail + ", ";
+  text += std::string("in ") + f.phase + "\n";
+  if (!f.deckCause.empty()) text += "- " + f.deckCause + "\n";
+  return text;
+}
+
+// After a failure both connections are closed as at a normal stop, so every
+// record written so far reaches the report; a report that then refuses them
+// adds its own diagnostic.
+void closeAfterFailure(Run& run, std::string& diagnostic) {
+  try {
+    run.report.close();
+  } catch (const FileFailure& f) {
+    diagnostic += failureDiagnostic(f);
+  }
+  run.deck.close();
+}
+
+}  // namespace
+
+ConnectedRun analyse(RunConnections connections) {
+  ConnectedRun out;
+  RunResult& result = out.result;
+  Run run(connections);
+  run.notesRead = connections.notes || connections.summary;
+  run.summaryRead = connections.summary;
+  RunSummary& summary = run.summary;
+  // The diagnostic goes into the summary without its empty first line.
+  auto fail = [&](std::string diagnostic, FailureSummary failure) {
+    failure.message = diagnostic.substr(diagnostic.find('\n', 1) + 1);
+    summary.end = RunEnd::Failure;
+    summary.failure = std::move(failure);
+    result.diagnostic = std::move(diagnostic);
+    closeAfterFailure(run, result.diagnostic);
+  };
+  try {
+    runAnalysis(run);
+  } catch (const FileFailure& f) {
+    fail(failureDiagnostic(f), {fileOperationName(f.operation), "", f.phase, ""});
+  } catch (const ArithmeticFailure& f) {
+    fail(arithmeticFailureText(f), {arithmeticKindText(f.kind), f.function, f.phase, ""});
+  }
+  result.exitStatus = summary.end == RunEnd::Failure ? 1 : 0;
+  if (connections.notes) result.notes = run.notes.texts();
+  if (connections.summary) {
+    summary.deckLines = run.deck.lines();
+    summary.notes = run.notes.texts();
+    if (summary.head && summary.tail) summary.lattice = latticeOfDeck(*summary.head, *summary.tail);
+    result.summary = summaryJson(summary);
+  }
+  out.deckName = run.deck.name();
+  out.reportName = run.report.name();
+  return out;
+}
+
+RunResult analyse(const RunInput& input) {
+  // Each answer is one typed line.
+  for (const std::string* answer : {&input.deckName, &input.reportName})
+    if (answer->find_first_of("\r\n") != std::string::npos)
+      throw std::invalid_argument("a file-name answer is one console line: \"" + *answer + "\" holds a line end");
+  std::string report, console;
+  RunConnections connections{
+      LineSource::ofText(input.deckName + "\n" + input.reportName + "\n"),
+      TextSink(console),
+      [&](DeckFile& deck, const std::string& name) { deck.connect(name, std::make_unique<DeckBytes>(input.deck)); },
+      [&](ReportFile& file, const std::string& name, const DeckFile&) {
+        file.connect(name, std::make_unique<ReportBytes>(report));
+      },
+      {},
+      input.notes,
+      input.summary};
+  RunResult result = analyse(std::move(connections)).result;
+  result.report = std::move(report);
+  result.console = std::move(console);
+  return result;
+}
+
+}  // namespace cellan
