@@ -13,6 +13,7 @@
 
 #include <climits>
 #include <cmath>
+#include <mutex>
 
 #include "cellan/soft_extended.hpp"
 #include "double_double.hpp"
@@ -57,8 +58,32 @@ Extended fromMpfr(mpfr_srcptr y) {
 
 using MpfrFunction = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
 
+// MPFR's exponent range and its constant caches belong to the calling thread
+// when MPFR is built with thread-local storage (Debian's is, and so are the
+// usual builds: mpfr_buildopt_tls_p). Without it they are the process's, and
+// the evaluations that use them take turns, so that runs on several threads
+// still get the same results.
+class MpfrTurn {
+ public:
+  MpfrTurn() : lock_(mutex(), std::defer_lock) {
+    if (!perThread()) lock_.lock();
+  }
+
+ private:
+  static bool perThread() {
+    static const bool tls = mpfr_buildopt_tls_p() != 0;
+    return tls;
+  }
+  static std::mutex& mutex() {
+    static std::mutex m;
+    return m;
+  }
+  std::unique_lock<std::mutex> lock_;
+};
+
 Extended evaluate(MpfrFunction f, Extended x) {
   if (isNaN(x)) return quieted(x);
+  const MpfrTurn turn;
   MPFR_DECL_INIT(argument, kPrecision);
   MPFR_DECL_INIT(result, kPrecision);
   toMpfr(argument, x);
@@ -98,6 +123,7 @@ struct Constants {
 
 const Constants& constants() {
   static const Constants c = [] {
+    const MpfrTurn turn;
     Constants k{};
     MPFR_DECL_INIT(term, 256);
     mpfr_set_ui(term, 1, MPFR_RNDN);

@@ -9,8 +9,10 @@ REFERENCE and CANDIDATE are commands (split like a shell line), so a
 cross-built binary can be given with its emulator:
     "qemu-aarch64 -L /usr/aarch64-linux-gnu build-aarch64/cellan".
 Each run gets the deck and report names as command-line substitutes and
-blank console answers, in a directory of its own with the same names for
-both builds. Exit status 0 when every deck agrees, 1 otherwise.
+blank console answers (with --typed-names: the two names typed at the
+prompts and no arguments, as the library call takes them), in a directory
+of its own with the same names for both builds. Exit status 0 when every
+deck agrees, 1 otherwise.
 """
 
 import argparse
@@ -34,6 +36,9 @@ def read(path):
         return None
 
 
+TYPED_NAMES = False
+
+
 def run(command, deck_text, scratch, with_summary):
     """One run; every other deck also asks for the JSON summary."""
     os.makedirs(scratch)
@@ -41,8 +46,11 @@ def run(command, deck_text, scratch, with_summary):
         f.write(deck_text)
     options = ["--json", "summary.json"] if with_summary else []
     try:
-        p = subprocess.run(command + options + ["deck.txt", "report.txt"], input=b"\n\n", cwd=scratch,
-                           capture_output=True, timeout=600)
+        if TYPED_NAMES:
+            names, answers = [], b"deck.txt\nreport.txt\n"
+        else:
+            names, answers = ["deck.txt", "report.txt"], b"\n\n"
+        p = subprocess.run(command + options + names, input=answers, cwd=scratch, capture_output=True, timeout=600)
         status = p.returncode
         out, err = p.stdout, p.stderr
     except subprocess.TimeoutExpired:
@@ -83,7 +91,11 @@ def main():
     parser.add_argument("--seed", type=int, default=20261222)
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     parser.add_argument("--keep", help="write the decks that differ into this directory")
+    parser.add_argument("--typed-names", action="store_true",
+                        help="type the names at the prompts instead of giving them as arguments")
     args = parser.parse_args()
+    global TYPED_NAMES
+    TYPED_NAMES = args.typed_names
     # Each run has a directory of its own: paths in the commands are taken
     # from here.
     def command(text):
