@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "cellan/files.hpp"
 #include "cellan/types.hpp"
 
 namespace cellan {
+
+class DeckFile;
+class ReportFile;
 
 // Column 70 of lines 2 to 7. For the five switches 0 means "perform".
 struct RunOptions {

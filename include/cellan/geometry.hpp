@@ -4,10 +4,11 @@
 // handed on; no phase keeps one for the next.
 #pragma once
 
-#include "cellan/files.hpp"
 #include "cellan/types.hpp"
 
 namespace cellan {
+
+class ReportFile;
 
 // How the cosines of a reference cell are formed. The input and primitive
 // cells take the cosine of the stored radians, (x * 2pi) / 360; the reduced

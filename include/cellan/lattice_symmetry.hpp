@@ -8,10 +8,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "cellan/files.hpp"
 #include "cellan/geometry.hpp"
 
 namespace cellan {
+
+class ReportFile;
 
 // Multiplicity: the matrices that reproduce all six parameters, their count
 // and their mean cell. Buerger: the matrices that keep the three lengths and

@@ -7,10 +7,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "cellan/files.hpp"
 #include "cellan/geometry.hpp"
 
 namespace cellan {
+
+class ReportFile;
 
 // The fixed matrix that takes a centred cell to a primitive one; none for a
 // code outside 1 to 4.

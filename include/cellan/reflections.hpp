@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "cellan/deck.hpp"
-#include "cellan/files.hpp"
 #include "cellan/geometry.hpp"
 
 namespace cellan {
+
+class ReportFile;
 
 struct Reflection {
   std::int32_t h = 0, k = 0, l = 0;

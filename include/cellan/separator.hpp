@@ -1,9 +1,10 @@
 // The section separator of the report.
 #pragma once
 
-#include "cellan/files.hpp"
 
 namespace cellan {
+
+class ReportFile;
 
 // An empty record, one blank, 78 asterisks and one blank, and another empty
 // record.

@@ -1,5 +1,6 @@
 // Direct cell echo, volume and reciprocal cell, and the cosines of a
 // reference cell.
+#include "cellan/files.hpp"
 #include "cellan/geometry.hpp"
 #include "cellan/numeric.hpp"
 #include "cellan/separator.hpp"

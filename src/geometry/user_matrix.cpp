@@ -1,5 +1,6 @@
 // The cell under the deck's matrix: a report only, the cell under analysis
 // stays.
+#include "cellan/files.hpp"
 #include "cellan/geometry.hpp"
 #include "cellan/separator.hpp"
 

@@ -2,6 +2,7 @@
 // records and the one plausibility test of the cell.
 #include <span>
 
+#include "cellan/files.hpp"
 #include "cellan/deck.hpp"
 
 namespace cellan {

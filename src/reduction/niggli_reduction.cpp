@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "cellan/files.hpp"
 #include "cellan/numeric.hpp"
 #include "cellan/reduction.hpp"
 #include "cellan/separator.hpp"

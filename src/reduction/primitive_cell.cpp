@@ -1,4 +1,5 @@
 // The primitive cell of a centred lattice, from a fixed matrix per centring.
+#include "cellan/files.hpp"
 #include "cellan/reduction.hpp"
 #include "cellan/separator.hpp"
 

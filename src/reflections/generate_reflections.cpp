@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "cellan/files.hpp"
 #include "cellan/numeric.hpp"
 #include "cellan/reflections.hpp"
 #include "cellan/separator.hpp"

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "cellan/files.hpp"
 #include "cellan/numeric.hpp"
 #include "cellan/reflections.hpp"
 

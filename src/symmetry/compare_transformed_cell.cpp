@@ -1,3 +1,4 @@
+#include "cellan/files.hpp"
 #include "cell_comparison.hpp"
 
 namespace cellan {

@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdint>
 
+#include "cellan/files.hpp"
 #include "axis_cache.hpp"
 #include "cell_comparison.hpp"
 #include "cellan/separator.hpp"

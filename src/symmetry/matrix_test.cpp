@@ -1,5 +1,6 @@
 // The matrix multiplicity test's heading and its deferral to the reduced
 // cell when the range or an angle would make it too long.
+#include "cellan/files.hpp"
 #include "cellan/lattice_symmetry.hpp"
 #include "cellan/separator.hpp"
 

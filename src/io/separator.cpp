@@ -1,3 +1,4 @@
+#include "cellan/files.hpp"
 #include "cellan/separator.hpp"
 
 namespace cellan {
