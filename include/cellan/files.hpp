@@ -49,10 +49,13 @@ class DeckBytes final : public DeckSource {
   std::string_view bytes_;
 };
 
-// A report kept in memory. It holds the whole report: the longest is that of
-// a range-2 matrix test in which every one of the 67704 matrices matches
-// (about 14 MB, four records a matrix), the reflection list adding at most
-// kReflectionCapacity records of 50 characters.
+// A report kept in memory. Every report is bounded, so it is held whole: the
+// reflection list stops at kReflectionCapacity entries, and a matrix test
+// prints at most every one of its matrices, 67704 at range 2 (a larger
+// range is deferred to the reduced cell at range 1). The longest, a range-2
+// test in which every matrix matches, with 2000 reflections and the Buerger
+// test beside it, is about 16 MB (15.75 MB measured, about 230 bytes a
+// matched matrix).
 class ReportBytes final : public ReportSink {
  public:
   explicit ReportBytes(std::string& into) : into_(into) {}
