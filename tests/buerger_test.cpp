@@ -38,13 +38,14 @@ struct ComparisonCase {
   ReferenceCell reference;  // the matrix works on this cell
   Rows matrix;
   ComparisonMode mode;
-  int matchCount, axisScore;
+  int matchCount;
+  bool lengthsKept, anglesOnOneSide;
   std::vector<std::string> records;  // the block written, if any
 };
 
 class Comparison : public ::testing::TestWithParam<ComparisonCase> {};
 
-// The score of a matrix, the block it writes and what it adds to the tally:
+// The two tests of a matrix, the block it writes and what it adds to the tally:
 // one count of its mode for a block, and in multiplicity mode the new cell
 // itself to the sums of the mean cell.
 TEST_P(Comparison, ScoresTheTransformedCellAndWritesItsBlock) {
@@ -54,7 +55,8 @@ TEST_P(Comparison, ScoresTheTransformedCellAndWritesItsBlock) {
   const TransformedCell t = transformCell(reference.metric, trial, SumGrouping::Comparison);
   const CellComparison cmp = compareCells(reference.metric, t, reference.errors);
   EXPECT_EQ(cmp.matchCount, c.matchCount);
-  EXPECT_EQ(cmp.axisScore, c.axisScore);
+  EXPECT_EQ(cmp.lengthsKept, c.lengthsKept);
+  EXPECT_EQ(cmp.anglesOnOneSide, c.anglesOnOneSide);
 
   EnumerationRun e;
   SymmetryTally tally;
@@ -81,31 +83,31 @@ INSTANTIATE_TEST_SUITE_P(
                        kIdentity,
                        kBuerger,
                        6,
-                       5,
+                       true, true,
                        {" THE FOLLOWING MATRIX LEAVE THE AXES UNCHANGED ",
                         "    1.00     .00     .00              5.0000       5.0000       5.0000",
                         "     .00    1.00     .00             60.0000      60.0000      60.0000",
                         "     .00     .00    1.00", " THE DEVIATION OF THIS CELL IS  90.00DEGREES"}},
-        ComparisonCase{"NeitherGroup", withErrors({5, 5, 5, 89.95f, 89.95f, 85}, 0.01f, 0.1f), kIdentity, kBuerger, 6, 3, {}},
+        ComparisonCase{"NeitherGroup", withErrors({5, 5, 5, 89.95f, 89.95f, 85}, 0.01f, 0.1f), kIdentity, kBuerger, 6, true, false, {}},
         ComparisonCase{"UpperGroup",
                        withErrors({5, 5, 5, 90, 90, 95}, 0.01f, 0.1f),
                        kIdentity,
                        kBuerger,
                        6,
-                       5,
+                       true, true,
                        {" THE FOLLOWING MATRIX LEAVE THE AXES UNCHANGED ",
                         "    1.00     .00     .00              5.0000       5.0000       5.0000",
                         "     .00    1.00     .00             90.0000      90.0000      95.0000",
                         "     .00     .00    1.00", " THE DEVIATION OF THIS CELL IS   5.00DEGREES"}},
         // Exactly 90 with errors 0 is on the threshold: neither group holds.
-        ComparisonCase{"RectangularWithZeroErrors", withErrors({5, 5, 5, 90, 90, 90}, 0, 0), kIdentity, kBuerger, 6, 3, {}},
+        ComparisonCase{"RectangularWithZeroErrors", withErrors({5, 5, 5, 90, 90, 90}, 0, 0), kIdentity, kBuerger, 6, true, false, {}},
         // The same cell in the multiplicity test: all six within their errors of 0.
         ComparisonCase{"RectangularWithZeroErrorsUnchanged",
                        withErrors({5, 5, 5, 90, 90, 90}, 0, 0),
                        kIdentity,
                        kMultiplicity,
                        6,
-                       3,
+                       true, false,
                        {" THE FOLLOWING MATRIX LEAVE THE CELL UNCHANGED ",
                         "    1.00     .00     .00              5.0000       5.0000       5.0000",
                         "     .00    1.00     .00             90.0000      90.0000      90.0000",
@@ -117,20 +119,20 @@ INSTANTIATE_TEST_SUITE_P(
                        {{{-1, 0, 0}, {0, -1, 1}, {0, 1, 0}}},
                        kBuerger,
                        3,
-                       5,
+                       true, true,
                        {" THE FOLLOWING MATRIX LEAVE THE AXES UNCHANGED ",
                         "   -1.00     .00     .00              5.0000       5.0000       5.0000",
                         "     .00   -1.00    1.00            120.0000     120.0000      90.0000",
                         "     .00    1.00     .00", " THE DEVIATION OF THIS CELL IS  60.00DEGREES"}},
         // In the multiplicity test a matrix that keeps only the axes is neither reported nor counted.
-        ComparisonCase{"AxesKeptInMultiplicityMode", kRhombohedral60, {{{-1, 0, 0}, {0, -1, 1}, {0, 1, 0}}}, kMultiplicity, 3, 5, {}},
+        ComparisonCase{"AxesKeptInMultiplicityMode", kRhombohedral60, {{{-1, 0, 0}, {0, -1, 1}, {0, 1, 0}}}, kMultiplicity, 3, true, true, {}},
         // A difference equal to its error is within it; one float below is not.
         ComparisonCase{"DifferenceEqualToError",
                        {3, 5, 7, 90, 90, 90, 2, 2, 0.01f, 0.01f, 0.01f, 0.01f},
                        kSwapAB,
                        kMultiplicity,
                        6,
-                       5,
+                       true, true,
                        {" THE FOLLOWING MATRIX LEAVE THE CELL UNCHANGED ",
                         "     .00    1.00     .00              5.0000       3.0000       7.0000",
                         "   -1.00     .00     .00             90.0000      90.0000      90.0000",
@@ -140,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                        kSwapAB,
                        kMultiplicity,
                        4,
-                       3,
+                       false, true,
                        {}},
         // The difference of a is compared as stored, that of b as formed:
         // the same numbers are within the error for a and not for b.
@@ -150,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                        kSwapAB,
                        kMultiplicity,
                        5,
-                       4,
+                       false, true,
                        {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -23,14 +23,15 @@ enum class ComparisonMode { Multiplicity, Buerger };
 struct CellComparison {
   std::array<float, 6> differences{};  // |reference - transformed|, a b c alpha beta gamma
   std::int32_t matchCount = 0;         // parameters within their errors
-  std::int32_t axisScore = 0;          // lengths within their errors, +2 for angles on one side
+  bool lengthsKept = false;            // a, b and c within their errors
+  bool anglesOnOneSide = false;        // all three angles above, or all below, 90 minus their errors
   float deviation = 0;                 // sum of |angle - 90| in degrees
 };
 
 CellComparison compareCells(const CellMetric& reference, const TransformedCell& transformed, const CellErrors& errors);
 
 inline bool leavesCellUnchanged(const CellComparison& c) { return c.matchCount == 6; }
-inline bool leavesAxesUnchanged(const CellComparison& c) { return c.axisScore == 5; }
+inline bool leavesAxesUnchanged(const CellComparison& c) { return c.lengthsKept && c.anglesOnOneSide; }
 
 // What an enumeration counted. The sums are those of the matching cells, in
 // the order a b c alpha beta gamma.

@@ -9,20 +9,22 @@ CellComparison compareCells(const CellMetric& reference, const TransformedCell& 
   const float references[6] = {r.a, r.b, r.c, r.alpha, r.beta, r.gamma};
   const float transformed[6] = {t.a, t.b, t.c, t.alpha, t.beta, t.gamma};
   const float errors[6] = {e.a, e.b, e.c, e.alpha, e.beta, e.gamma};
+  int lengthsWithin = 0;
   for (int p = 0; p < 6; ++p) {
     const Wide difference = detail::parameterDifference(references[p], transformed[p]);
     cmp.differences[p] = store(difference);
     if (detail::errorCovers(p, difference, errors[p])) {
       ++cmp.matchCount;
-      if (p < 3) ++cmp.axisScore;
+      if (p < 3) ++lengthsWithin;
     }
   }
+  cmp.lengthsKept = lengthsWithin == 3;
 
   // Both groups use the threshold 90 - e: the lower group is not 90 + e.
   const Wide t1 = Wide(90) - widen(e.alpha), t2 = Wide(90) - widen(e.beta), t3 = Wide(90) - widen(e.gamma);
   const bool upper = widen(t.alpha) > t1 && widen(t.beta) > t2 && widen(t.gamma) > t3;
   const bool lower = !upper && widen(t.alpha) < t1 && widen(t.beta) < t2 && widen(t.gamma) < t3;
-  if (upper || lower) cmp.axisScore += 2;
+  cmp.anglesOnOneSide = upper || lower;
 
   cmp.deviation = store((fabs(widen(t.alpha) - Wide(90)) + fabs(widen(t.beta) - Wide(90))) +
                         fabs(widen(t.gamma) - Wide(90)));
