@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "cellan/deck_layout.hpp"
 #include "cellan/failure.hpp"
 #include "cellan/summary.hpp"
 
@@ -128,16 +129,19 @@ void matrix(Json& j, std::string_view name, const Matrix3& m) {
   j.end(']');
 }
 
-template <typename T>
-void deckField(Json& j, int line, std::string_view name, T value) {
-  j.item().begin('{');
-  j.key("line").integer(line);
-  j.key("name").string(name);
-  if constexpr (std::is_same_v<T, float>)
-    j.key("value").real(value);
-  else
-    j.key("value").integer(value);
-  j.end('}');
+// Whether the reader got to the lines of `block`.
+bool wasRead(DeckBlock block, const RunSummary& s) {
+  switch (block) {
+    case DeckBlock::Head:
+      return s.head.has_value();
+    case DeckBlock::Listing:
+      return s.head && s.head->plausible;
+    case DeckBlock::Tail:
+      return s.tail.has_value();
+    case DeckBlock::UserMatrix:
+      return s.tail && s.head && s.head->options.skipUserMatrix == 0;
+  }
+  return false;
 }
 
 void deck(Json& j, const RunSummary& s) {
@@ -147,43 +151,26 @@ void deck(Json& j, const RunSummary& s) {
   for (const std::string& line : s.deckLines) j.item().string(line);
   j.end(']');
   j.key("fields").begin('[');
-  if (s.head) {
-    const DeckHead& h = *s.head;
-    j.item().begin('{');
-    j.key("line").integer(1);
-    j.key("name").string("title");
-    j.key("value").string(std::string_view(h.title.data(), h.title.size()));
-    j.end('}');
-    const RunOptions& o = h.options;
-    const std::int32_t switches[6] = {o.skipReflectionList, o.skipUserMatrix, o.skipMatrixTest,
-                                      o.skipNiggli,         o.skipBuergerTest, o.matrixRange};
-    const char* names[6] = {"skipReflectionList", "skipUserMatrix", "skipMatrixTest",
-                            "skipNiggli",         "skipBuergerTest", "matrixRange"};
-    for (int i = 0; i < 6; ++i) deckField(j, 2 + i, names[i], switches[i]);
-    const UnitCell& c = h.cell;
-    const float cellValues[6] = {c.a, c.b, c.c, c.alpha, c.beta, c.gamma};
-    const CellErrors& e = h.errors;
-    const float errorValues[6] = {e.a, e.b, e.c, e.alpha, e.beta, e.gamma};
-    const char* cellNames[6] = {"a", "b", "c", "alpha", "beta", "gamma"};
-    const char* errorNames[6] = {"errorA", "errorB", "errorC", "errorAlpha", "errorBeta", "errorGamma"};
-    for (int i = 0; i < 6; ++i) deckField(j, 8 + i / 3, cellNames[i], cellValues[i]);
-    for (int i = 0; i < 6; ++i) deckField(j, 11 + i / 3, errorNames[i], errorValues[i]);
-    if (h.plausible) {
-      const ListingLimits& l = h.listing;
-      deckField(j, 13, "hMax", l.hMax);
-      deckField(j, 13, "kMax", l.kMax);
-      deckField(j, 13, "lMax", l.lMax);
-      deckField(j, 13, "dMin", l.dMin);
-      deckField(j, 14, "wavelength", l.wavelength);
-      deckField(j, 15, "thetaError", l.thetaError);
-    }
-  }
-  if (s.tail) {
-    deckField(j, 16, "centring", s.tail->centring);
-    if (s.head && s.head->options.skipUserMatrix == 0) {
-      const char* names[3][3] = {{"m11", "m12", "m13"}, {"m21", "m22", "m23"}, {"m31", "m32", "m33"}};
-      for (int r = 0; r < 3; ++r)
-        for (int k = 0; k < 3; ++k) deckField(j, 21 + r, names[r][k], s.tail->userMatrix.m[r][k]);
+  DeckValues values{s.head.value_or(DeckHead{}), s.tail.value_or(DeckTail{})};
+  for (const DeckLine& line : kDeckLayout) {
+    if (!wasRead(line.block, s)) continue;
+    for (const DeckField& field : line.fields()) {
+      j.item().begin('{');
+      j.key("line").integer(line.number);
+      j.key("name").string(field.name);
+      const InputItem value = field.place(values);
+      switch (value.kind()) {
+        case InputItem::Kind::Integer:
+          j.key("value").integer(*value.integer());
+          break;
+        case InputItem::Kind::Real:
+          j.key("value").real(*value.real());
+          break;
+        case InputItem::Kind::Characters:
+          j.key("value").string(std::string_view(value.chars().data(), value.chars().size()));
+          break;
+      }
+      j.end('}');
     }
   }
   j.end(']');
