@@ -5,10 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -22,26 +27,52 @@ namespace {
 // Version 1: the layout documented in the README ("The JSON summary").
 constexpr int kSchemaVersion = 1;
 
-// A JSON text built member by member, two blanks an indentation level.
+// A JSON text built member by member, two blanks an indentation level,
+// written straight into one buffer: a summary of a range-2 run whose every
+// matrix matches holds some 58,000 matrices, 23 MB, and piece-by-piece
+// appends with a temporary per number cost four times its whole run.
 class Json {
  public:
-  std::string take() { return std::move(out_) + "\n"; }
+  // `expected`: about the bytes the text will take (it grows past them).
+  explicit Json(std::size_t expected) { text_.reserve(expected); }
+
+  std::string take() {
+    put('\n');
+    text_.resize(size_);
+    return std::move(text_);
+  }
 
   void begin(char bracket) {
-    out_ += bracket;
+    put(bracket);
     first_ = true;
     ++depth_;
   }
   void end(char bracket) {
     --depth_;
     if (!first_) newline();
-    out_ += bracket;
+    put(bracket);
     first_ = false;
+  }
+  // A member name: one of the program's own, plain ASCII. Most are
+  // literals, copied as blocks of a size known when compiled.
+  template <std::size_t N>
+  Json& key(const char (&name)[N]) {
+    separate();
+    char* p = room(N + 3);
+    *p++ = '"';
+    std::memcpy(p, name, N - 1);
+    p += N - 1;
+    std::memcpy(p, "\": ", 3);
+    done(p + 3);
+    return *this;
   }
   Json& key(std::string_view name) {
     separate();
-    string(name);
-    out_ += ": ";
+    char* p = room(name.size() + 4);
+    *p++ = '"';
+    p = copy(p, name);
+    p = copy(p, "\": ");
+    done(p);
     return *this;
   }
   // An array element.
@@ -51,55 +82,139 @@ class Json {
   }
 
   void string(std::string_view text) {
-    out_ += '"';
+    // At most six bytes a character (\u00XX) and the quotes.
+    char* p = room(6 * text.size() + 2);
+    *p++ = '"';
     for (unsigned char c : text) {
       if (c == '"' || c == '\\') {
-        out_ += '\\';
-        out_ += static_cast<char>(c);
+        *p++ = '\\';
+        *p++ = static_cast<char>(c);
       } else if (c < 0x20 || c >= 0x7f) {
         // A deck byte outside printable ASCII, taken as Latin-1.
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-        out_ += escaped;
+        static constexpr char kHex[] = "0123456789abcdef";
+        p = copy(p, "\\u00");
+        *p++ = kHex[c >> 4];
+        *p++ = kHex[c & 15];
       } else {
-        out_ += static_cast<char>(c);
+        *p++ = static_cast<char>(c);
       }
     }
-    out_ += '"';
+    *p++ = '"';
+    done(p);
   }
-  void real(float x) { number(x); }
-  void real(double x) { number(x); }
-  void integer(long long x) { out_ += std::to_string(x); }
-  void boolean(bool x) { out_ += x ? "true" : "false"; }
-  void null() { out_ += "null"; }
+  void real(float x) { done(number(room(kNumberRoom), x)); }
+  void real(double x) { done(number(room(kNumberRoom), x)); }
+  void integer(long long x) {
+    char* p = room(kNumberRoom);
+    done(std::to_chars(p, p + kNumberRoom, x).ptr);
+  }
+  void boolean(bool x) { done(copy(room(5), x ? "true" : "false")); }
+  void null() { done(copy(room(4), "null")); }
   // A row of numbers on one line.
   template <typename Row>
   void row(const Row& values) {
-    out_ += '[';
-    for (size_t i = 0; i < values.size(); ++i) {
-      if (i) out_ += ", ";
-      number(values[i]);
+    char* p = room(values.size() * (kNumberRoom + 2) + 2);
+    *p++ = '[';
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (i) p = copy(p, ", ");
+      p = number(p, values[i]);
     }
-    out_ += ']';
+    *p++ = ']';
+    done(p);
   }
 
  private:
-  template <typename T>
-  void number(T x) {
-    char text[40];
-    out_.append(text, std::to_chars(text, text + sizeof text, x).ptr);
+  // The longest shortest text of a float or double ("-2.2250738585072014e-308").
+  static constexpr std::size_t kNumberRoom = 32;
+
+  // At least `n` free bytes at the end of the text, and where they start.
+  char* room(std::size_t n) {
+    if (text_.size() - size_ < n) [[unlikely]]
+      grow(n);
+    return text_.data() + size_;
   }
+  // The text's bytes past size_ are writable once resize has made them
+  // part of it. It is resized a step at a time within the capacity, so
+  // that the zeros it writes are still in the cache when the text
+  // overwrites them, and no page past the end of the text is touched.
+  [[gnu::noinline]] void grow(std::size_t n) {
+    static constexpr std::size_t kStep = std::size_t{1} << 16;
+    std::size_t size = std::max(text_.size() + kStep, size_ + n);
+    if (size > text_.capacity()) size = std::max(size, 2 * text_.capacity());
+    text_.resize(size);
+  }
+  void done(char* end) { size_ = static_cast<std::size_t>(end - text_.data()); }
+  void put(char c) {
+    char* p = room(1);
+    *p = c;
+    done(p + 1);
+  }
+  static char* copy(char* p, std::string_view s) {
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+  }
+
+  // The shortest text that reads back as `x`, at `p`, which has
+  // kNumberRoom bytes. The entries of a matrix and most lengths and angles
+  // of a right-angled cell are whole numbers: below 10^5 in magnitude,
+  // their shortest text is their digits (std::to_chars's choice between
+  // the fixed and the exponent form, checked for every such integer in
+  // tests/summary_numbers_test.cpp), written without the float algorithm.
+  template <typename T>
+  char* number(char* p, T x) {
+    if (x > -10000 && x < 10000 && x == static_cast<T>(static_cast<int>(x)) && (x != 0 || !std::signbit(x)))
+      return std::to_chars(p, p + kNumberRoom, static_cast<int>(x)).ptr;
+    if constexpr (std::is_same_v<T, float>) return keptNumber(p, x);
+    return std::to_chars(p, p + kNumberRoom, x).ptr;
+  }
+
+  // The texts of the floats written lately, by their bits. The cells of
+  // the matched matrices repeat a few lengths and angles thousands of
+  // times (a cubic cell has some ten distinct ones); the shortest-text
+  // algorithm is a third of the summary's time without this. A kept text
+  // is the one std::to_chars wrote for the same bits, so the bytes are the
+  // same. No float that comes here has the bits 0 (+0 is written above),
+  // the bits of an empty entry.
+  struct Kept {
+    std::uint32_t bits = 0;
+    std::uint32_t length = 0;
+    char text[16];
+  };
+  char* keptNumber(char* p, float x) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+    Kept& k = kept_[(bits * 0x9e3779b1u) >> (32 - kKeptBits)];
+    if (k.bits == bits) {
+      std::memcpy(p, k.text, sizeof k.text);
+      return p + k.length;
+    }
+    char* end = std::to_chars(p, p + kNumberRoom, x).ptr;
+    k.bits = bits;
+    k.length = static_cast<std::uint32_t>(end - p);
+    std::memcpy(k.text, p, sizeof k.text);  // the shortest text of a float is at most 15 bytes
+    return end;
+  }
+  static constexpr int kKeptBits = 10;
+  std::array<Kept, std::size_t{1} << kKeptBits> kept_{};
+
   void separate() {
-    if (!first_) out_ += ',';
+    if (!first_) put(',');
     newline();
     first_ = false;
   }
+  // A line end and the indentation, copied as one block of 32 bytes of
+  // which the first 2 * depth + 1 stay; the summary nests 7 levels deep.
   void newline() {
-    out_ += '\n';
-    out_.append(static_cast<size_t>(2 * depth_), ' ');
+    static constexpr char kIndented[33] = "\n                               ";
+    static_assert(sizeof kIndented == 33 && kIndented[31] == ' ');
+    const std::size_t length = static_cast<std::size_t>(2 * depth_ + 1);
+    if (length > 32) throw std::logic_error("the JSON summary nests more than 15 levels deep");
+    char* p = room(32);
+    std::memcpy(p, kIndented, 32);
+    done(p + length);
   }
 
-  std::string out_;
+  std::string text_;  // the text, and room after its size_ bytes
+  std::size_t size_ = 0;
   int depth_ = 0;
   bool first_ = true;
 };
@@ -262,8 +377,20 @@ std::optional<lattice::BravaisLattice> latticeOfDeck(const DeckHead& head, const
                                    {e.a, e.b, e.c, e.alpha, e.beta, e.gamma});
 }
 
+// About the bytes of the summary: a matched matrix takes some 400, a
+// listed reflection some 190, a deck line or a note its text and a few more.
+std::size_t expectedSize(const RunSummary& s) {
+  std::size_t matrices = 0;
+  if (s.matrixTest && s.matrixTest->result) matrices += s.matrixTest->result->tally.matches.size();
+  if (s.buerger) matrices += s.buerger->tally.matches.size();
+  std::size_t size = 16384 + 448 * matrices + 224 * static_cast<std::size_t>(s.reflections ? s.reflections->count() : 0);
+  for (const std::string& line : s.deckLines) size += line.size() + 16;
+  for (const std::string& note : s.notes) size += note.size() + 16;
+  return size;
+}
+
 std::string summaryJson(const RunSummary& s) {
-  Json j;
+  Json j(expectedSize(s));
   j.begin('{');
   j.key("schema").string("cellan-summary");
   j.key("version").integer(kSchemaVersion);
