@@ -6,11 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -20,6 +17,7 @@
 #include "cellan/deck_layout.hpp"
 #include "cellan/failure.hpp"
 #include "cellan/summary.hpp"
+#include "float_texts.hpp"
 
 namespace cellan {
 namespace {
@@ -28,9 +26,12 @@ namespace {
 constexpr int kSchemaVersion = 1;
 
 // A JSON text built member by member, two blanks an indentation level,
-// written straight into one buffer: a summary of a range-2 run whose every
-// matrix matches holds some 58,000 matrices, 23 MB, and piece-by-piece
-// appends with a temporary per number cost four times its whole run.
+// written straight into one buffer with copies of sizes known when
+// compiled. The summary of a range-2 run whose every matrix matches holds
+// some 58,000 matrices, 23 MB: appended piece by piece, with a temporary
+// string for every number, it took 100 ms, twice the whole run without
+// the summary; written so, 8 ms (cellan_summary_bench,
+// BM_SummaryJsonEveryMatrixMatches, 2026-12-26).
 class Json {
  public:
   // `expected`: about the bytes the text will take (it grows past them).
@@ -49,16 +50,17 @@ class Json {
   }
   void end(char bracket) {
     --depth_;
-    if (!first_) newline();
-    put(bracket);
+    char* p = room(kSeparatorRoom);
+    if (!first_) p = newline(p);
+    *p++ = bracket;
+    done(p);
     first_ = false;
   }
   // A member name: one of the program's own, plain ASCII. Most are
   // literals, copied as blocks of a size known when compiled.
   template <std::size_t N>
   Json& key(const char (&name)[N]) {
-    separate();
-    char* p = room(N + 3);
+    char* p = separate(room(kSeparatorRoom + N + 3));
     *p++ = '"';
     std::memcpy(p, name, N - 1);
     p += N - 1;
@@ -67,8 +69,7 @@ class Json {
     return *this;
   }
   Json& key(std::string_view name) {
-    separate();
-    char* p = room(name.size() + 4);
+    char* p = separate(room(kSeparatorRoom + name.size() + 4));
     *p++ = '"';
     p = copy(p, name);
     p = copy(p, "\": ");
@@ -77,7 +78,7 @@ class Json {
   }
   // An array element.
   Json& item() {
-    separate();
+    done(separate(room(kSeparatorRoom)));
     return *this;
   }
 
@@ -126,6 +127,7 @@ class Json {
  private:
   // The longest shortest text of a float or double ("-2.2250738585072014e-308").
   static constexpr std::size_t kNumberRoom = 32;
+  static_assert(kNumberRoom >= FloatTexts::kRoom);
 
   // At least `n` free bytes at the end of the text, and where they start.
   char* room(std::size_t n) {
@@ -155,73 +157,46 @@ class Json {
   }
 
   // The shortest text that reads back as `x`, at `p`, which has
-  // kNumberRoom bytes. The entries of a matrix and most lengths and angles
-  // of a right-angled cell are whole numbers: below 10^5 in magnitude,
-  // their shortest text is their digits (std::to_chars's choice between
-  // the fixed and the exponent form, checked for every such integer in
-  // tests/summary_numbers_test.cpp), written without the float algorithm.
+  // kNumberRoom bytes.
   template <typename T>
   char* number(char* p, T x) {
-    if (x > -10000 && x < 10000 && x == static_cast<T>(static_cast<int>(x)) && (x != 0 || !std::signbit(x)))
-      return std::to_chars(p, p + kNumberRoom, static_cast<int>(x)).ptr;
-    if constexpr (std::is_same_v<T, float>) return keptNumber(p, x);
-    return std::to_chars(p, p + kNumberRoom, x).ptr;
+    if constexpr (std::is_same_v<T, float>)
+      return floats_.write(p, x);
+    else
+      return std::to_chars(p, p + kNumberRoom, x).ptr;
   }
 
-  // The texts of the floats written lately, by their bits. The cells of
-  // the matched matrices repeat a few lengths and angles thousands of
-  // times (a cubic cell has some ten distinct ones); the shortest-text
-  // algorithm is a third of the summary's time without this. A kept text
-  // is the one std::to_chars wrote for the same bits, so the bytes are the
-  // same. No float that comes here has the bits 0 (+0 is written above),
-  // the bits of an empty entry.
-  struct Kept {
-    std::uint32_t bits = 0;
-    std::uint32_t length = 0;
-    char text[16];
-  };
-  char* keptNumber(char* p, float x) {
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
-    Kept& k = kept_[(bits * 0x9e3779b1u) >> (32 - kKeptBits)];
-    if (k.bits == bits) {
-      std::memcpy(p, k.text, sizeof k.text);
-      return p + k.length;
-    }
-    char* end = std::to_chars(p, p + kNumberRoom, x).ptr;
-    k.bits = bits;
-    k.length = static_cast<std::uint32_t>(end - p);
-    std::memcpy(k.text, p, sizeof k.text);  // the shortest text of a float is at most 15 bytes
-    return end;
-  }
-  static constexpr int kKeptBits = 10;
-  std::array<Kept, std::size_t{1} << kKeptBits> kept_{};
 
-  void separate() {
-    if (!first_) put(',');
-    newline();
+  // The comma before every member or element but the first, and the line
+  // end and indentation, at `p`, which has kSeparatorRoom bytes.
+  char* separate(char* p) {
+    if (!first_) *p++ = ',';
     first_ = false;
+    return newline(p);
   }
   // A line end and the indentation, copied as one block of 32 bytes of
   // which the first 2 * depth + 1 stay; the summary nests 7 levels deep.
-  void newline() {
+  char* newline(char* p) const {
     static constexpr char kIndented[33] = "\n                               ";
     static_assert(sizeof kIndented == 33 && kIndented[31] == ' ');
     const std::size_t length = static_cast<std::size_t>(2 * depth_ + 1);
     if (length > 32) throw std::logic_error("the JSON summary nests more than 15 levels deep");
-    char* p = room(32);
     std::memcpy(p, kIndented, 32);
-    done(p + length);
+    return p + length;
   }
+  static constexpr std::size_t kSeparatorRoom = 33;
 
+  FloatTexts floats_;
   std::string text_;  // the text, and room after its size_ bytes
   std::size_t size_ = 0;
   int depth_ = 0;
   bool first_ = true;
 };
 
-// A cell of the report (floats) or of the lattice (doubles).
-template <typename Cell>
-void cell(Json& j, std::string_view name, const Cell& c) {
+// A cell of the report (floats) or of the lattice (doubles). The member
+// names are literals, so that a key is copied as a block of known size.
+template <std::size_t N, typename Cell>
+void cell(Json& j, const char (&name)[N], const Cell& c) {
   j.key(name).begin('{');
   j.key("a").real(c.a);
   j.key("b").real(c.b);
@@ -234,11 +209,13 @@ void cell(Json& j, std::string_view name, const Cell& c) {
 
 void errors(Json& j, const CellErrors& e) { cell(j, "errors", e); }
 
-void transformed(Json& j, std::string_view name, const TransformedCell& t) {
+template <std::size_t N>
+void transformed(Json& j, const char (&name)[N], const TransformedCell& t) {
   cell(j, name, t);
 }
 
-void matrix(Json& j, std::string_view name, const Matrix3& m) {
+template <std::size_t N>
+void matrix(Json& j, const char (&name)[N], const Matrix3& m) {
   j.key(name).begin('[');
   for (const auto& r : m.m) j.item().row(r);
   j.end(']');
@@ -333,7 +310,8 @@ void reflections(Json& j, const ReflectionList& list) {
   j.end('}');
 }
 
-void rational(Json& j, std::string_view name, const lattice::RationalMatrix& m) {
+template <std::size_t N>
+void rational(Json& j, const char (&name)[N], const lattice::RationalMatrix& m) {
   j.key(name).begin('{');
   j.key("numerators").begin('[');
   for (const auto& r : m.numerator) j.item().row(r);
