@@ -166,7 +166,6 @@ class Json {
       return std::to_chars(p, p + kNumberRoom, x).ptr;
   }
 
-
   // The comma before every member or element but the first, and the line
   // end and indentation, at `p`, which has kSeparatorRoom bytes.
   char* separate(char* p) {
@@ -175,7 +174,7 @@ class Json {
     return newline(p);
   }
   // A line end and the indentation, copied as one block of 32 bytes of
-  // which the first 2 * depth + 1 stay; the summary nests 7 levels deep.
+  // which the first 2 * depth + 1 stay; the summary nests 6 levels deep.
   char* newline(char* p) const {
     static constexpr char kIndented[33] = "\n                               ";
     static_assert(sizeof kIndented == 33 && kIndented[31] == ' ');
