@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/run_helpers.hpp"
@@ -33,28 +34,36 @@ std::vector<std::string> templateLines() {
   return lines;
 }
 
+// `value` right-justified in the columns of `field`.
+void putField(std::vector<std::string>& deck, DeckFieldRef field, const std::string& value) {
+  const DeckColumns c = field.columns();
+  const size_t width = static_cast<size_t>(c.last - c.first + 1);
+  std::string& line = deck[static_cast<size_t>(field.lineNumber() - 1)];
+  if (line.size() < static_cast<size_t>(c.last)) line.resize(static_cast<size_t>(c.last), ' ');
+  line.replace(static_cast<size_t>(c.first - 1), width, std::string(width - value.size(), ' ') + value);
+}
+
 // The template deck (every section on, so all 23 lines are read), with a
-// value of its own in every field that holds the same value as another.
+// value of its own in every field that holds the same value as another of
+// its line, and no real zero.
 std::vector<std::string> distinctDeck() {
   std::vector<std::string> deck = templateLines();
-  auto put = [&](int line, int column, const std::string& text) {
-    std::string& l = deck[static_cast<size_t>(line - 1)];
-    if (l.size() < column - 1 + text.size()) l.resize(column - 1 + text.size(), ' ');
-    l.replace(static_cast<size_t>(column - 1), text.size(), text);
+  const std::pair<DeckFieldRef, const char*> values[] = {
+      {deckField("gamma"), "91.000000"},
+      {deckField("errorA"), "0.004000"},
+      {deckField("errorC"), "0.006000"},
+      {deckField("errorAlpha"), "0.040000"},
+      {deckField("errorGamma"), "0.060000"},
+      {deckField("hMax"), "1"},
+      {deckField("lMax"), "3"},
+      {deckField("m12"), "0.10"},
+      {deckField("m13"), "0.20"},
+      {deckField("m21"), "0.30"},
+      {deckField("m23"), "0.40"},
+      {deckField("m31"), "0.50"},
+      {deckField("m32"), "0.60"},
   };
-  put(9, 51, " 91.000000");
-  put(11, 11, "  0.004000");
-  put(11, 51, "  0.006000");
-  put(12, 11, "  0.040000");
-  put(12, 51, "  0.060000");
-  put(13, 11, "  1");
-  put(13, 37, "  3");
-  put(21, 36, " 0.10");
-  put(21, 56, " 0.20");
-  put(22, 16, " 0.30");
-  put(22, 56, " 0.40");
-  put(23, 16, " 0.50");
-  put(23, 36, " 0.60");
+  for (const auto& [field, value] : values) putField(deck, field, value);
   return deck;
 }
 
@@ -227,12 +236,7 @@ TEST(DeckLayout, ValueNotesNameTheTablesPlace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
     std::vector<std::string> deck = templateLines();
-    for (const Edit& e : c.edits) {
-      const DeckColumns columns = e.field.columns();
-      const size_t width = static_cast<size_t>(columns.last - columns.first + 1);
-      deck[static_cast<size_t>(e.field.lineNumber() - 1)].replace(static_cast<size_t>(columns.first - 1), width,
-                                                                  std::string(width - e.value.size(), ' ') + e.value);
-    }
+    for (const Edit& e : c.edits) putField(deck, e.field, e.value);
     const DeckRun r = run(joined(deck), false);
     EXPECT_NE(r.result.diagnostics.find(place(c.field) + c.expected), std::string::npos) << r.result.diagnostics;
   }
