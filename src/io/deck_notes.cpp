@@ -1,8 +1,8 @@
 // Input that the deck reader accepts but that was almost surely not meant.
 // The fields are the layout table's, located as the reader locates them
-// under their formats: a field starts where
-// the previous one ended plus the skipped columns, and a comma inside a
-// field ends it there, so every later field of the line moves.
+// under their formats: a field starts where the previous one ended plus
+// the skipped columns, and a comma inside a field ends it there, so every
+// later field of the line moves.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>

@@ -9,10 +9,11 @@
 namespace cellan {
 namespace {
 
+static_assert(std::tuple_size_v<decltype(DeckLine::slots)> == 4);
+
 // Reads deck lines `first` to `last` into their places of `values`. A
 // read takes its items as a list written out, so there is one call for
-// each number of fields a line can have.
-static_assert(std::tuple_size_v<decltype(DeckLine::slots)> == 4);
+// each number of fields a line can have (at most four).
 void readLines(DeckFile& deck, int first, int last, DeckValues& values) {
   for (int number = first; number <= last; ++number) {
     const DeckLine& line = deckLine(number);
