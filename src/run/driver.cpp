@@ -3,6 +3,7 @@
 #include <optional>
 #include <ostream>
 
+#include "cellan/deck_layout.hpp"
 #include "cellan/failure.hpp"
 #include "cellan/failure_causes.hpp"
 #include "cellan/geometry.hpp"
@@ -122,8 +123,8 @@ void runAnalysis(Run& run) {
     });
     if (generated.cut)
       run.notes.add("the reflection list was cut at " + std::to_string(kReflectionCapacity) +
-                    " reflections; raise the d threshold (deck line 13, columns 50-59) or lower the index limits "
-                    "to list them all");
+                    " reflections; raise the d threshold (deck " + placeText(deckField("dMin")) +
+                    ") or lower the index limits to list them all");
     summary.reflections = phases("listing the reflections", FailingStep::ReflectionListing, head, [&] {
       return listReflections(report, std::move(generated), head.listing.wavelength,
                              thetaWindow(head.listing.thetaError));

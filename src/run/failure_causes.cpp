@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "cellan/deck_layout.hpp"
 #include "cellan/notes.hpp"
 
 namespace cellan {
@@ -23,25 +24,31 @@ std::string deckCauseOf(const ArithmeticFailure& f, FailingStep step, const Deck
   const UnitCell& c = head.cell;
   const ListingLimits& l = head.listing;
   if (step == FailingStep::CellMetric && f.function == "sqrt" && anglesSpanNoCell(c))
-    return "line 9: the angles alpha, beta, gamma = " + noteNumber(c.alpha) + ", " + noteNumber(c.beta) + ", " +
+    return linesText(deckField("alpha"), deckField("gamma")) +
+           ": the angles alpha, beta, gamma = " + noteNumber(c.alpha) + ", " + noteNumber(c.beta) + ", " +
            noteNumber(c.gamma) +
            " degrees describe no cell (each angle must be less than the sum of the other two, and the three less "
            "than 360 degrees together)";
   if (step == FailingStep::ReflectionListing && f.function == "asin" &&
       static_cast<double>(l.dMin) * 2 < static_cast<double>(l.wavelength))
-    return "line 13, columns 50-59: the d threshold " + noteNumber(l.dMin) +
-           " angstrom is below half the wavelength " + noteNumber(l.wavelength) +
-           " angstrom of line 14 (columns 61-68), and a reflection with d below half the wavelength has no Bragg "
-           "angle; raise the threshold to at least " + noteNumber(l.wavelength / 2);
+    return placeText(deckField("dMin")) + ": the d threshold " + noteNumber(l.dMin) +
+           " angstrom is below half the wavelength " + noteNumber(l.wavelength) + " angstrom of " +
+           linesText(deckField("wavelength"), deckField("wavelength")) + " (" +
+           columnsText(deckField("wavelength").columns()) +
+           "), and a reflection with d below half the wavelength has no Bragg "
+           "angle; raise the threshold to at least " +
+           noteNumber(l.wavelength / 2);
   const bool matrixTest = step == FailingStep::MatrixTest || step == FailingStep::MatrixTestOnReducedCell;
   if (matrixTest && f.kind == ArithmeticKind::InvalidOperation) {
     if (step == FailingStep::MatrixTest && head.options.matrixRange == 0)
-      return "line 7, column 70: the matrix range 0 tests no matrix, so the mean cell of the matching matrices is "
+      return placeText(deckField("matrixRange")) +
+             ": the matrix range 0 tests no matrix, so the mean cell of the matching matrices is "
              "0/0; use 1 or 2";
     const CellErrors& e = head.errors;
-    return "lines 11-12: no matrix, not even the identity, reproduces the cell within the errors " +
-           noteNumber(e.a) + ", " + noteNumber(e.b) + ", " + noteNumber(e.c) + " angstrom and " +
-           noteNumber(e.alpha) + ", " + noteNumber(e.beta) + ", " + noteNumber(e.gamma) +
+    return linesText(deckField("errorA"), deckField("errorGamma")) +
+           ": no matrix, not even the identity, reproduces the cell within the errors " + noteNumber(e.a) + ", " +
+           noteNumber(e.b) + ", " + noteNumber(e.c) + " angstrom and " + noteNumber(e.alpha) + ", " +
+           noteNumber(e.beta) + ", " + noteNumber(e.gamma) +
            " degrees, so their mean cell is 0/0; errors below about 0.00001 lose even the identity, so give two "
            "or three standard uncertainties";
   }

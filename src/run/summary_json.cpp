@@ -5,15 +5,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "cellan/deck_layout.hpp"
 #include "cellan/failure.hpp"
 #include "cellan/summary.hpp"
+#include "float_texts.hpp"
 
 namespace cellan {
 namespace {
@@ -21,91 +25,177 @@ namespace {
 // Version 1: the layout documented in the README ("The JSON summary").
 constexpr int kSchemaVersion = 1;
 
-// A JSON text built member by member, two blanks an indentation level.
+// A JSON text built member by member, two blanks an indentation level,
+// written straight into one buffer with copies of sizes known when
+// compiled. The summary of a range-2 run whose every matrix matches holds
+// some 58,000 matrices, 23 MB: appended piece by piece, with a temporary
+// string for every number, it took 100 ms, twice the whole run without
+// the summary; written so, 8 ms (cellan_summary_bench,
+// BM_SummaryJsonEveryMatrixMatches, 2026-12-26).
 class Json {
  public:
-  std::string take() { return std::move(out_) + "\n"; }
+  // `expected`: about the bytes the text will take (it grows past them).
+  explicit Json(std::size_t expected) { text_.reserve(expected); }
+
+  std::string take() {
+    put('\n');
+    text_.resize(size_);
+    return std::move(text_);
+  }
 
   void begin(char bracket) {
-    out_ += bracket;
+    put(bracket);
     first_ = true;
     ++depth_;
   }
   void end(char bracket) {
     --depth_;
-    if (!first_) newline();
-    out_ += bracket;
+    char* p = room(kSeparatorRoom);
+    if (!first_) p = newline(p);
+    *p++ = bracket;
+    done(p);
     first_ = false;
   }
+  // A member name: one of the program's own, plain ASCII. Most are
+  // literals, copied as blocks of a size known when compiled.
+  template <std::size_t N>
+  Json& key(const char (&name)[N]) {
+    char* p = separate(room(kSeparatorRoom + N + 3));
+    *p++ = '"';
+    std::memcpy(p, name, N - 1);
+    p += N - 1;
+    std::memcpy(p, "\": ", 3);
+    done(p + 3);
+    return *this;
+  }
   Json& key(std::string_view name) {
-    separate();
-    string(name);
-    out_ += ": ";
+    char* p = separate(room(kSeparatorRoom + name.size() + 4));
+    *p++ = '"';
+    p = copy(p, name);
+    p = copy(p, "\": ");
+    done(p);
     return *this;
   }
   // An array element.
   Json& item() {
-    separate();
+    done(separate(room(kSeparatorRoom)));
     return *this;
   }
 
   void string(std::string_view text) {
-    out_ += '"';
+    // At most six bytes a character (\u00XX) and the quotes.
+    char* p = room(6 * text.size() + 2);
+    *p++ = '"';
     for (unsigned char c : text) {
       if (c == '"' || c == '\\') {
-        out_ += '\\';
-        out_ += static_cast<char>(c);
+        *p++ = '\\';
+        *p++ = static_cast<char>(c);
       } else if (c < 0x20 || c >= 0x7f) {
         // A deck byte outside printable ASCII, taken as Latin-1.
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-        out_ += escaped;
+        static constexpr char kHex[] = "0123456789abcdef";
+        p = copy(p, "\\u00");
+        *p++ = kHex[c >> 4];
+        *p++ = kHex[c & 15];
       } else {
-        out_ += static_cast<char>(c);
+        *p++ = static_cast<char>(c);
       }
     }
-    out_ += '"';
+    *p++ = '"';
+    done(p);
   }
-  void real(float x) { number(x); }
-  void real(double x) { number(x); }
-  void integer(long long x) { out_ += std::to_string(x); }
-  void boolean(bool x) { out_ += x ? "true" : "false"; }
-  void null() { out_ += "null"; }
+  void real(float x) { done(number(room(kNumberRoom), x)); }
+  void real(double x) { done(number(room(kNumberRoom), x)); }
+  void integer(long long x) {
+    char* p = room(kNumberRoom);
+    done(std::to_chars(p, p + kNumberRoom, x).ptr);
+  }
+  void boolean(bool x) { done(copy(room(5), x ? "true" : "false")); }
+  void null() { done(copy(room(4), "null")); }
   // A row of numbers on one line.
   template <typename Row>
   void row(const Row& values) {
-    out_ += '[';
-    for (size_t i = 0; i < values.size(); ++i) {
-      if (i) out_ += ", ";
-      number(values[i]);
+    char* p = room(values.size() * (kNumberRoom + 2) + 2);
+    *p++ = '[';
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (i) p = copy(p, ", ");
+      p = number(p, values[i]);
     }
-    out_ += ']';
+    *p++ = ']';
+    done(p);
   }
 
  private:
-  template <typename T>
-  void number(T x) {
-    char text[40];
-    out_.append(text, std::to_chars(text, text + sizeof text, x).ptr);
+  // The longest shortest text of a float or double ("-2.2250738585072014e-308").
+  static constexpr std::size_t kNumberRoom = 32;
+  static_assert(kNumberRoom >= FloatTexts::kRoom);
+
+  // At least `n` free bytes at the end of the text, and where they start.
+  char* room(std::size_t n) {
+    if (text_.size() - size_ < n) [[unlikely]]
+      grow(n);
+    return text_.data() + size_;
   }
-  void separate() {
-    if (!first_) out_ += ',';
-    newline();
-    first_ = false;
+  // The text's bytes past size_ are writable once resize has made them
+  // part of it. It is resized a step at a time within the capacity, so
+  // that the zeros it writes are still in the cache when the text
+  // overwrites them, and no page past the end of the text is touched.
+  [[gnu::noinline]] void grow(std::size_t n) {
+    static constexpr std::size_t kStep = std::size_t{1} << 16;
+    std::size_t size = std::max(text_.size() + kStep, size_ + n);
+    if (size > text_.capacity()) size = std::max(size, 2 * text_.capacity());
+    text_.resize(size);
   }
-  void newline() {
-    out_ += '\n';
-    out_.append(static_cast<size_t>(2 * depth_), ' ');
+  void done(char* end) { size_ = static_cast<std::size_t>(end - text_.data()); }
+  void put(char c) {
+    char* p = room(1);
+    *p = c;
+    done(p + 1);
+  }
+  static char* copy(char* p, std::string_view s) {
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
   }
 
-  std::string out_;
+  // The shortest text that reads back as `x`, at `p`, which has
+  // kNumberRoom bytes.
+  template <typename T>
+  char* number(char* p, T x) {
+    if constexpr (std::is_same_v<T, float>)
+      return floats_.write(p, x);
+    else
+      return std::to_chars(p, p + kNumberRoom, x).ptr;
+  }
+
+  // The comma before every member or element but the first, and the line
+  // end and indentation, at `p`, which has kSeparatorRoom bytes.
+  char* separate(char* p) {
+    if (!first_) *p++ = ',';
+    first_ = false;
+    return newline(p);
+  }
+  // A line end and the indentation, copied as one block of 32 bytes of
+  // which the first 2 * depth + 1 stay; the summary nests 6 levels deep.
+  char* newline(char* p) const {
+    static constexpr char kIndented[33] = "\n                               ";
+    static_assert(sizeof kIndented == 33 && kIndented[31] == ' ');
+    const std::size_t length = static_cast<std::size_t>(2 * depth_ + 1);
+    if (length > 32) throw std::logic_error("the JSON summary nests more than 15 levels deep");
+    std::memcpy(p, kIndented, 32);
+    return p + length;
+  }
+  static constexpr std::size_t kSeparatorRoom = 33;
+
+  FloatTexts floats_;
+  std::string text_;  // the text, and room after its size_ bytes
+  std::size_t size_ = 0;
   int depth_ = 0;
   bool first_ = true;
 };
 
-// A cell of the report (floats) or of the lattice (doubles).
-template <typename Cell>
-void cell(Json& j, std::string_view name, const Cell& c) {
+// A cell of the report (floats) or of the lattice (doubles). The member
+// names are literals, so that a key is copied as a block of known size.
+template <std::size_t N, typename Cell>
+void cell(Json& j, const char (&name)[N], const Cell& c) {
   j.key(name).begin('{');
   j.key("a").real(c.a);
   j.key("b").real(c.b);
@@ -118,26 +208,31 @@ void cell(Json& j, std::string_view name, const Cell& c) {
 
 void errors(Json& j, const CellErrors& e) { cell(j, "errors", e); }
 
-void transformed(Json& j, std::string_view name, const TransformedCell& t) {
+template <std::size_t N>
+void transformed(Json& j, const char (&name)[N], const TransformedCell& t) {
   cell(j, name, t);
 }
 
-void matrix(Json& j, std::string_view name, const Matrix3& m) {
+template <std::size_t N>
+void matrix(Json& j, const char (&name)[N], const Matrix3& m) {
   j.key(name).begin('[');
   for (const auto& r : m.m) j.item().row(r);
   j.end(']');
 }
 
-template <typename T>
-void deckField(Json& j, int line, std::string_view name, T value) {
-  j.item().begin('{');
-  j.key("line").integer(line);
-  j.key("name").string(name);
-  if constexpr (std::is_same_v<T, float>)
-    j.key("value").real(value);
-  else
-    j.key("value").integer(value);
-  j.end('}');
+// Whether the reader got to the lines of `block`.
+bool wasRead(DeckBlock block, const RunSummary& s) {
+  switch (block) {
+    case DeckBlock::Head:
+      return s.head.has_value();
+    case DeckBlock::Listing:
+      return s.head && s.head->plausible;
+    case DeckBlock::Tail:
+      return s.tail.has_value();
+    case DeckBlock::UserMatrix:
+      return s.tail && s.head && s.head->options.skipUserMatrix == 0;
+  }
+  return false;
 }
 
 void deck(Json& j, const RunSummary& s) {
@@ -147,43 +242,26 @@ void deck(Json& j, const RunSummary& s) {
   for (const std::string& line : s.deckLines) j.item().string(line);
   j.end(']');
   j.key("fields").begin('[');
-  if (s.head) {
-    const DeckHead& h = *s.head;
-    j.item().begin('{');
-    j.key("line").integer(1);
-    j.key("name").string("title");
-    j.key("value").string(std::string_view(h.title.data(), h.title.size()));
-    j.end('}');
-    const RunOptions& o = h.options;
-    const std::int32_t switches[6] = {o.skipReflectionList, o.skipUserMatrix, o.skipMatrixTest,
-                                      o.skipNiggli,         o.skipBuergerTest, o.matrixRange};
-    const char* names[6] = {"skipReflectionList", "skipUserMatrix", "skipMatrixTest",
-                            "skipNiggli",         "skipBuergerTest", "matrixRange"};
-    for (int i = 0; i < 6; ++i) deckField(j, 2 + i, names[i], switches[i]);
-    const UnitCell& c = h.cell;
-    const float cellValues[6] = {c.a, c.b, c.c, c.alpha, c.beta, c.gamma};
-    const CellErrors& e = h.errors;
-    const float errorValues[6] = {e.a, e.b, e.c, e.alpha, e.beta, e.gamma};
-    const char* cellNames[6] = {"a", "b", "c", "alpha", "beta", "gamma"};
-    const char* errorNames[6] = {"errorA", "errorB", "errorC", "errorAlpha", "errorBeta", "errorGamma"};
-    for (int i = 0; i < 6; ++i) deckField(j, 8 + i / 3, cellNames[i], cellValues[i]);
-    for (int i = 0; i < 6; ++i) deckField(j, 11 + i / 3, errorNames[i], errorValues[i]);
-    if (h.plausible) {
-      const ListingLimits& l = h.listing;
-      deckField(j, 13, "hMax", l.hMax);
-      deckField(j, 13, "kMax", l.kMax);
-      deckField(j, 13, "lMax", l.lMax);
-      deckField(j, 13, "dMin", l.dMin);
-      deckField(j, 14, "wavelength", l.wavelength);
-      deckField(j, 15, "thetaError", l.thetaError);
-    }
-  }
-  if (s.tail) {
-    deckField(j, 16, "centring", s.tail->centring);
-    if (s.head && s.head->options.skipUserMatrix == 0) {
-      const char* names[3][3] = {{"m11", "m12", "m13"}, {"m21", "m22", "m23"}, {"m31", "m32", "m33"}};
-      for (int r = 0; r < 3; ++r)
-        for (int k = 0; k < 3; ++k) deckField(j, 21 + r, names[r][k], s.tail->userMatrix.m[r][k]);
+  DeckValues values{s.head.value_or(DeckHead{}), s.tail.value_or(DeckTail{})};
+  for (const DeckLine& line : kDeckLayout) {
+    if (!wasRead(line.block, s)) continue;
+    for (const DeckField& field : line.fields()) {
+      j.item().begin('{');
+      j.key("line").integer(line.number);
+      j.key("name").string(field.name);
+      const InputItem value = field.place(values);
+      switch (value.kind()) {
+        case InputItem::Kind::Integer:
+          j.key("value").integer(*value.integer());
+          break;
+        case InputItem::Kind::Real:
+          j.key("value").real(*value.real());
+          break;
+        case InputItem::Kind::Characters:
+          j.key("value").string(std::string_view(value.chars().data(), value.chars().size()));
+          break;
+      }
+      j.end('}');
     }
   }
   j.end(']');
@@ -231,7 +309,8 @@ void reflections(Json& j, const ReflectionList& list) {
   j.end('}');
 }
 
-void rational(Json& j, std::string_view name, const lattice::RationalMatrix& m) {
+template <std::size_t N>
+void rational(Json& j, const char (&name)[N], const lattice::RationalMatrix& m) {
   j.key(name).begin('{');
   j.key("numerators").begin('[');
   for (const auto& r : m.numerator) j.item().row(r);
@@ -275,8 +354,20 @@ std::optional<lattice::BravaisLattice> latticeOfDeck(const DeckHead& head, const
                                    {e.a, e.b, e.c, e.alpha, e.beta, e.gamma});
 }
 
+// About the bytes of the summary: a matched matrix takes some 400, a
+// listed reflection some 190, a deck line or a note its text and a few more.
+std::size_t expectedSize(const RunSummary& s) {
+  std::size_t matrices = 0;
+  if (s.matrixTest && s.matrixTest->result) matrices += s.matrixTest->result->tally.matches.size();
+  if (s.buerger) matrices += s.buerger->tally.matches.size();
+  std::size_t size = 16384 + 448 * matrices + 224 * static_cast<std::size_t>(s.reflections ? s.reflections->count() : 0);
+  for (const std::string& line : s.deckLines) size += line.size() + 16;
+  for (const std::string& note : s.notes) size += note.size() + 16;
+  return size;
+}
+
 std::string summaryJson(const RunSummary& s) {
-  Json j;
+  Json j(expectedSize(s));
   j.begin('{');
   j.key("schema").string("cellan-summary");
   j.key("version").integer(kSchemaVersion);
