@@ -1,8 +1,9 @@
 // The stored reflections by decreasing d, with Bragg angles, in groups of
 // neighbours whose angles differ by less than the theta window.
-#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "cellan/numeric.hpp"
@@ -15,14 +16,90 @@ namespace {
 // neighbours only when the later d is strictly greater. Equal d never
 // cross, and the passes end when no neighbours are out of order: the result
 // is the one order by decreasing d in which equal d keep the order of the
-// table, the stable sort by decreasing d. -0 and +0 compare equal and keep
-// their order; a stored d is never a NaN (store() ends the run on one).
-// Each entry moves whole. (A radix sort on the bits of d saved 6% of the
-// worst-case whole run, 10% of a run listing 2,000 reflections and 20% of
-// the listing: bench/README.md.)
+// table, the stable sort by decreasing d. Each entry moves whole.
+//
+// That order is found by a least-significant-digit radix sort on a 32-bit
+// key that ascends as d descends (descendingKey), one byte a pass, each
+// pass stable: the keys end ascending and equal keys, which are equal d, in
+// table order. A pass in which every key has the same byte would leave the
+// order as it is and is left out.
+//
+// Measured against std::stable_sort by decreasing d (the plain version: the
+// test ReflectionListing.OrderEqualsTheExchangeSortByPasses holds the
+// listing's order to the exchange sort written out) on 2026-12-25, with
+// `bench/startup.sh build 2000 OTHER_CELLAN` and OTHER_CELLAN built with
+// std::stable_sort: it saves 11-14% of a run that lists a full table of
+// 2,000 reflections (0.10-0.12 ms of 0.82-1.00 ms, three pairings), 2-3%
+// of the worst-case whole run (748 reflections).
+
+// For a non-negative d the float's bits ascend with its value, so their
+// complement in the low 31 bits descends; for a negative d the bits, sign
+// set, ascend as the value descends and lie above every key of a
+// non-negative d. -0 takes the key of +0, which it equals. So
+// key(x) < key(y) exactly when x > y, and key(x) == key(y) exactly when
+// x == y, for every float but a NaN, which a stored d never is (store()
+// ends the run on one).
+std::uint32_t descendingKey(float d) {
+  std::uint32_t bits = std::bit_cast<std::uint32_t>(d);
+  if ((bits << 1) == 0) bits = 0;
+  return (bits >> 31) != 0 ? bits : bits ^ 0x7FFFFFFFu;
+}
+
 void sortByDecreasingD(ReflectionList& list) {
-  std::stable_sort(list.entries.begin(), list.entries.end(),
-                   [](const Reflection& x, const Reflection& y) { return x.d > y.d; });
+  auto& entries = list.entries;
+  const size_t count = entries.size();
+  if (count < 2) return;
+  constexpr int kPasses = 4, kDigitBits = 8;  // the four bytes of the key
+  constexpr std::uint32_t kDigitMask = (1u << kDigitBits) - 1;
+  // The keys, and the table's indices in the order of the passes: 12 bytes
+  // an entry in all, as each first use of a page of memory costs a fault.
+  const std::unique_ptr<std::uint32_t[]> storage(new std::uint32_t[3 * count]);
+  std::uint32_t* const keys = storage.get();
+  std::uint32_t* order = keys + count;
+  std::uint32_t* dealt = order + count;
+  std::uint32_t starts[kPasses][kDigitMask + 1] = {};
+  for (size_t i = 0; i < count; ++i) {
+    const std::uint32_t key = descendingKey(entries[i].d);
+    keys[i] = key;
+    order[i] = static_cast<std::uint32_t>(i);
+    ++starts[0][key & kDigitMask];
+    ++starts[1][(key >> kDigitBits) & kDigitMask];
+    ++starts[2][(key >> (2 * kDigitBits)) & kDigitMask];
+    ++starts[3][key >> (3 * kDigitBits)];
+  }
+  for (int pass = 0; pass < kPasses; ++pass) {
+    const int shift = kDigitBits * pass;
+    std::uint32_t* const start = starts[pass];
+    if (start[(keys[0] >> shift) & kDigitMask] == count) continue;
+    std::uint32_t sum = 0;
+    for (std::uint32_t digit = 0; digit <= kDigitMask; ++digit) {
+      const std::uint32_t n = start[digit];
+      start[digit] = sum;
+      sum += n;
+    }
+    for (size_t i = 0; i < count; ++i) {
+      const std::uint32_t index = order[i];
+      dealt[start[(keys[index] >> shift) & kDigitMask]++] = index;
+    }
+    std::swap(order, dealt);
+  }
+
+  // Slot i takes entry order[i], in place: each cycle of the permutation is
+  // followed from its first slot, whose entry is held aside until the cycle
+  // closes; a slot done is marked in `order`.
+  constexpr std::uint32_t kDone = 0xFFFFFFFFu;
+  for (size_t first = 0; first < count; ++first) {
+    if (order[first] == kDone) continue;
+    const Reflection held = entries[first];
+    size_t to = first;
+    for (;;) {
+      const std::uint32_t from = order[to];
+      order[to] = kDone;
+      entries[to] = from == first ? held : entries[from];
+      if (from == first) break;
+      to = from;
+    }
+  }
 }
 
 }  // namespace
@@ -44,11 +121,16 @@ ReflectionList listReflections(ReportFile& report, ReflectionList list, float wa
   // The angle is a function of d alone, so an entry whose d has the bits of
   // the d last converted takes that angle. Equivalent reflections share
   // their d and stand together in the sorted list, so the arc sine, most of
-  // the cost of an entry, is taken about once for each of them. Measured
-  // against the angle of every entry formed alone (the test
-  // ReflectionListing.OrderAndAnglesOfRandomTables keeps that version), see
-  // bench/README.md: 11% of the worst-case whole run, 16% of a run listing
-  // 2,000 reflections.
+  // the cost of an entry, is taken about once for each of them.
+  //
+  // Measured against every angle formed alone by braggAngle (the plain
+  // version: the test ReflectionListing.EachAngleIsThatOfItsOwnD holds each
+  // angle to it) on 2026-12-25: the listing of the worst case takes 53 us
+  // against 106-114 us (2.0-2.1x, `build/bench/cellan_bench
+  // --benchmark_filter=ListWorstCase --benchmark_repetitions=5` in both
+  // builds), and it saves 6-11% of the worst-case whole run and 12-18% of
+  // a run listing 2,000 reflections (`bench/startup.sh build 2000
+  // OTHER_CELLAN`, and the start-up pairing of the two builds).
   std::uint32_t convertedBits = 0;
   float convertedTheta = 0;
   bool converted = false;
