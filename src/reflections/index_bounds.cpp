@@ -46,9 +46,11 @@
 //
 // The shell between the kept triples and the ones left out is so thin
 // (2^-40 of R besides F) that a box whose threshold surface runs along a
-// lattice plane is cut at that plane: the needle cell a = 1, b = c = 999
-// with limits 999 and dMin 0.01 visits about 4,000 triples on the plane
-// h = -100 instead of its 4 million (bench/README.md).
+// lattice plane is cut at that plane: in the needle cell a = 1, b = c = 999
+// with limits 999 and dMin 0.01 every q of the plane h = -100 is at least
+// 10^4, above the largest kept q (9999.999, the float below 10^4), and its
+// 4 million triples, which a margin of 2^-10 let in, are left out
+// (bench/README.md).
 #include "index_bounds.hpp"
 
 #include <algorithm>

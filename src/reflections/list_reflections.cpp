@@ -29,7 +29,7 @@ namespace {
 // listing's order to the exchange sort written out) on 2026-12-25, with
 // `bench/startup.sh build 2000 OTHER_CELLAN` and OTHER_CELLAN built with
 // std::stable_sort: it saves 11-14% of a run that lists a full table of
-// 2,000 reflections (0.10-0.12 ms of 0.82-1.00 ms, three pairings), 2-3%
+// 2,000 reflections (0.10-0.12 ms of 0.82-1.00 ms, three pairings), 2-6%
 // of the worst-case whole run (748 reflections).
 
 // For a non-negative d the float's bits ascend with its value, so their
@@ -128,7 +128,7 @@ ReflectionList listReflections(ReportFile& report, ReflectionList list, float wa
   // angle to it) on 2026-12-25: the listing of the worst case takes 53 us
   // against 106-114 us (2.0-2.1x, `build/bench/cellan_bench
   // --benchmark_filter=ListWorstCase --benchmark_repetitions=5` in both
-  // builds), and it saves 6-11% of the worst-case whole run and 12-18% of
+  // builds), and it saves 6-10% of the worst-case whole run and 12-15% of
   // a run listing 2,000 reflections (`bench/startup.sh build 2000
   // OTHER_CELLAN`, and the start-up pairing of the two builds).
   std::uint32_t convertedBits = 0;
