@@ -1,6 +1,8 @@
-// The reflection listing of a full table against the cost of starting the
+// The reflection generation and listing against the cost of starting the
 // program at all.
 //
+// GenerateWorstCase, GenerateFullTable, ListWorstCase: the generation and
+// the listing of the worst-case whole run and of a full table.
 // ListFullTable: sort, Bragg angles and records of 2000 reflections handed
 // over in increasing d, the order that makes an exchange sort by passes do
 // N - 1 passes and N(N - 1)/2 exchanges. FormatEntryRecord is one of its
