@@ -2,10 +2,15 @@
 // and the records of the longest report (the write sequence of
 // bench/worst_case.deck: reflection entries and their group lines, the
 // matrix blocks of both tests, headings and separators) through a
-// ReportFile connected to /dev/null.
+// ReportFile connected to /dev/null, and through the plain interpreter
+// (putRecords without the field memo, as appendRecords writes and the test
+// ReportBytes.UsualRecordsAgreeWithFieldEditingAsTable compares) into a
+// buffer that is never written out.
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "cellan/files.hpp"
@@ -48,7 +53,23 @@ void BM_OneHeading(benchmark::State& state) {
   });
 }
 
-void writeSeparator(cellan::ReportFile& report) {
+// The plain writer: every record through the general interpreter, no
+// field memo, into memory.
+class PlainReport {
+ public:
+  PlainReport() : buffer_(1 << 20) {}
+  void writeRecord(const cellan::RecordFormat& format, std::initializer_list<cellan::OutputItem> items = {}) {
+    used_ = static_cast<std::size_t>(cellan::putRecords(buffer_.data() + used_, format, items) - buffer_.data());
+  }
+  void flush() { used_ = 0; }
+
+ private:
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
+};
+
+template <typename Report>
+void writeSeparator(Report& report) {
   report.writeRecord("(80X)");
   report.writeRecord("(' ****************************************************************************** ')");
   report.writeRecord("(80X)");
@@ -57,7 +78,8 @@ void writeSeparator(cellan::ReportFile& report) {
 // The records of the longest report, in the proportions of the worst case:
 // 800 reflection entries in 27 groups, 24 matrix blocks of the multiplicity
 // test and 96 of the Buerger test, and the headings around them.
-void writeLongestReport(cellan::ReportFile& report) {
+template <typename Report>
+void writeLongestReport(Report& report) {
   report.writeRecord("(' ',20A4)", {std::string_view("SILICON, F CUBE, EVERY PHASE AT MATRIX RANGE 2")});
   report.writeRecord("(' X-RAY WAVELENGTH: ',F8.6)", {0.7107f});
   report.writeRecord("(' H MAXIMUM',I3,5X,'K MAXIMUM',I3,5X,' L MAXIMUM',I3)", {9, 9, 9});
@@ -99,9 +121,19 @@ void BM_LongestReportRecords(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1470);  // records
 }
 
+void BM_LongestReportRecordsPlain(benchmark::State& state) {
+  PlainReport report;
+  for (auto _ : state) {
+    writeLongestReport(report);
+    report.flush();
+  }
+  state.SetItemsProcessed(state.iterations() * 1470);  // records
+}
+
 }  // namespace
 
 BENCHMARK(BM_OneReflectionEntry)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_OneMatrixBlockRow)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_OneHeading)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_LongestReportRecords)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LongestReportRecordsPlain)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,8 @@
-// The reflection listing of a full table against the cost of starting the
+// The reflection generation and listing against the cost of starting the
 // program at all.
 //
+// GenerateWorstCase, GenerateFullTable, ListWorstCase: the generation and
+// the listing of the worst-case whole run and of a full table.
 // ListFullTable: sort, Bragg angles and records of 2000 reflections handed
 // over in increasing d, the order that makes an exchange sort by passes do
 // N - 1 passes and N(N - 1)/2 exchanges. FormatEntryRecord is one of its
@@ -50,6 +52,56 @@ std::vector<Reflection> worstCaseTable() {
   std::stable_sort(table.begin(), table.end(), [](const Reflection& x, const Reflection& y) { return x.d < y.d; });
   return table;
 }
+
+// The generation of the worst-case whole run (bench/worst_case.deck: the
+// F cube of silicon, limits 9 9 9, d threshold 0.6) and of the full table
+// (the primitive 20 A cube, limits 8 8 8, threshold 0: 2000 stored).
+void generate(benchmark::State& bench, const cellan::UnitCell& cell, int limit, float dMin, std::int32_t centring) {
+  cellan::DeckFile deck;
+  cellan::ReportFile report;
+  cellan::connectReportFile(report, "/dev/null", deck);
+  const cellan::CellGeometry geometry = cellan::computeCellMetric(report, cell, {});
+  cellan::ListingLimits limits;
+  limits.hMax = limits.kMax = limits.lMax = limit;
+  limits.dMin = dMin;
+  std::int32_t stored = 0;
+  for (auto _ : bench) {
+    const ReflectionList list = cellan::generateReflections(report, geometry.reciprocal, limits, centring);
+    report.flush();
+    stored = list.count();
+    benchmark::DoNotOptimize(list.entries.data());
+  }
+  bench.counters["reflections"] = static_cast<double>(stored);
+}
+void GenerateWorstCase(benchmark::State& bench) {
+  generate(bench, {5.4307f, 5.4307f, 5.4307f, 90, 90, 90}, 9, 0.6f, cellan::kFaceCentred);
+}
+void GenerateFullTable(benchmark::State& bench) {
+  generate(bench, {20, 20, 20, 90, 90, 90}, 8, 0.0f, cellan::kPrimitive);
+}
+BENCHMARK(GenerateWorstCase)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GenerateFullTable)->Unit(benchmark::kMicrosecond);
+
+// The listing of the worst-case whole run: its table as generated.
+void ListWorstCase(benchmark::State& bench) {
+  cellan::DeckFile deck;
+  cellan::ReportFile report;
+  cellan::connectReportFile(report, "/dev/null", deck);
+  const cellan::UnitCell cell{5.4307f, 5.4307f, 5.4307f, 90, 90, 90};
+  const cellan::CellGeometry geometry = cellan::computeCellMetric(report, cell, {});
+  cellan::ListingLimits limits;
+  limits.hMax = limits.kMax = limits.lMax = 9;
+  limits.dMin = 0.6f;
+  const ReflectionList list = cellan::generateReflections(report, geometry.reciprocal, limits, cellan::kFaceCentred);
+  const float window = cellan::thetaWindow(0.01f);
+  for (auto _ : bench) {
+    const ReflectionList listed = cellan::listReflections(report, list, 0.7107f, window);
+    report.flush();
+    benchmark::DoNotOptimize(listed.entries.data());
+  }
+  bench.counters["reflections"] = static_cast<double>(list.count());
+}
+BENCHMARK(ListWorstCase)->Unit(benchmark::kMicrosecond);
 
 void ListFullTable(benchmark::State& bench) {
   const std::vector<Reflection> table = worstCaseTable();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up of the built program against a bare C++ process, paired in one run.
 #
-#   bench/startup.sh BUILD_DIR [ROUNDS]
+#   bench/startup.sh BUILD_DIR [ROUNDS [OTHER_CELLAN]]
 #
 # The baseline is a C++ `int main(){std::puts("hello");}` built with the
 # compiler and the flags of BUILD_DIR's build type and the numeric flags,
@@ -20,7 +20,10 @@
 # runs follow each other closely. A new report is not emptied, so its close
 # does not flush it.
 # Prints median wall time, CPU time and minor page faults with their ratios
-# to hello, then the instruction counts.
+# to hello, then the instruction counts. With OTHER_CELLAN, another build of
+# the program (one with a shortcut replaced by the plain code), a third
+# pairing times both on the worst case and on a run that lists a full
+# table of 2,000 reflections, each writing to /dev/null.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 rounds=${2:-400}
@@ -61,12 +64,14 @@ COPY
 "$cxx" $flags -o "$work/linked-copy" "$work/copy.cpp"
 # The programs timed are copies made with cp, as an installed program is a
 # copy: the page cache of a file the linker has just written is held in
-# small pieces, and mapping it costs every run more (on this machine 0.03 ms
-# for the hello, 0.1 ms for cellan) than the same bytes copied.
+# small pieces, and mapping it costs every run more than the same bytes
+# copied (bench/README.md).
 cp "$work/linked-hello" "$work/hello"
 cp "$work/linked-copy" "$work/copy"
 cellan="$work/cellan"
 cp "$build/cellan" "$cellan"
+other=${3:+$work/other-cellan}
+if [ -n "$other" ]; then cp "$3" "$other"; fi
 
 deck() {  # $1: columns 11-20 of line 8 (axis a)
   cat <<DECK
@@ -95,6 +100,28 @@ ROW 2           0.50                0.00                0.50
 ROW 3           0.50                0.50                0.00
 DECK
 }
+# A listing-only run that fills the table: the primitive 20 A cube, limits
+# 8 8 8, d threshold 0 (4,912 reflections, the first 2,000 listed).
+cat >"$work/full-table.deck" <<'DECK'
+FULL TABLE: PRIMITIVE 20 A CUBE, LIMITS 8, 2000 REFLECTIONS LISTED
+SWITCH 1: 0 = REFLECTION LIST                                        0
+SWITCH 2: 0 = TRANSFORM BY THE MATRIX OF LINES 21-23                 1
+SWITCH 3: 0 = MATRIX MULTIPLICITY TEST                               1
+SWITCH 4: 0 = PRIMITIVE AND NIGGLI CELL                              1
+SWITCH 5: 0 = BUERGER TEST                                           1
+MATRIX RANGE (LARGEST ENTRY)                                         1
+A B C      20.000000           20.000000           20.000000
+ANGLES     90.000000           90.000000           90.000000
+ERRORS ON THE CELL PARAMETERS:
+ERR ABC     0.001000            0.001000            0.001000
+ERR ANG     0.010000            0.010000            0.010000
+HKL MAX     8            8            8            0.000000
+WAVELENGTH                                                  0.100000
+ERROR ON THETA (DEGREES)                                    0.0100
+CENTRING: 1 P, 2 C, 3 I, 4 F                                         1
+FREE LINE
+FREE LINE
+DECK
 deck "  5.430700" >"$work/worst.deck"
 deck "  0.500000" >"$work/rejected.deck"
 printf '\n\n' >"$work/answers"
@@ -121,6 +148,16 @@ echo "Replacing the report of the run before:"
   -- "cellan worst case" "$cellan" worst.deck worst.report \
   -- "cellan rejected cell" "$cellan" rejected.deck rejected.report \
   -- "hello writing its report" "$work/copy" rejected.bytes copied-rejected.report
+
+if [ -n "$other" ]; then
+  echo
+  echo "Against $3 (report /dev/null):"
+  "$work/pairing" "$rounds" "$work" "$work/answers" \
+    -- "cellan worst case" "$cellan" worst.deck /dev/null \
+    -- "  other" "$other" worst.deck /dev/null \
+    -- "cellan full table" "$cellan" full-table.deck /dev/null \
+    -- "  other" "$other" full-table.deck /dev/null
+fi
 
 # Instructions executed, counted by callgrind (no hardware counters needed).
 if command -v valgrind >/dev/null; then

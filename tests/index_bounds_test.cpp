@@ -10,6 +10,7 @@
 #include "cellan/numeric.hpp"
 #include "cellan/reflections.hpp"
 #include "reflections/index_bounds.hpp"
+#include "reflections/spacing.hpp"
 #include "support/phase_run.hpp"
 
 namespace cellan::testing {
@@ -28,16 +29,9 @@ bool allowed(std::int32_t centring, int h, int k, int l) {
   }
 }
 
-// d of one triple with the program's arithmetic: q summed in its order with
-// a 64-bit significand, stored in single precision, d = 1/sqrt(q) stored.
+// d of one triple as the program computes it (reflections/spacing.hpp).
 float programD(const ReciprocalCell& s, int h, int k, int l) {
-  const Wide aStar = widen(s.aStar), bStar = widen(s.bStar), cStar = widen(s.cStar);
-  const Wide x1 = (((Wide(k * l) * bStar) * cStar) * widen(s.cosAlphaStar)) * Wide(2);
-  const Wide x2 = (((Wide(l * h) * cStar) * aStar) * widen(s.cosBetaStar)) * Wide(2);
-  const Wide x3 = (((Wide(h * k) * aStar) * bStar) * widen(s.cosGammaStar)) * Wide(2);
-  const Wide ha = Wide(h) * aStar, kb = Wide(k) * bStar, lc = Wide(l) * cStar;
-  const float q = store(((((x1 + x2) + x3) + ha * ha) + kb * kb) + lc * lc);
-  return store(Wide(1) / sqrt(widen(q)));
+  return spacingOf({s.aStar, s.bStar, s.cStar, s.cosAlphaStar, s.cosBetaStar, s.cosGammaStar}, h, k, l);
 }
 
 struct Stored {
@@ -152,8 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // On metrics given directly, down to exactly singular ones: every triple
-// whose q, evaluated with a 64-bit significand, lies below the reach of the
-// threshold or could round to zero is inside the ranges.
+// that the program keeps or fails on is inside the ranges, and so is every
+// triple whose q, evaluated here in another order with a 64-bit
+// significand, lies clearly below 1/dMin^2 or could round to zero.
 struct MetricCase {
   const char* name;
   ReciprocalAxes axes;
@@ -168,7 +163,8 @@ TEST_P(IndexBoundsMetric, HoldEveryTripleThatCanPass) {
   const IndexBounds b = indexBounds(c.axes, {limit, limit, limit}, c.dMin);
   const Wide g[3] = {widen(c.axes.aStar), widen(c.axes.bStar), widen(c.axes.cStar)};
   const Wide cosines[3] = {widen(c.axes.cosAlphaStar), widen(c.axes.cosBetaStar), widen(c.axes.cosGammaStar)};
-  const Wide reach = Wide(1) / (widen(c.dMin) * widen(c.dMin)) * (Wide(1) + Wide(std::ldexp(1.0f, -16)));
+  const Wide clearlyBelow = Wide(1) / (widen(c.dMin) * widen(c.dMin)) * (Wide(1) - Wide(std::ldexp(1.0f, -16)));
+  const SpacingForm form(c.axes);
   long long inside = 0;
   for (int h = -limit; h <= limit; ++h) {
     const IndexRange ks = b.k(h);
@@ -183,8 +179,10 @@ TEST_P(IndexBoundsMetric, HoldEveryTripleThatCanPass) {
         }
         q = q + Wide(2) * x[1] * x[2] * g[1] * g[2] * cosines[0] + Wide(2) * x[2] * x[0] * g[2] * g[0] * cosines[1] +
             Wide(2) * x[0] * x[1] * g[0] * g[1] * cosines[2];
-        const bool mayPass = q < reach || q <= Wide(std::ldexp(1.0f, -61)) * magnitude * magnitude;
-        if (!mayPass || (h == 0 && k == 0 && l == 0)) continue;
+        const float programQ = form.q(form.row(h, k), l);
+        const bool programKeepsOrFails = !(programQ > 0) || spacingOfQ(programQ) > c.dMin;
+        const bool mayPass = q < clearlyBelow || q <= Wide(std::ldexp(1.0f, -61)) * magnitude * magnitude;
+        if (!(mayPass || programKeepsOrFails) || (h == 0 && k == 0 && l == 0)) continue;
         ++inside;
         const bool within = h >= b.h().first && h <= b.h().last && k >= ks.first && k <= ks.last &&
                             l >= ls.first && l <= ls.last;

@@ -8,6 +8,7 @@
 
 #include "cellan/reflections.hpp"
 #include "reflections/index_bounds.hpp"
+#include "reflections/spacing.hpp"
 #include "support/phase_run.hpp"
 
 namespace cellan::testing {
@@ -98,6 +99,38 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"FlatMonoclinic", boxDeck({"3.000000", "11.000000", "4.000000", "90.000000", "21.000000", "90.000000"},
                                           "0.730000", "2", "300")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A needle cell, a = 1, b = c = 999: the threshold 0.01 runs along the
+// lattice plane h = -100, every triple of which has d within 1e-6 of it and
+// at or below it; the plane h = -99 lies wholly above it and fills the
+// table. The planes beyond h = -100 lie farther out (the cross terms of q
+// are below 1e-7 here, the gap from plane to plane about 200), so the
+// table holds what the plain scan of the box holds: the first 2000 triples
+// of the plane h = -99 in box order.
+TEST(LargeBox, NeedleCellStopsAtThePlaneOnTheThreshold) {
+  DeckSpec spec = boxDeck({"1.000000", "999.000000", "999.000000", "90.000000", "90.000000", "90.000000"}, "0.010000",
+                          "1", "999");
+  PhaseRun p(spec);
+  const auto d = p.readThroughMetric();
+  ASSERT_TRUE(d);
+  const ReciprocalCell& s = d->geometry.reciprocal;
+  const ReciprocalAxes axes{s.aStar, s.bStar, s.cStar, s.cosAlphaStar, s.cosBetaStar, s.cosGammaStar};
+  const float dMin = d->head.listing.dMin;
+  for (int k = -999; k <= 999; ++k)
+    for (int l = -999; l <= 999; ++l) ASSERT_LE(spacingOf(axes, -100, k, l), dMin) << k << " " << l;
+  EXPECT_GT(spacingOf(axes, -99, 999, 999), dMin);
+
+  const ReflectionList list = generateReflections(p.report, s, d->head.listing, d->tail.centring);
+  EXPECT_TRUE(list.cut);
+  ASSERT_EQ(list.count(), kReflectionCapacity);
+  for (int i = 0; i < list.count(); ++i) {
+    const Reflection& r = list.entries[i];
+    ASSERT_TRUE(r.h == -99 && r.k == -999 + i / 1999 && r.l == -999 + i % 1999) << i;
+    ASSERT_EQ(r.d, spacingOf(axes, r.h, r.k, r.l)) << i;
+  }
+  // The plane on the threshold is not visited at all.
+  EXPECT_EQ(indexBounds(axes, {999, 999, 999}, dMin).h().first, -99);
+}
 
 }  // namespace
 }  // namespace cellan::testing

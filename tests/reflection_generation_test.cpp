@@ -191,19 +191,20 @@ TEST(ReflectionGeneration, ADEqualToTheThresholdIsNotStored) {
   EXPECT_EQ(list.count(), 2);
 }
 
-// Below zero nothing is given up: 0 0 0 keeps its never-written slot (d = 0,
-// q = 0) and the absent reflections carry d = dMin / 2 and q = 100.
+// Below zero nothing is given up: every triple of the box is stored in
+// order, 0 0 0 with d = 0 and marked as not listed, the absent reflections
+// with d = dMin / 2. The listing of this box (reflection_listing_test.cpp,
+// NegativeThreshold) shows them so.
 TEST(ReflectionGeneration, NegativeThresholdStoresEveryTriple) {
   const ReflectionList list = generated(boxDeck(1, 1, 0, "-1.000000", "2")).list;
   ASSERT_EQ(storedIndices(list), boxTriples(1, 1, 0, [](int, int, int) { return true; }));
   for (int i = 0; i < list.count(); ++i) {
     const Reflection& r = list.entries[i];
+    EXPECT_EQ(r.listed, !(r.h == 0 && r.k == 0)) << i;
     if (r.h == 0 && r.k == 0) {
       EXPECT_EQ(r.d, 0.0f);
-      EXPECT_EQ(r.q, 0.0f);
     } else if (!even(r.h + r.k)) {
       EXPECT_EQ(r.d, -0.5f) << i;
-      EXPECT_EQ(r.q, 100.0f) << i;
     } else {
       EXPECT_NEAR(r.d, 5.0 / std::sqrt(2.0), 1e-5) << i;
     }
@@ -267,7 +268,10 @@ ReflectionList literalSlotGeneration(const ReciprocalCell& s, const ListingLimit
   auto parity = [](std::int32_t sum) { return static_cast<float>(std::abs(2 * (sum / 2) - sum)); };
   const float limit = 0.0001f;
   ReflectionList list;
-  Reflection slot;
+  struct Slot {
+    std::int32_t h = 0, k = 0, l = 0;
+    float q = 0, d = 0;
+  } slot;
   const Wide aStar = widen(s.aStar), bStar = widen(s.bStar), cStar = widen(s.cStar);
   const Wide cosAlphaStar = widen(s.cosAlphaStar), cosBetaStar = widen(s.cosBetaStar),
              cosGammaStar = widen(s.cosGammaStar);
@@ -303,8 +307,10 @@ ReflectionList literalSlotGeneration(const ReciprocalCell& s, const ListingLimit
             list.cut = true;
             return list;
           }
-          list.entries.push_back(slot);
-          slot = Reflection{};
+          Reflection kept{slot.h, slot.k, slot.l, slot.d};
+          kept.listed = !(slot.h == 0 && slot.k == 0 && slot.l == 0);
+          list.entries.push_back(kept);
+          slot = Slot{};
         }
       }
   return list;
@@ -345,7 +351,7 @@ TEST(ReflectionGeneration, EqualsTheSlotRuleWrittenLiterally) {
           for (int i = 0; i < got.count(); ++i) {
             const Reflection& g = got.entries[i];
             const Reflection& w = want.entries[i];
-            ASSERT_TRUE(g.h == w.h && g.k == w.k && g.l == w.l && bits(g.q) == bits(w.q) && bits(g.d) == bits(w.d) &&
+            ASSERT_TRUE(g.h == w.h && g.k == w.k && g.l == w.l && bits(g.d) == bits(w.d) && g.listed == w.listed &&
                         bits(g.theta) == bits(w.theta) && g.group == w.group)
                 << "entry " << i << ": " << g.h << " " << g.k << " " << g.l << " " << g.d << ", want " << w.h << " "
                 << w.k << " " << w.l << " " << w.d;

@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 
+#include "cellan/format.hpp"
 #include "cellan/numeric.hpp"
 #include "cellan/reflections.hpp"
 #include "support/deck_builder.hpp"
@@ -185,22 +186,29 @@ std::vector<std::string> listTable(const std::vector<Reflection>& entries) {
   return p.records();
 }
 
-TEST(ReflectionListing, OneEntryHasNoSummary) {
-  EXPECT_EQ(listTable({{0, 0, 1, 0.04f, 5.0f, 0}}), (std::vector<std::string>{entry("1", "0", "0", "1", "5.00000", "8.8623")}));
+// 0 0 0 as a negative threshold keeps it: in the table, not listed.
+Reflection origin(float d) {
+  Reflection r{0, 0, 0, d};
+  r.listed = false;
+  return r;
 }
 
-// Entry 1 is skipped, so entry 2 is compared with its angle 0 and opens a
-// second group; the first, empty, group still gets its summary.
+TEST(ReflectionListing, OneEntryHasNoSummary) {
+  EXPECT_EQ(listTable({{0, 0, 1, 5.0f}}), (std::vector<std::string>{entry("1", "0", "0", "1", "5.00000", "8.8623")}));
+}
+
+// Entry 1 is not listed, so entry 2 is compared with its angle 0 and opens
+// a second group; the first, empty, group still gets its summary.
 TEST(ReflectionListing, SkippedFirstEntryStillCountsAsAGroup) {
-  EXPECT_EQ(listTable({{1, 0, 0, 0.04f, 5.0f, 0}, {0, 0, 0, 0, 6.0f, 0}, {-1, 0, 0, 0.04f, 5.0f, 0}}),
+  EXPECT_EQ(listTable({{1, 0, 0, 5.0f}, origin(6.0f), {-1, 0, 0, 5.0f}}),
             (std::vector<std::string>{summary("1", "1"), "", entry("2", "1", "0", "0", "5.00000", "8.8623"),
                                       entry("3", "-1", "0", "0", "5.00000", "8.8623")}));
 }
 
 // A group of 1000 does not fit the I3 field of its summary.
 TEST(ReflectionListing, OversizedGroupCountOverflowsItsField) {
-  std::vector<Reflection> table(1000, Reflection{1, 0, 0, 0.04f, 5.0f, 0});
-  table.push_back({2, 0, 0, 0.16f, 2.5f, 0});
+  std::vector<Reflection> table(1000, Reflection{1, 0, 0, 5.0f});
+  table.push_back({2, 0, 0, 2.5f});
   const auto records = listTable(table);
   ASSERT_EQ(records.size(), 1003u);
   EXPECT_EQ(records[1000], "*** H K L CORRESPOND  TO THE SAME D NUMBER   1");
@@ -208,31 +216,29 @@ TEST(ReflectionListing, OversizedGroupCountOverflowsItsField) {
   EXPECT_EQ(records[1002], entry("1001", "2", "0", "0", "2.50000", "17.9460"));
 }
 
-// The order is that of the exchange sort by passes, which moves h, k, l and
-// d of two neighbours when the second d is strictly greater and leaves q and
-// theta in their slots. Written out literally here; the listing must agree on
-// tables with many equal d, including the worst case for the passes.
+// The order is that of the exchange sort by passes, which exchanges two
+// neighbours when the second d is strictly greater. Written out literally
+// here; the listing must agree on tables with many equal d, including the
+// worst case for the passes.
 void exchangeSortByPasses(std::vector<Reflection>& t) {
   int swaps = 0;
   do {
     swaps = 0;
     for (size_t i = 0; i + 1 < t.size(); ++i) {
       if (t[i + 1].d > t[i].d) {
-        std::swap(t[i].h, t[i + 1].h);
-        std::swap(t[i].k, t[i + 1].k);
-        std::swap(t[i].l, t[i + 1].l);
-        std::swap(t[i].d, t[i + 1].d);
+        std::swap(t[i], t[i + 1]);
         ++swaps;
       }
     }
   } while (swaps != 0);
 }
 
-// The entries of a listing as written: number, h, k, l and d of each
-// entry record, summaries and blank records left out.
+// The entries of a listing as written: number, h, k, l, d and theta of
+// each entry record, summaries and blank records left out.
 struct ListedEntry {
   int number, h, k, l;
   double d;
+  std::string theta;  // the F7.4 field as printed
 };
 
 std::vector<ListedEntry> listedEntries(const std::vector<std::string>& records) {
@@ -242,20 +248,50 @@ std::vector<ListedEntry> listedEntries(const std::vector<std::string>& records) 
     std::istringstream fields(record);
     ListedEntry e{};
     fields >> e.number >> e.h >> e.k >> e.l >> e.d;
+    e.theta = record.substr(54);
     out.push_back(e);
   }
   return out;
 }
 
-// Stable by decreasing d: h and k give the entry's place in the table as
-// handed over, which tells equal d apart and must increase within a run of
-// equal d.
+// Random tables of up to 2000 entries with few distinct d, many ties, of
+// both signs in some; h and k give each entry's place in the table as
+// handed over (never 0 0 0, within the I3 fields of the records). Trial 0
+// hands them over in increasing d, every pair out of order; every fourth
+// trial from the third reads the same from either end, as the tables of
+// index boxes do.
+std::vector<std::vector<Reflection>> randomTables() {
+  std::vector<std::vector<Reflection>> tables;
+  std::mt19937 random(90125);
+  for (int trial = 0; trial < 60; ++trial) {
+    const int n = trial == 0 ? 2000 : std::uniform_int_distribution<int>(1, 2000)(random);
+    const int distinct = trial % 3 == 0 ? 1 : std::uniform_int_distribution<int>(2, 40)(random);
+    std::uniform_int_distribution<int> level(0, distinct - 1), index(-20, 20);
+    std::vector<Reflection> table(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      Reflection& r = table[static_cast<size_t>(i)];
+      r.h = 1 + i / 40;
+      r.k = i % 40 - 20;
+      r.l = index(random);
+      const int v = trial == 0 ? 0 : level(random);
+      const float sign = trial % 4 == 1 && v % 2 == 1 ? -1.0f : 1.0f;
+      r.d = trial == 0 ? 1.0f + 0.001f * static_cast<float>(i) : sign * (1.0f + 0.25f * static_cast<float>(v));
+    }
+    if (trial % 4 == 2)
+      for (int i = n / 2; i < n; ++i) table[static_cast<size_t>(i)].d = table[static_cast<size_t>(n - 1 - i)].d;
+    tables.push_back(std::move(table));
+  }
+  return tables;
+}
+
+// Stable by decreasing d, each entry whole: h and k, its place in the table
+// as handed over, must increase within a run of equal d.
 TEST(ReflectionListing, OrderEqualsTheExchangeSortByPasses) {
   // -0 and +0 are the same d: the 0 0 0 entries, which are not listed, keep
   // their signs in table order around a negative d.
   {
-    const std::vector<Reflection> table = {{0, 0, 0, 0, -0.0f, 0}, {1, 0, 0, 0.04f, 5.0f, 0}, {0, 0, 0, 0, 0.0f, 0},
-                                           {0, 0, 0, 0, -0.0f, 0}, {0, 0, 1, 0.25f, -2.0f, 0},  {0, 0, 0, 0, 0.0f, 0}};
+    const std::vector<Reflection> table = {origin(-0.0f), {1, 0, 0, 5.0f}, origin(0.0f),
+                                           origin(-0.0f), {0, 0, 1, -2.0f}, origin(0.0f)};
     std::vector<Reflection> expected = table;
     exchangeSortByPasses(expected);
     PhaseRun p;
@@ -264,35 +300,15 @@ TEST(ReflectionListing, OrderEqualsTheExchangeSortByPasses) {
     for (size_t i = 0; i < expected.size(); ++i) {
       const Reflection& got = listed.entries[i];
       EXPECT_TRUE(got.h == expected[i].h && got.l == expected[i].l && got.d == expected[i].d &&
-                  std::signbit(got.d) == std::signbit(expected[i].d) && got.q == expected[i].q)
+                  std::signbit(got.d) == std::signbit(expected[i].d) && got.listed == expected[i].listed)
           << "entry " << i + 1;
     }
   }
-  std::mt19937 random(90125);
-  for (int trial = 0; trial < 60; ++trial) {
-    SCOPED_TRACE("trial " + std::to_string(trial));
-    const int n = trial == 0 ? 2000 : std::uniform_int_distribution<int>(1, 2000)(random);
-    const int distinct = trial % 3 == 0 ? 1 : std::uniform_int_distribution<int>(2, 40)(random);
-    std::uniform_int_distribution<int> level(0, distinct - 1), index(-20, 20);
-    // Within the I3 fields of the records, never 0 0 0.
-    auto place = [](int h, int k) { return (h - 1) * 40 + (k + 20); };
-    std::vector<Reflection> table(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-      Reflection& r = table[static_cast<size_t>(i)];
-      r.h = 1 + i / 40;
-      r.k = i % 40 - 20;
-      r.l = index(random);
-      // Trial 0: increasing d, every pair out of order; others: a few values,
-      // many ties, in every fourth trial of both signs.
-      const int v = trial == 0 ? 0 : level(random);
-      const float sign = trial % 4 == 1 && v % 2 == 1 ? -1.0f : 1.0f;
-      r.d = trial == 0 ? 1.0f + 0.001f * static_cast<float>(i) : sign * (1.0f + 0.25f * static_cast<float>(v));
-      r.q = static_cast<float>(i);
-    }
-    // Every fourth trial from the third reads the same from either end, as
-    // the tables of index boxes do.
-    if (trial % 4 == 2)
-      for (int i = n / 2; i < n; ++i) table[static_cast<size_t>(i)].d = table[static_cast<size_t>(n - 1 - i)].d;
+  auto place = [](int h, int k) { return (h - 1) * 40 + (k + 20); };
+  int trial = 0;
+  for (const std::vector<Reflection>& table : randomTables()) {
+    SCOPED_TRACE("trial " + std::to_string(trial++));
+    const int n = static_cast<int>(table.size());
     std::vector<Reflection> expected = table;
     exchangeSortByPasses(expected);
 
@@ -305,27 +321,58 @@ TEST(ReflectionListing, OrderEqualsTheExchangeSortByPasses) {
       const Reflection& got = listed.entries[static_cast<size_t>(i)];
       const Reflection& want = expected[static_cast<size_t>(i)];
       const ListedEntry& record = written[static_cast<size_t>(i)];
-      ASSERT_TRUE(got.h == want.h && got.k == want.k && got.l == want.l && got.d == want.d && got.q == want.q)
+      ASSERT_TRUE(got.h == want.h && got.k == want.k && got.l == want.l && got.d == want.d)
           << "entry " << i + 1 << ": got " << got.h << " " << got.d << " want " << want.h << " " << want.d;
       ASSERT_TRUE(record.number == i + 1 && record.h == want.h && record.k == want.k && record.l == want.l &&
                   std::fabs(record.d - want.d) <= 5e-6)
           << "record " << i + 1 << ": " << record.number << " " << record.h << " " << record.d << ", want " << want.h
           << " " << want.d;
-      // Each angle is the one of the entry's own d, formed alone, however
-      // many entries share that d.
-      const float radians = store(asin(widen(0.5f) / (widen(want.d) * Wide(2))));
-      const float theta = store((widen(radians) * Wide(360)) / widen(kTwoPi));
-      ASSERT_EQ(std::bit_cast<std::uint32_t>(got.theta), std::bit_cast<std::uint32_t>(theta)) << "entry " << i + 1;
       if (i > 0) {
         const ListedEntry& before = written[static_cast<size_t>(i - 1)];
-        const Reflection& previous = listed.entries[static_cast<size_t>(i - 1)];
-        ASSERT_GE(previous.d, got.d) << "entry " << i + 1;
-        if (previous.d == got.d) {
+        ASSERT_GE(before.d, record.d) << "entry " << i + 1;
+        if (listed.entries[static_cast<size_t>(i - 1)].d == got.d) {
           ASSERT_LT(place(before.h, before.k), place(record.h, record.k)) << "entry " << i + 1;
         }
       }
     }
   }
+}
+
+// The listing converts a d once for the entries that share its bits. Each
+// angle must be the one of the entry's own d converted alone (braggAngle,
+// tested below against Bragg's law), however many entries share that d,
+// and the record must print it.
+TEST(ReflectionListing, EachAngleIsThatOfItsOwnD) {
+  auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+  const float wavelength = 0.5f;
+  for (const std::vector<Reflection>& table : randomTables()) {
+    PhaseRun p;
+    const ReflectionList listed = listReflections(p.report, tableOf(table), wavelength, thetaWindow(0.01f));
+    const std::vector<ListedEntry> written = listedEntries(p.records());
+    ASSERT_EQ(written.size(), table.size());
+    for (size_t i = 0; i < written.size(); ++i) {
+      const Reflection& r = listed.entries[i];
+      const float alone = braggAngle(r.d, wavelength);
+      ASSERT_EQ(bits(r.theta), bits(alone)) << "entry " << i + 1 << ", d " << r.d;
+      ASSERT_EQ(written[i].theta, editReal(alone, 7, 4)) << "record " << i + 1;
+    }
+  }
+}
+
+// lambda = 2 d sin(theta) within the rounding of the stored floats, theta in
+// degrees and not two-theta: silicon's 111 with Cu K-alpha1 lies at 14.22
+// degrees, and a negative d gives a negative angle.
+TEST(ReflectionListing, BraggAngleObeysBraggsLaw) {
+  constexpr double kDegree = 3.14159265358979323846 / 180.0;
+  for (const float wavelength : {1.540598f, 0.7107f, 0.1f, 0.001f})
+    for (const float d : {3.1355f, 5.0f, 1.0f, 0.7701f, 100.0f, 0.0101f, 0.5f * 1.540598f, -0.5f})
+      if (std::fabs(wavelength / (2.0 * d)) <= 1.0) {
+        const double theta = braggAngle(d, wavelength);
+        EXPECT_NEAR(2.0 * d * std::sin(theta * kDegree), wavelength, 4e-7 * wavelength) << d << " " << wavelength;
+        EXPECT_EQ(theta < 0, d < 0);
+      }
+  EXPECT_NEAR(braggAngle(3.1355f, 1.540598f), 14.221, 0.001);
+  EXPECT_EQ(braggAngle(0.5f * 1.540598f, 1.540598f), 90.0f);
 }
 
 // A box of 4912 reflections through the built program: the first 2000 are

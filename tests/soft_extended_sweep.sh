@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A large sweep of the software extended format against the x87: the
 # bit-for-bit tests of tests/soft_extended_test.cpp with N operands per
-# operation (default 30 million, some 20 seconds per operation).
+# operation (default 30 million; some 20 seconds per operation on
+# 2026-12-22, bench/README.md).
 #
 #   tests/soft_extended_sweep.sh BUILD_DIR [N]
 set -euo pipefail

@@ -16,10 +16,14 @@ class ReportFile;
 
 struct Reflection {
   std::int32_t h = 0, k = 0, l = 0;
-  float q = 0;      // 1/d^2
-  float d = 0;      // angstrom
-  float theta = 0;  // degrees, set by the listing
-  std::int32_t group = 0;  // the listing's equal-d group, from 1; 0 for an entry it skips
+  // Angstrom. Below a negative threshold a forbidden triple is kept with
+  // d = threshold / 2, and 0 0 0 with d = 0.
+  float d = 0;
+  float theta = 0;         // degrees, set by the listing; 0 for an entry not listed
+  std::int32_t group = 0;  // the listing's equal-d group, from 1; 0 for an entry not listed
+  // False for 0 0 0, which a negative threshold keeps in the table: it sorts
+  // and is numbered with the others, but has no Bragg angle and no record.
+  bool listed = true;
 };
 
 inline constexpr int kReflectionCapacity = 2000;
@@ -43,6 +47,11 @@ ReflectionList generateReflections(ReportFile& report, const ReciprocalCell& rec
 // The listing groups neighbours whose Bragg angles differ by less than
 // twice the deck's error on theta.
 float thetaWindow(float thetaError);
+
+// The Bragg angle theta in degrees (theta, not two-theta) of a spacing d
+// for the wavelength: lambda = 2 d sin(theta). The run fails where
+// lambda / 2d lies outside [-1, 1].
+float braggAngle(float d, float wavelength);
 
 // Sorts the reflections by decreasing d, computes their Bragg angles and
 // writes them in groups; returns the table as listed.

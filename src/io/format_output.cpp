@@ -6,6 +6,17 @@
 // here too: it writes the usual records itself, without a call, for the
 // records of a report are most of the program's writes, and a record of a
 // few fields costs about as much to call as to write.
+//
+// That path with the field memo, measured against the plain interpreter
+// (putRecords without a memo, as appendRecords writes; the test
+// ReportBytes.UsualRecordsAgreeWithFieldEditingAsTable holds every usual
+// record to it) on 2026-12-25: the records of the longest report take
+// 34-38 us against 75-95 us (2.2-2.6x, `build/bench/cellan_bench
+// --benchmark_filter=BM_LongestReportRecords --benchmark_repetitions=5`,
+// BM_LongestReportRecordsPlain the plain one, which writes no file), and
+// the worst-case whole run executes 0.29 against 0.81 million instructions
+// in the writer (bench/callgrind_count.sh -v) and runs 7-9% faster
+// (`bench/startup.sh build 2000 OTHER_CELLAN`).
 #include <cmath>
 #include <cstdint>
 #include <cstring>

@@ -1,6 +1,4 @@
 // The allowed reflections of the index box with d above the threshold.
-#include <array>
-#include <bit>
 #include <cstdint>
 
 #include "cellan/files.hpp"
@@ -8,6 +6,7 @@
 #include "cellan/reflections.hpp"
 #include "cellan/separator.hpp"
 #include "index_bounds.hpp"
+#include "spacing.hpp"
 
 namespace cellan {
 namespace {
@@ -67,35 +66,6 @@ void writeHeading(ReportFile& report, std::int32_t centring) {
   report.writeRecord("(17X,'H',7X,'K',7X,'L',10X,'D',10X,'THETA')");
 }
 
-// d = 1/sqrt(q) of the q met lately, each under q's bits. d is a function
-// of the stored q alone, and the triples of a box repeat few values of q
-// when the cell has symmetry (h, k, l with their signs and permutations in
-// a cube); the square root and the division in the extended format are the
-// dearest steps of a triple. A q whose conversion fails is never kept, so
-// its failure comes again wherever it is met.
-class SpacingMemo {
- public:
-  float spacing(float q) {
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(q);
-    // Bit 32 marks a kept entry: no empty one (0) matches a q.
-    const std::uint64_t key = bits | std::uint64_t{1} << 32;
-    Entry& e = entries_[(bits * 0x9e3779b9u) >> (32 - kIndexBits)];
-    if (e.key != key) {
-      const float d = store(divide(Wide(1), checkedSqrt(widen(q))));
-      e = {key, d};
-    }
-    return e.d;
-  }
-
- private:
-  static constexpr int kIndexBits = 6;
-  struct Entry {
-    std::uint64_t key = 0;
-    float d = 0;
-  };
-  std::array<Entry, 1 << kIndexBits> entries_{};
-};
-
 }  // namespace
 
 std::int32_t centringAfterListing(std::int32_t centring) {
@@ -104,16 +74,17 @@ std::int32_t centringAfterListing(std::int32_t centring) {
 
 // The generation was first written with one slot, the next free entry of
 // the table: each triple writes its h, k, l there; an allowed one its q and
-// d, a forbidden one d = dMin/2 (stored) and q = 100, and 0 0 0 nothing
-// more; the slot is kept when its d exceeds dMin, and a kept slot is
-// followed by a fresh one (every field 0). A rejected triple's values stay
-// in the slot for the next, but every triple except 0 0 0 overwrites h, k,
-// l, q and d, so the leftovers matter only to 0 0 0: after a rejected
-// triple its d is that rejected d and 0 0 0 is rejected too; after a kept
-// triple, or as the first triple, its d is 0 and 0 0 0 is kept, with q = 0
-// and d = 0, when 0 exceeds dMin. The loop below keeps exactly that rule
-// with one flag, `lastKept`, and so may pass over forbidden triples when
-// they are rejected without fail: they change nothing but that flag.
+// d, a forbidden one d = dMin/2 (stored) and a placeholder q, and 0 0 0
+// nothing more; the slot is kept when its d exceeds dMin, and a kept slot
+// is followed by a fresh one (every field 0). A rejected triple's values
+// stay in the slot for the next, but every triple except 0 0 0 overwrites
+// h, k, l, q and d, so the leftovers matter only to 0 0 0: after a
+// rejected triple its d is that rejected d and 0 0 0 is rejected too;
+// after a kept triple, or as the first triple, its d is 0 and 0 0 0 is
+// kept, with d = 0, when 0 exceeds dMin. The loop below keeps exactly that
+// rule with one flag, `lastKept`, and so may pass over forbidden triples
+// when they are rejected without fail: they change nothing but that flag.
+// q is read by nothing but d, and is not kept.
 ReflectionList generateReflections(ReportFile& report, const ReciprocalCell& reciprocal, const ListingLimits& limits,
                                    std::int32_t centring) {
   writeHeading(report, centring);
@@ -122,9 +93,8 @@ ReflectionList generateReflections(ReportFile& report, const ReciprocalCell& rec
   ReflectionList list;
   list.entries.reserve(kReflectionCapacity);
   const ReciprocalCell& s = reciprocal;
-  const Wide aStar = widen(s.aStar), bStar = widen(s.bStar), cStar = widen(s.cStar);
-  const Wide cosAlphaStar = widen(s.cosAlphaStar), cosBetaStar = widen(s.cosBetaStar),
-             cosGammaStar = widen(s.cosGammaStar);
+  const ReciprocalAxes axes{s.aStar, s.bStar, s.cStar, s.cosAlphaStar, s.cosBetaStar, s.cosGammaStar};
+  const SpacingForm form(axes);
   const float dMin = limits.dMin;
 
   // A forbidden triple's d, the same for each: formed once, its store
@@ -138,7 +108,6 @@ ReflectionList generateReflections(ReportFile& report, const ReciprocalCell& rec
   // 0 0 0 can be kept, and `lastKept` matters, only then.
   const bool originCanPass = 0.0f > dMin;
   bool lastKept = true;
-  SpacingMemo spacings;
 
   // False when the table is full: the generation ends there.
   auto keep = [&](const Reflection& r) {
@@ -156,23 +125,17 @@ ReflectionList generateReflections(ReportFile& report, const ReciprocalCell& rec
     }
     const float d = forbiddenDFails ? store(forbiddenDWide) : forbiddenD;
     lastKept = forbiddenKept;
-    return !forbiddenKept || keep(Reflection{h, k, l, 100.0f, d});
+    return !forbiddenKept || keep(Reflection{h, k, l, d});
   };
 
   // Only the triples whose d can pass the threshold, in the box's order.
-  const IndexBounds bounds = indexBounds({s.aStar, s.bStar, s.cStar, s.cosAlphaStar, s.cosBetaStar, s.cosGammaStar},
-                                         {limits.hMax, limits.kMax, limits.lMax}, dMin);
+  const IndexBounds bounds = indexBounds(axes, {limits.hMax, limits.kMax, limits.lMax}, dMin);
   // Where the rows of odd h + k hold no allowed triple and change nothing,
   // only every other k is visited.
   const CentringRows rows = centringRows(centring);
   const bool evenRowsOnly = rows.oddRows == RowRule::NoL && forbiddenPassedOver && !originCanPass;
   const IndexRange hs = bounds.h();
   for (std::int32_t h = hs.first; h <= hs.last; ++h) {
-    // The terms of q in h alone, and below in h and k alone, are the same
-    // products of the same operands for every l: formed once per h and
-    // per row, they keep their bits.
-    const Wide ha = Wide(h) * aStar;
-    const Wide ha2 = ha * ha;
     const IndexRange ks = bounds.k(h);
     std::int32_t k = ks.first;
     if (evenRowsOnly && ((h ^ k) & 1)) ++k;
@@ -190,9 +153,7 @@ ReflectionList generateReflections(ReportFile& report, const ReciprocalCell& rec
           if (!forbidden(h, k, l)) return list;
         continue;
       }
-      const Wide x3 = (((Wide(h * k) * aStar) * bStar) * cosGammaStar) * Wide(2);
-      const Wide kb = Wide(k) * bStar;
-      const Wide kb2 = kb * kb;
+      const SpacingForm::Row row = form.row(h, k);
       const bool originRow = h == 0 && k == 0;
       // Every l, or the allowed l of one parity with a forbidden one
       // between each two of them and perhaps one at either end.
@@ -207,15 +168,13 @@ ReflectionList generateReflections(ReportFile& report, const ReciprocalCell& rec
       for (; l <= ls.last; l += alternate ? 2 : 1) {
         if (alternate && l != firstAllowed && !forbidden(h, k, l - 1)) return list;
         bool kept = false;
-        Reflection r;
+        Reflection r{h, k, l};
         if (originRow && l == 0) {
+          // Kept with d = 0 but never listed: it has no Bragg angle.
           kept = originCanPass && lastKept;
+          r.listed = false;
         } else {
-          const Wide x1 = (((Wide(k * l) * bStar) * cStar) * cosAlphaStar) * Wide(2);
-          const Wide x2 = (((Wide(l * h) * cStar) * aStar) * cosBetaStar) * Wide(2);
-          const Wide lc = Wide(l) * cStar;
-          r = {h, k, l, store(((((x1 + x2) + x3) + ha2) + kb2) + lc * lc)};
-          r.d = spacings.spacing(r.q);
+          r.d = spacingOfQ(form.q(row, l));
           kept = r.d > dMin;
         }
         lastKept = kept;

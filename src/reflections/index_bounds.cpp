@@ -27,30 +27,64 @@
 // box, and only the l ranges are bounded: at most 1999^2 rows of a few
 // operations each.
 //
-// Why a triple left out changes nothing. The reach R of a row is
-// (1 + 2^-10)/dMin^2 plus F = 2^-58 (|h| a* + |k| b* + lMax c*)^2, which
-// bounds the error of the program's 64-bit evaluation of q for every l of
-// the box (ten roundings of 2^-64 of at most the sum of the magnitudes of
-// its terms, itself at most (|h| a* + |k| b* + |l| c*)^2); the k and h
-// ranges take the largest reach of the rows they cover. A triple left out
-// has exact q >= R, so its evaluated q is at least (1 + 2^-10)/dMin^2:
-// positive (no failure in the square root or the division), and after the
-// single-precision stores of q and d its d is below dMin. R has a floor of
-// 2^-120, so no left-out q can underflow single precision either.
+// Why a triple left out changes nothing. d = 1/sqrt(q) is formed from the
+// stored q by steps that each round correctly, so d never grows as the
+// stored q grows, and a triple is kept exactly when its stored q lies
+// below Q, the least positive float whose d is at or below dMin (found once
+// by bisection on the floats, with the program's own conversion). The
+// stored q lies below Q only when the 64-bit q is at most M, the midpoint
+// of Q and the float before it. The reach R of a row is M (1 + 2^-40) plus
+// F = 2^-58 (|h| a* + |k| b* + lMax c*)^2, which bounds the error of the
+// program's 64-bit evaluation of q for every l of the box (ten roundings
+// of 2^-64 of at most the sum of the magnitudes of its terms, itself at
+// most (|h| a* + |k| b* + |l| c*)^2); the k and h ranges take the largest
+// reach of the rows they cover. A triple left out has exact q >= R, so its
+// evaluated q lies above M: its stored q is at least Q, positive (no
+// failure in the square root or the division), and its d is at or below
+// dMin. R has a floor of 2^-120, so no left-out q can underflow single
+// precision either.
+//
+// The shell between the kept triples and the ones left out is so thin
+// (2^-40 of R besides F) that a box whose threshold surface runs along a
+// lattice plane is cut at that plane: in the needle cell a = 1, b = c = 999
+// with limits 999 and dMin 0.01 every q of the plane h = -100 is at least
+// 10^4, above the largest kept q (9999.999, the float below 10^4), and its
+// 4 million triples, which a margin of 2^-10 let in, are left out
+// (bench/README.md).
 #include "index_bounds.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace cellan {
 namespace {
 
-constexpr double kThresholdMargin = 1.0 + 0x1p-10;
+constexpr double kThresholdMargin = 1.0 + 0x1p-40;
 constexpr double kLeastReach = 0x1p-120;
 constexpr double kSchurRounding = 0x1p-46;
 constexpr double kLargestSafeQ = 1e37;  // single precision ends near 3.4e38
 
 IndexRange wholeRange(std::int32_t limit) { return {-limit, limit}; }
+
+// The largest value whose stored q is kept: the midpoint of Q, the least
+// positive float whose d is at or below dMin, and the float before it; 0
+// when no positive float gives a d above dMin (a NaN threshold lets none
+// pass), infinity when every float does.
+double largestKeptQ(float dMin) {
+  if (std::isnan(dMin)) return 0;
+  auto passes = [dMin](std::uint32_t bits) { return spacingOfQ(std::bit_cast<float>(bits)) > dMin; };
+  std::uint32_t below = 0, atOrAbove = 0x7F7FFFFFu;  // +0, the largest finite float
+  if (passes(atOrAbove)) return std::numeric_limits<double>::infinity();
+  // The bits of positive floats ascend with their values.
+  while (atOrAbove - below > 1) {
+    const std::uint32_t middle = below + (atOrAbove - below) / 2;
+    (passes(middle) ? below : atOrAbove) = middle;
+  }
+  return (static_cast<double>(std::bit_cast<float>(below)) + static_cast<double>(std::bit_cast<float>(atOrAbove))) / 2;
+}
 
 }  // namespace
 
@@ -73,8 +107,9 @@ IndexBounds indexBounds(const ReciprocalAxes& axes, const std::array<std::int32_
   const double farthest = std::abs(limits[0]) * aStar + std::abs(limits[1]) * bStar + std::abs(limits[2]) * cStar;
   if (!(farthest * farthest < kLargestSafeQ)) return b;
 
-  const double d = static_cast<double>(dMin);
-  b.reach_ = std::max(std::isnan(d) ? 0.0 : 1.0 / (d * d), kLeastReach) * kThresholdMargin;
+  const double keptQ = largestKeptQ(dMin);
+  if (!(keptQ < kLargestSafeQ)) return b;
+  b.reach_ = std::max(keptQ * kThresholdMargin, kLeastReach);
   b.aStar_ = aStar;
   b.bStar_ = bStar;
   b.cStar_ = cStar;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "spacing.hpp"
+
 namespace cellan {
 
 // Consecutive indices first..last; empty when first > last.
@@ -47,13 +49,6 @@ inline IndexRange quadraticRange(double inverseA, double b, double bMagnitude, d
 
 }  // namespace detail
 
-// The reciprocal cell as the reflection generation reads it: a*, b*, c* in
-// 1/angstrom and the cosines of alpha*, beta*, gamma*, all stored floats.
-struct ReciprocalAxes {
-  float aStar = 0, bStar = 0, cStar = 0;
-  float cosAlphaStar = 0, cosBetaStar = 0, cosGammaStar = 0;
-};
-
 // The index ranges to visit, h outermost, then k, then l: every triple of
 // the box whose d can lie above the threshold, in the box's order. A triple
 // outside them can neither pass the threshold nor fail in the computation
@@ -79,8 +74,9 @@ class IndexBounds {
  private:
   friend IndexBounds indexBounds(const ReciprocalAxes& axes, const std::array<std::int32_t, 3>& limits, float dMin);
 
-  // Triples with q below this (1/dMin^2 with its margin) are visited, and
-  // so are those whose q a 64-bit evaluation could round to zero.
+  // Triples with q below this (the least q whose stored value gives a d at
+  // or below dMin, with a margin) are visited, and so are those whose q a
+  // 64-bit evaluation could round to zero.
   double reachOfRow(std::int32_t h, std::int32_t k) const {
     const double sum = std::abs(h) * aStar_ + std::abs(k) * bStar_ + std::abs(limits_[2]) * cStar_;
     return reach_ + detail::kEvaluationError * sum * sum;

@@ -17,14 +17,21 @@ namespace {
 // neighbours only when the later d is strictly greater. Equal d never
 // cross, and the passes end when no neighbours are out of order: the result
 // is the one order by decreasing d in which equal d keep the order of the
-// table, the stable sort by decreasing d. Only h, k, l and d move; q and
-// theta stay in their slots as the passes leave them.
+// table, the stable sort by decreasing d. Each entry moves whole.
 //
 // That order is found by a least-significant-digit radix sort on a 32-bit
 // key that ascends as d descends (descendingKey), one byte a pass, each
 // pass stable: the keys end ascending and equal keys, which are equal d, in
 // table order. A pass in which every key has the same byte would leave the
 // order as it is and is left out.
+//
+// Measured against std::stable_sort by decreasing d (the plain version: the
+// test ReflectionListing.OrderEqualsTheExchangeSortByPasses holds the
+// listing's order to the exchange sort written out) on 2026-12-25, with
+// `bench/startup.sh build 2000 OTHER_CELLAN` and OTHER_CELLAN built with
+// std::stable_sort: it saves 11-14% of a run that lists a full table of
+// 2,000 reflections (0.10-0.12 ms of 0.82-1.00 ms, three pairings), 2-6%
+// of the worst-case whole run (748 reflections).
 
 // For a non-negative d the float's bits ascend with its value, so their
 // complement in the low 31 bits descends; for a negative d the bits, sign
@@ -78,9 +85,9 @@ void sortByDecreasingD(ReflectionList& list) {
     std::swap(order, dealt);
   }
 
-  // Slot i takes the moving values of entry order[i], in place: each cycle
-  // of the permutation is followed from its first slot, whose values are
-  // held aside until the cycle closes; a slot done is marked in `order`.
+  // Slot i takes entry order[i], in place: each cycle of the permutation is
+  // followed from its first slot, whose entry is held aside until the cycle
+  // closes; a slot done is marked in `order`.
   constexpr std::uint32_t kDone = 0xFFFFFFFFu;
   for (size_t first = 0; first < count; ++first) {
     if (order[first] == kDone) continue;
@@ -89,12 +96,7 @@ void sortByDecreasingD(ReflectionList& list) {
     for (;;) {
       const std::uint32_t from = order[to];
       order[to] = kDone;
-      Reflection& r = entries[to];
-      const Reflection& m = from == first ? held : entries[from];
-      r.h = m.h;
-      r.k = m.k;
-      r.l = m.l;
-      r.d = m.d;
+      entries[to] = from == first ? held : entries[from];
       if (from == first) break;
       to = from;
     }
@@ -105,15 +107,10 @@ void sortByDecreasingD(ReflectionList& list) {
 
 float thetaWindow(float thetaError) { return store(Wide(2) * widen(thetaError)); }
 
-namespace {
-
-// The Bragg angle in degrees of a reflection of spacing d.
 float braggAngle(float d, float wavelength) {
   const float radians = store(checkedAsin(divide(widen(wavelength), widen(d) * Wide(2))));
   return store((widen(radians) * Wide(360)) / widen(kTwoPi));
 }
-
-}  // namespace
 
 ReflectionList listReflections(ReportFile& report, ReflectionList list, float wavelength, float window) {
   sortByDecreasingD(list);
@@ -126,12 +123,21 @@ ReflectionList listReflections(ReportFile& report, ReflectionList list, float wa
   // the d last converted takes that angle. Equivalent reflections share
   // their d and stand together in the sorted list, so the arc sine, most of
   // the cost of an entry, is taken about once for each of them.
+  //
+  // Measured against every angle formed alone by braggAngle (the plain
+  // version: the test ReflectionListing.EachAngleIsThatOfItsOwnD holds each
+  // angle to it) on 2026-12-25: the listing of the worst case takes 53 us
+  // against 106-114 us (2.0-2.1x, `build/bench/cellan_bench
+  // --benchmark_filter=ListWorstCase --benchmark_repetitions=5` in both
+  // builds), and it saves 6-10% of the worst-case whole run and 12-15% of
+  // a run listing 2,000 reflections (`bench/startup.sh build 2000
+  // OTHER_CELLAN`, and the start-up pairing of the two builds).
   std::uint32_t convertedBits = 0;
   float convertedTheta = 0;
   bool converted = false;
   for (int i = 1; i <= count; ++i) {
     Reflection& r = list.entries[static_cast<size_t>(i - 1)];
-    if (r.h == 0 && r.k == 0 && r.l == 0) continue;
+    if (!r.listed) continue;
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(r.d);
     if (!converted || bits != convertedBits) {
       convertedTheta = braggAngle(r.d, wavelength);
@@ -144,7 +150,7 @@ ReflectionList listReflections(ReportFile& report, ReflectionList list, float wa
       r.group = groupNumber;
       continue;
     }
-    // Compared with the entry just before, whose theta is 0 when it was skipped.
+    // Compared with the entry just before, whose theta is 0 when it was not listed.
     const Wide delta = widen(r.theta) - widen(list.entries[static_cast<size_t>(i - 2)].theta);
     if (delta < widen(window)) {
       report.writeRecord(kEntry, {i, r.h, r.k, r.l, r.d, r.theta});

@@ -294,7 +294,7 @@ void reflections(Json& j, const ReflectionList& list) {
   j.key("list").begin('[');
   for (int i = 0; i < list.count(); ++i) {
     const Reflection& r = list.entries[static_cast<size_t>(i)];
-    if (r.h == 0 && r.k == 0 && r.l == 0) continue;  // not listed
+    if (!r.listed) continue;
     j.item().begin('{');
     j.key("number").integer(i + 1);
     j.key("h").integer(r.h);
