@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cellan/files.hpp"
+#include "io/record_writer.hpp"
 #include "program/file_connections.hpp"
 #include "cellan/format.hpp"
 

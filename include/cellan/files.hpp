@@ -68,6 +68,8 @@ class ReportBytes final : public ReportSink {
   std::string& into_;
 };
 
+class FieldMemo;
+
 class DeckFile {
  public:
   DeckFile() = default;
@@ -107,7 +109,8 @@ class DeckFile {
 
 class ReportFile {
  public:
-  ReportFile() = default;
+  ReportFile();
+  ~ReportFile();
   ReportFile(const ReportFile&) = delete;
   ReportFile& operator=(const ReportFile&) = delete;
 
@@ -146,7 +149,7 @@ class ReportFile {
   // with room under it needs to check.
   std::size_t writable_ = 0;
   std::size_t buffered_ = 0;
-  FieldMemo memo_;  // the report's recent Fw.d fields
+  std::unique_ptr<FieldMemo> memo_;  // the report's recent Fw.d fields
 };
 
 }  // namespace cellan

@@ -25,6 +25,7 @@
 
 #include "cellan/files.hpp"
 #include "cellan/format.hpp"
+#include "record_writer.hpp"
 #include "decimal_rounding.hpp"
 
 namespace cellan {
@@ -461,14 +462,14 @@ void ReportFile::writeRecord(const RecordFormat& format, std::initializer_list<O
     return writeRecords(format, items);
   Stop stop{format.elements().data(), items.begin(), buffer_.get() + buffered_};
   fillPass(stop.written, format.passRoom() - 2);
-  if (!putUsualElements(memo_, format, stop)) return resumeRecords(format, stop.element, stop.next, stop.written);
+  if (!putUsualElements(*memo_, format, stop)) return resumeRecords(format, stop.element, stop.next, stop.written);
   buffered_ = static_cast<std::size_t>(endRecord(stop.written) - buffer_.get());
 }
 
 [[gnu::noinline]] void ReportFile::writeRecords(const RecordFormat& format, std::initializer_list<OutputItem> items) {
   makeRoom(recordsRoom(format, items));
   char* const buffer = buffer_.get();
-  buffered_ = static_cast<std::size_t>(interpret<true>(buffer + buffered_, format, items, &memo_) - buffer);
+  buffered_ = static_cast<std::size_t>(interpret<true>(buffer + buffered_, format, items, memo_.get()) - buffer);
 }
 
 [[gnu::noinline]] void ReportFile::resumeRecords(const RecordFormat& format, const FormatElement* from,
@@ -482,10 +483,10 @@ void ReportFile::writeRecord(const RecordFormat& format, std::initializer_list<O
     // As in pass(): an Fw.d field not kept, converted and kept.
     char* const at = stop.written + e.skip;
     stop.written = putReal(stop.written, at, stop.next->real(), e.width, e.decimals);
-    memo_.keep(FieldMemo::key(stop.next->real(), e.width, e.decimals), at, e.width);
+    memo_->keep(FieldMemo::key(stop.next->real(), e.width, e.decimals), at, e.width);
     ++stop.element;
     ++stop.next;
-    if (putUsualElements(memo_, format, stop)) {
+    if (putUsualElements(*memo_, format, stop)) {
       buffered_ = static_cast<std::size_t>(endRecord(stop.written) - buffer_.get());
       return;
     }
@@ -494,7 +495,7 @@ void ReportFile::writeRecord(const RecordFormat& format, std::initializer_list<O
   const OutputItem* end = stop.next;
   for (const FormatElement* e = stop.element; e != format.elements().data() + format.elements().size(); ++e)
     if (e->isData()) ++end;
-  written = pass<true, true, false>(stop.written, format, stop.element, stop.next, end, &memo_);
+  written = pass<true, true, false>(stop.written, format, stop.element, stop.next, end, memo_.get());
   buffered_ = static_cast<std::size_t>(endRecord(written) - buffer_.get());
 }
 

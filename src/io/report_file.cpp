@@ -3,6 +3,7 @@
 
 #include "cellan/failure.hpp"
 #include "cellan/files.hpp"
+#include "record_writer.hpp"
 
 namespace cellan {
 namespace {
@@ -12,6 +13,9 @@ namespace {
 // run, 64 KiB against 16 KiB: 13 faults more and 5% more wall time).
 constexpr size_t kBufferSize = 1 << 14;
 }
+
+ReportFile::ReportFile() : memo_(std::make_unique<FieldMemo>()) {}
+ReportFile::~ReportFile() = default;
 
 void ReportFile::connect(const std::string& name, std::unique_ptr<ReportSink> sink) {
   name_ = name;
