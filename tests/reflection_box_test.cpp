@@ -15,11 +15,11 @@ namespace {
 
 struct BoxCase {
   const char* name;
-  DeckSpec spec;
+  DeckBuilder builder;
 };
 
-DeckSpec boxDeck(std::array<std::string, 6> cell, const char* dMin, const char* centring, const char* limit) {
-  DeckSpec d;
+DeckBuilder boxDeck(std::array<std::string, 6> cell, const char* dMin, const char* centring, const char* limit) {
+  DeckBuilder d;
   d.withCell(cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]);
   d.limits = {limit, limit, limit};
   d.dMin = dMin;
@@ -54,7 +54,7 @@ long long visitedTriples(const ReciprocalCell& s, const ListingLimits& limits) {
 }
 
 TEST_P(LargeBox, StoresWhatTheWholeBoxHoldsVisitingASmallPartOfIt) {
-  PhaseRun p(GetParam().spec);
+  PhaseRun p(GetParam().builder);
   const auto d = p.readThroughMetric();
   ASSERT_TRUE(d);
   const ReflectionList list =

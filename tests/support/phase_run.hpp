@@ -28,9 +28,9 @@ struct PhaseRun {
   DeckFile deck;
   ReportFile report;
 
-  PhaseRun() : PhaseRun(DeckSpec{}) {}
-  explicit PhaseRun(const DeckSpec& spec) {
-    dir.write("deck.txt", deckText(spec));
+  PhaseRun() : PhaseRun(DeckBuilder{}) {}
+  explicit PhaseRun(const DeckBuilder& builder) {
+    dir.write("deck.txt", deckText(builder));
     deck.open(dir.file("deck.txt"));
     report.open(dir.file("report.txt"), deck);
   }
