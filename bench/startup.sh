@@ -12,7 +12,10 @@
 #   9 9 9, d threshold 0.6, Mo K-alpha1, the primitive F cell as the user
 #   matrix);
 # - a run whose cell is rejected after 12 deck lines (the shortest complete
-#   run), and, replacing, the hello writing that run's report.
+#   run), and, replacing, the hello writing that run's report;
+# - a failing run, a deck of one line (the title is written, then the deck
+#   ends too early: the diagnostic and exit status 1), the cost of the first
+#   exception beside the shortest complete run.
 # Each is timed writing a new report, writing to /dev/null, and replacing
 # the report of its run before. On ext4 a report that is emptied and written
 # again is flushed to the disk when it is closed (auto_da_alloc), which
@@ -124,6 +127,7 @@ FREE LINE
 DECK
 deck "  5.430700" >"$work/worst.deck"
 deck "  0.500000" >"$work/rejected.deck"
+printf 'A DECK OF ONE LINE\n' >"$work/failing.deck"
 printf '\n\n' >"$work/answers"
 (cd "$work" && "$cellan" worst.deck worst.bytes <answers >/dev/null)
 (cd "$work" && "$cellan" rejected.deck rejected.bytes <answers >/dev/null)
@@ -139,7 +143,8 @@ echo "Writing a new report, or to /dev/null:"
   -- "cellan worst case" +new-worst.report "$cellan" worst.deck new-worst.report \
   -- "  same, report /dev/null" "$cellan" worst.deck /dev/null \
   -- "cellan rejected cell" +new.report "$cellan" rejected.deck new.report \
-  -- "  same, report /dev/null" "$cellan" rejected.deck /dev/null
+  -- "  same, report /dev/null" "$cellan" rejected.deck /dev/null \
+  -- "cellan failing deck" +new-failing.report =1 "$cellan" failing.deck new-failing.report
 echo
 echo "Replacing the report of the run before:"
 "$work/pairing" "$rounds" "$work" "$work/answers" \
@@ -166,7 +171,7 @@ if command -v valgrind >/dev/null; then
       sed -n 's/.*Collected : *\([0-9]*\).*/\1/p'
   }
   cd "$work"
-  printf '\ninstructions: hello %s, worst case %s, rejected cell %s\n' \
+  printf '\ninstructions: hello %s, worst case %s, rejected cell %s, failing deck %s\n' \
     "$(count ./hello)" "$(count "$cellan" worst.deck worst.report)" \
-    "$(count "$cellan" rejected.deck rejected.report)"
+    "$(count "$cellan" rejected.deck rejected.report)" "$(count "$cellan" failing.deck failing.report)"
 fi

@@ -3,11 +3,13 @@
 // every command alike; prints the median wall time, CPU time and minor page
 // faults of each and their ratios to the first command.
 //
-//   startup_pairing ROUNDS DIR STDIN -- NAME [+FILE] PROGRAM ARG... [-- ...]...
+//   startup_pairing ROUNDS DIR STDIN -- NAME [+FILE] [=STATUS] PROGRAM ARG... [-- ...]...
 //
 // Every command runs in DIR with standard input from the file STDIN and its
 // output thrown away. +FILE names a file of DIR removed before each run of
 // that command (outside the timing), so that the command finds it absent.
+// =STATUS is the exit status the command must end with (0 unless given); a
+// command that ends otherwise is marked FAILED.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -29,6 +31,7 @@ struct Command {
   std::string name;
   std::vector<std::string> argv;
   std::string removedBefore;
+  int expectedStatus = 0;
   std::vector<double> wall, cpu, faults;
   int failures = 0;
 };
@@ -57,7 +60,7 @@ void runOnce(Command& c, const std::string& dir, const std::string& input) {
   }
   clock_gettime(CLOCK_MONOTONIC, &end);
   posix_spawn_file_actions_destroy(&actions);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++c.failures;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != c.expectedStatus) ++c.failures;
   c.wall.push_back(static_cast<double>(end.tv_sec - start.tv_sec) + static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9);
   c.cpu.push_back(seconds(usage.ru_utime) + seconds(usage.ru_stime));
   c.faults.push_back(static_cast<double>(usage.ru_minflt));
@@ -73,7 +76,7 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   if (argc < 6 || std::string(argv[4]) != "--") {
-    std::fprintf(stderr, "usage: %s ROUNDS DIR STDIN -- NAME [+FILE] PROGRAM ARG... [-- ...]...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s ROUNDS DIR STDIN -- NAME [+FILE] [=STATUS] PROGRAM ARG... [-- ...]...\n", argv[0]);
     return 2;
   }
   const int rounds = std::atoi(argv[1]);
@@ -83,8 +86,9 @@ int main(int argc, char** argv) {
     if (std::string(argv[i]) == "--" || commands.empty()) {
       if (std::string(argv[i]) == "--") ++i;
       if (i + 1 >= argc) break;
-      commands.push_back({argv[i], {}, "", {}, {}, {}, 0});
+      commands.push_back({argv[i], {}, "", 0, {}, {}, {}, 0});
       if (argv[i + 1][0] == '+' && i + 2 < argc) commands.back().removedBefore = argv[++i] + 1;
+      if (argv[i + 1][0] == '=' && i + 2 < argc) commands.back().expectedStatus = std::atoi(argv[++i] + 1);
       commands.back().argv.push_back(argv[++i]);
     } else {
       commands.back().argv.push_back(argv[i]);

@@ -41,12 +41,12 @@ std::vector<NamedDeck> decks() {
     if (entry.path().extension() == ".deck") paths.push_back(entry.path());
   std::sort(paths.begin(), paths.end());
   for (const fs::path& p : paths) all.push_back({p.stem().string(), slurp(p)});
-  all.push_back({"matrix range 0", deckText(DeckSpec{}.withSwitches("110110"))});
-  all.push_back({"flat cell", deckText(DeckSpec{}.withSwitches("011111").withCell("5.0", "5.0", "5.0", "100.0",
+  all.push_back({"matrix range 0", deckText(DeckBuilder{}.withSwitches("110110"))});
+  all.push_back({"flat cell", deckText(DeckBuilder{}.withSwitches("011111").withCell("5.0", "5.0", "5.0", "100.0",
                                                                                     "130.0", "130.0"))});
   all.push_back({"one line", "ONE LINE ONLY\n"});
   all.push_back({"empty deck", ""});
-  all.push_back({"rejected cell", deckText(DeckSpec{}.withCell("0.5", "5.0", "5.0", "90.0", "90.0", "90.0"))});
+  all.push_back({"rejected cell", deckText(DeckBuilder{}.withCell("0.5", "5.0", "5.0", "90.0", "90.0", "90.0"))});
   return all;
 }
 
@@ -91,10 +91,10 @@ INSTANTIATE_TEST_SUITE_P(GalleryAndFailures, BothDoors, ::testing::ValuesIn(deck
 // A run that fails half-way returns the records written before the failure:
 // the report is the complete run's up to the section that failed.
 TEST(Analyse, AFailingRunReturnsTheRecordsBeforeIt) {
-  const cellan::RunResult failed = throughTheLibrary(deckText(DeckSpec{}.withSwitches("110110")));
+  const cellan::RunResult failed = throughTheLibrary(deckText(DeckBuilder{}.withSwitches("110110")));
   ASSERT_EQ(failed.exitStatus, 1);
   EXPECT_NE(failed.diagnostic.find("arithmetic failure"), std::string::npos) << failed.diagnostic;
-  const cellan::RunResult complete = throughTheLibrary(deckText(DeckSpec{}.withSwitches("110111")));
+  const cellan::RunResult complete = throughTheLibrary(deckText(DeckBuilder{}.withSwitches("110111")));
   ASSERT_EQ(complete.exitStatus, 0) << complete.diagnostic;
   const std::string heading = ">>>  MATRIX MULTIPLICITY TEST <<<";
   const size_t section = complete.report.find(heading);
@@ -107,7 +107,7 @@ TEST(Analyse, AFailingRunReturnsTheRecordsBeforeIt) {
 // Without the options, nothing is formed for them; the report and the
 // console are the same.
 TEST(Analyse, NotesAndSummaryOnlyWhenAsked) {
-  const std::string deck = deckText(DeckSpec{}.withSwitches("000001").withCell("5.0", "5.0", "5.0", "90.0", "90.0",
+  const std::string deck = deckText(DeckBuilder{}.withSwitches("000001").withCell("5.0", "5.0", "5.0", "90.0", "90.0",
                                                                                  "120.0"));
   const cellan::RunResult asked = throughTheLibrary(deck);
   const cellan::RunResult bare = cellan::analyse({deck, "deck.txt", "report.txt", false, false});
@@ -122,7 +122,7 @@ TEST(Analyse, NotesAndSummaryOnlyWhenAsked) {
 // console input of the call has ended.
 TEST(Analyse, AnswersAreConsoleLines) {
   EXPECT_THROW(cellan::analyse({"", "deck\n.txt", "report.txt"}), std::invalid_argument);
-  const cellan::RunResult blank = cellan::analyse({deckText(DeckSpec{}), "deck.txt", "  "});
+  const cellan::RunResult blank = cellan::analyse({deckText(DeckBuilder{}), "deck.txt", "  "});
   EXPECT_EQ(blank.exitStatus, 1);
   EXPECT_NE(blank.diagnostic.find("READ(console)"), std::string::npos) << blank.diagnostic;
   EXPECT_TRUE(blank.report.empty());

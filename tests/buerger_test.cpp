@@ -257,9 +257,9 @@ std::vector<std::string> buergerSummary(const std::string& tested, const std::st
 
 // Switch 4 is 1 in the deck, but the Buerger test needs the reduced cell.
 TEST(BuergerTest, ReducesTheCubeAndKeepsItsAxesWithTwentyFourMatrices) {
-  DeckSpec spec;
-  spec.withSwitches("111101");
-  const RunResult r = runDeck(deckText(spec));
+  DeckBuilder builder;
+  builder.withSwitches("111101");
+  const RunResult r = runDeck(deckText(builder));
   EXPECT_EQ(r.status, 0) << r.diagnostics;
   EXPECT_NE(r.console.find("Stop - Program terminated."), std::string::npos);
   const auto v = afterMetric(r);
@@ -287,9 +287,9 @@ TEST(BuergerTest, ReducesTheCubeAndKeepsItsAxesWithTwentyFourMatrices) {
 // A deck value of 8 in switch 5 runs the matrix multiplicity test in Buerger
 // mode on the deck's cell, and the Buerger test itself never comes.
 TEST(BuergerTest, DeckValueEightMakesTheMultiplicityTestABuergerTest) {
-  DeckSpec spec;
-  spec.withSwitches("110181").withCell("4.000000", "5.000000", "6.000000", "90.000000", "100.000000", "90.000000");
-  const RunResult r = runDeck(deckText(spec));
+  DeckBuilder builder;
+  builder.withSwitches("110181").withCell("4.000000", "5.000000", "6.000000", "90.000000", "100.000000", "90.000000");
+  const RunResult r = runDeck(deckText(builder));
   EXPECT_EQ(r.status, 0) << r.diagnostics;
   const std::vector<std::string> expected = {"",
                                              kStars,
@@ -317,9 +317,9 @@ TEST(BuergerTest, DeckValueEightMakesTheMultiplicityTestABuergerTest) {
 // Range 3 defers the multiplicity test to the reduced cell; the Buerger test
 // follows it there: two range-1 enumerations, the normal summary first.
 TEST(BuergerTest, FollowsTheDeferredMultiplicityTestOnTheReducedCell) {
-  DeckSpec spec;
-  spec.withSwitches("110103").withCell("4.000000", "5.000000", "6.000000", "90.000000", "100.000000", "90.000000");
-  const RunResult r = runDeck(deckText(spec));
+  DeckBuilder builder;
+  builder.withSwitches("110103").withCell("4.000000", "5.000000", "6.000000", "90.000000", "100.000000", "90.000000");
+  const RunResult r = runDeck(deckText(builder));
   EXPECT_EQ(r.status, 0) << r.diagnostics;
   const auto v = afterMetric(r);
   const size_t notice = indexOf(v, " THE CALCULATION OF THE MATRIX MULTIPLICITY NEEDS ");

@@ -46,9 +46,9 @@ class CellMetricReport : public ::testing::TestWithParam<MetricCase> {};
 
 TEST_P(CellMetricReport, RecordsStatusAndDiagnostic) {
   const MetricCase& c = GetParam();
-  DeckSpec spec;
-  spec.withCell(c.cell[0], c.cell[1], c.cell[2], c.cell[3], c.cell[4], c.cell[5]);
-  const RunResult r = runDeck(deckText(spec));
+  DeckBuilder builder;
+  builder.withCell(c.cell[0], c.cell[1], c.cell[2], c.cell[3], c.cell[4], c.cell[5]);
+  const RunResult r = runDeck(deckText(builder));
   EXPECT_EQ(afterHead(r.report), c.records);
   EXPECT_EQ(r.status, c.status);
   if (*c.diagnostic) {
@@ -106,9 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The deck's angles stay degrees as read: the echo shows them, and the
 // volume and reciprocal cell the phase returns are those the report prints.
 TEST(CellMetric, EchoesTheDegreesAsReadAndReturnsThePrintedValues) {
-  DeckSpec spec;
-  spec.withCell("4.123457", "5.000001", "6.999999", "89.999001", "100.125000", "60.500000");
-  PhaseRun p(spec);
+  DeckBuilder builder;
+  builder.withCell("4.123457", "5.000001", "6.999999", "89.999001", "100.125000", "60.500000");
+  PhaseRun p(builder);
   const auto d = p.readThroughMetric();
   ASSERT_TRUE(d.has_value());
   const UnitCell& cell = d->head.cell;

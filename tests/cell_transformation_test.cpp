@@ -44,10 +44,10 @@ class UserMatrixReport : public ::testing::TestWithParam<TransformCase> {};
 
 TEST_P(UserMatrixReport, WritesTheMatrixAndTheCalculatedCell) {
   const TransformCase& c = GetParam();
-  DeckSpec spec;
-  spec.withSwitches("101111").withCell(c.cell[0], c.cell[1], c.cell[2], c.cell[3], c.cell[4], c.cell[5]);
-  spec.matrix = c.matrix;
-  const RunResult r = runDeck(deckText(spec));
+  DeckBuilder builder;
+  builder.withSwitches("101111").withCell(c.cell[0], c.cell[1], c.cell[2], c.cell[3], c.cell[4], c.cell[5]);
+  builder.matrix = c.matrix;
+  const RunResult r = runDeck(deckText(builder));
 
   std::vector<std::string> expected = {"", kStars, "", " UNIT CELL TRANSFORMATION BY THE FOLLOWING MATRIX :",
                                        "  WITH ( A B C ) AS COLUMN VECTOR"};

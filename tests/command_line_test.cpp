@@ -46,7 +46,7 @@ class CommandLine : public ::testing::TestWithParam<CommandLineCase> {};
 TEST_P(CommandLine, AnswersAsStated) {
   const CommandLineCase& c = GetParam();
   ScratchDir dir;
-  const std::string deck = deckText(DeckSpec{});
+  const std::string deck = deckText(DeckBuilder{});
   dir.write("deck.txt", deck);
   dir.write("--odd.deck", deck);
   dir.write("report.txt", kOldReport);

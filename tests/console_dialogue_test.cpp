@@ -52,7 +52,7 @@ std::string tail(const std::string& reportField, bool afterRead) {
 std::string referenceReport() {
   static const std::string report = [] {
     ScratchDir dir;
-    dir.write("deck.txt", deckText(DeckSpec{}));
+    dir.write("deck.txt", deckText(DeckBuilder{}));
     const RunResult r = runBinary(dir.path(), "deck.txt\nreport.txt\n", {}, "report.txt", limited());
     EXPECT_EQ(r.status, 0) << r.diagnostics;
     return r.report;
@@ -62,7 +62,7 @@ std::string referenceReport() {
 
 TEST(ConsoleDialogue, CompleteRunConsoleTextExactly) {
   ScratchDir dir;
-  dir.write("deck.txt", deckText(DeckSpec{}));
+  dir.write("deck.txt", deckText(DeckBuilder{}));
   const RunResult r = run(dir, "deck.txt\nreport.txt\n");
   const std::string expected =
       "  \n"
@@ -164,7 +164,7 @@ TEST(ConsoleDialogue, NameFieldsArgumentsAndRePromptAsTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
-    dir.write(c.deckFile, deckText(DeckSpec{}));
+    dir.write(c.deckFile, deckText(DeckBuilder{}));
     const RunResult r = run(dir, c.stdinText, c.arguments);
     EXPECT_EQ(r.status, 0) << r.diagnostics;
     EXPECT_EQ(r.console, c.console);
@@ -205,7 +205,7 @@ TEST(ConsoleDialogue, MissingDeckLeavesAnOldReportUntouched) {
 // would then open another file than the one named.
 TEST(ConsoleDialogue, ZeroByteInANameIsRefused) {
   ScratchDir dir;
-  const std::string deck = deckText(DeckSpec{});
+  const std::string deck = deckText(DeckBuilder{});
   dir.write("deck.txt", deck);
   dir.write("report.txt", kOldReport);
   const std::string withNul = std::string("deck.txt") + '\0' + "x";
@@ -221,7 +221,7 @@ TEST(ConsoleDialogue, ZeroByteInANameIsRefused) {
 // refused before anything is written to it.
 TEST(ConsoleDialogue, ReportThatIsTheDeckIsRefusedAtOpen) {
   ScratchDir dir;
-  const std::string deck = deckText(DeckSpec{});
+  const std::string deck = deckText(DeckBuilder{});
   dir.write("deck.txt", deck);
   ASSERT_EQ(::link(dir.file("deck.txt").c_str(), dir.file("hardlink.txt").c_str()), 0);
   ASSERT_EQ(::symlink("deck.txt", dir.file("symlink.txt").c_str()), 0);
@@ -239,7 +239,7 @@ TEST(ConsoleDialogue, ReportThatIsTheDeckIsRefusedAtOpen) {
 
 TEST(ConsoleDialogue, OldLongerReportIsReplacedCompletely) {
   ScratchDir dir;
-  dir.write("deck.txt", deckText(DeckSpec{}));
+  dir.write("deck.txt", deckText(DeckBuilder{}));
   std::string old;
   while (old.size() < 300000) old += "AN OLD RECORD THAT IS LONGER THAN ANY NEW ONE, SO THAT THE FILE IS LONGER\r\n";
   dir.write("report.txt", old);
@@ -308,7 +308,7 @@ TEST(ConsoleDialogue, ConsoleInputEndingWhileANameIsAwaited) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
-    dir.write("deck.txt", deckText(DeckSpec{}));
+    dir.write("deck.txt", deckText(DeckBuilder{}));
     dir.write("report.txt", kOldReport);
     const RunResult r = run(dir, c.stdinText, c.arguments);
     EXPECT_EQ(r.console, c.console);
@@ -322,10 +322,10 @@ TEST(ConsoleDialogue, ConsoleInputEndingWhileANameIsAwaited) {
 // A rejected cell is a normal stop, whatever the switches ask for.
 TEST(ConsoleDialogue, RejectedCellStopsNormally) {
   ScratchDir dir;
-  DeckSpec spec;
-  spec.withSwitches("000001");
-  spec.lengths[1] = "0.999999";
-  dir.write("deck.txt", deckText(spec));
+  DeckBuilder builder;
+  builder.withSwitches("000001");
+  builder.lengths[1] = "0.999999";
+  dir.write("deck.txt", deckText(builder));
   dir.write("report.txt", kOldReport);
   const RunResult r = run(dir, "deck.txt\nreport.txt\n");
   EXPECT_EQ(r.status, 0) << r.diagnostics;
@@ -339,9 +339,9 @@ TEST(ConsoleDialogue, RejectedCellStopsNormally) {
 // records before it kept, no stop message.
 TEST(ConsoleDialogue, BadDeckFieldEndsTheRunWithItsDiagnostic) {
   ScratchDir dir;
-  DeckSpec spec;
-  spec.angles[2] = "9O.000000";
-  dir.write("my deck.txt", deckText(spec));
+  DeckBuilder builder;
+  builder.angles[2] = "9O.000000";
+  dir.write("my deck.txt", deckText(builder));
   dir.write("report.txt", kOldReport);
   const RunResult r = run(dir, "my deck.txt\nreport.txt\n");
   EXPECT_EQ(r.diagnostics,

@@ -79,18 +79,18 @@ class DriverGates : public ::testing::TestWithParam<GateCase> {};
 
 TEST_P(DriverGates, SectionsInOrder) {
   const GateCase& c = GetParam();
-  DeckSpec spec;
-  spec.withSwitches(c.switches);
-  spec.angles[2] = c.gamma;
+  DeckBuilder builder;
+  builder.withSwitches(c.switches);
+  builder.angles[2] = c.gamma;
 
-  // The mode the driver starts from, derived from the switches as read.
-  PhaseRun p(spec);
+  // The comparison mode the driver derives from the switches as read.
+  PhaseRun p(builder);
   const cellan::RunOptions options = cellan::readInputDeck(p.deck, p.report).options;
   const cellan::RunMode mode = cellan::runModeFromDeck(options);
   EXPECT_EQ(mode.comparison, c.comparison);
   EXPECT_EQ(cellan::reductionWanted(options), c.reductionWanted);
 
-  const RunResult run = runDeck(deckText(spec));
+  const RunResult run = runDeck(deckText(builder));
   const std::string& report = run.report;
   EXPECT_EQ(run.status, 0) << run.diagnostics;
   EXPECT_EQ(withoutNotes(run.diagnostics), "");
@@ -100,11 +100,16 @@ TEST_P(DriverGates, SectionsInOrder) {
   // the reduced cell, and then once.
   const bool deferred = std::count(found.begin(), found.end(), "deferred") == 1;
   const bool rejected = std::count(found.begin(), found.end(), "rejected") == 1;
-  // An accepted cell gets the Buerger test exactly when the mode says so
-  // (switch 5 = 0).
-  if (!rejected) {
-    EXPECT_EQ(std::count(found.begin(), found.end(), "buerger") == 1, mode.buergerTest);
-  }
+  // The run starts from the deck's switches as they are, whatever switch 4
+  // holds (8 and 5 included): the matrix test is deferred to the reduced
+  // cell only when it runs with a range above 2 or an angle outside 30 to
+  // 140 degrees, and the Buerger test runs only when switch 5 is 0.
+  const std::string switches = c.switches;
+  const float gamma = std::stof(c.gamma);
+  const bool deferralDue = switches[2] == '0' && (switches[5] > '2' || gamma < 30.0f || gamma > 140.0f);
+  EXPECT_EQ(deferred, !rejected && deferralDue);
+  EXPECT_EQ(std::count(found.begin(), found.end(), "buerger"), !rejected && switches[4] == '0' ? 1 : 0);
+  EXPECT_EQ(mode.buergerTest, switches[4] == '0');
   EXPECT_EQ(std::count(found.begin(), found.end(), "niggli"), !rejected && (c.reductionWanted || deferred) ? 1 : 0);
   // Every enumeration of these decks runs at range 1: the deck's range, or
   // range 1 on the reduced cell for a deferred test and the Buerger test.

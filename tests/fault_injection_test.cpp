@@ -19,7 +19,7 @@ namespace {
 const std::string kOldReport = "AN OLD REPORT, LONGER THAN NOTHING\r\n";
 
 // A deck that needs all 23 lines: the user matrix is read and applied.
-std::string fullDeck() { return deckText(DeckSpec{}.withSwitches("101111")); }
+std::string fullDeck() { return deckText(DeckBuilder{}.withSwitches("101111")); }
 
 // A run that waits or loops is killed and fails its test.
 ProcessConditions bounded() {
@@ -61,7 +61,7 @@ TEST(FaultInjection, ReportOnAFullDeviceIsAWriteFailure) {
 // A disk that fills up in the middle of the report: the bytes that fitted
 // are the beginning of the complete report.
 TEST(FaultInjection, ReportThatOutgrowsTheDiskKeepsWhatWasWritten) {
-  const std::string deck = deckText(DeckSpec{}.withSwitches("011111"));
+  const std::string deck = deckText(DeckBuilder{}.withSwitches("011111"));
   const std::string complete = completeReport(deck);
   ASSERT_GT(complete.size(), 1000u);
   ScratchDir dir;

@@ -75,11 +75,11 @@ class IndexBoundsScan : public ::testing::TestWithParam<BoundsCase> {};
 
 TEST_P(IndexBoundsScan, StoresWhatThePlainScanStores) {
   const BoundsCase& c = GetParam();
-  DeckSpec spec;
-  spec.withCell(c.cell[0], c.cell[1], c.cell[2], c.cell[3], c.cell[4], c.cell[5]);
-  spec.limits = {std::to_string(c.limit), std::to_string(c.limit), std::to_string(c.limit)};
-  spec.centring = c.centring;
-  PhaseRun p(spec);
+  DeckBuilder builder;
+  builder.withCell(c.cell[0], c.cell[1], c.cell[2], c.cell[3], c.cell[4], c.cell[5]);
+  builder.limits = {std::to_string(c.limit), std::to_string(c.limit), std::to_string(c.limit)};
+  builder.centring = c.centring;
+  PhaseRun p(builder);
   auto d = p.readThroughMetric();
   ASSERT_TRUE(d);
   const ReciprocalCell& s = d->geometry.reciprocal;

@@ -22,8 +22,8 @@ using namespace cellan::testing;
 namespace {
 
 // The face-centred cubic example deck: every phase on, range 1.
-DeckSpec exampleDeck() {
-  DeckSpec d;
+DeckBuilder exampleDeck() {
+  DeckBuilder d;
   d.title = "SILICON, FACE-CENTRED CUBIC";
   d.withSwitches("000001");
   d.withCell("5.430700", "5.430700", "5.430700", "90.000000", "90.000000", "90.000000");
@@ -140,9 +140,9 @@ TEST(InputDeck, PlausibilityOfDeckCellsAsTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    DeckSpec spec;
-    spec.withCell(c.cell[0], c.cell[1], c.cell[2], c.cell[3], c.cell[4], c.cell[5]);
-    PhaseRun p(spec);
+    DeckBuilder builder;
+    builder.withCell(c.cell[0], c.cell[1], c.cell[2], c.cell[3], c.cell[4], c.cell[5]);
+    PhaseRun p(builder);
     const DeckHead head = readInputDeck(p.deck, p.report);
     const UnitCell& r = head.cell;
     EXPECT_TRUE(r.a == c.read.a && r.b == c.read.b && r.c == c.read.c && r.alpha == c.read.alpha &&
@@ -203,8 +203,8 @@ RunResult runOnDeck(const std::string& deck) {
   return runBinary(dir.path(), "\n\n", {"deck.txt", "report.txt"}, "report.txt", bounded);
 }
 
-DeckSpec rejectedCell() {
-  DeckSpec d;
+DeckBuilder rejectedCell() {
+  DeckBuilder d;
   d.lengths[0] = "0.999999";
   return d;
 }
@@ -219,16 +219,16 @@ DeckSpec rejectedCell() {
 TEST(InputDeck, DecksCutBeforeTheirLastLine) {
   struct Case {
     const char* what;
-    DeckSpec spec;
+    DeckBuilder builder;
     size_t lines;
   };
   const Case cases[] = {
-      {"with the user matrix", DeckSpec{}.withSwitches("101111"), 23},
-      {"without the user matrix", DeckSpec{}, 18},
+      {"with the user matrix", DeckBuilder{}.withSwitches("101111"), 23},
+      {"without the user matrix", DeckBuilder{}, 18},
       {"a rejected cell", rejectedCell(), 12},
   };
   for (const Case& c : cases) {
-    const std::string deck = deckText(c.spec);
+    const std::string deck = deckText(c.builder);
     const RunResult whole = runOnDeck(deck);
     ASSERT_EQ(whole.status, 0) << whole.diagnostics;
     const auto complete = reportRecords(whole.report);
@@ -260,16 +260,16 @@ TEST(InputDeck, LinesAfterTheLastOneReadAreIgnored) {
   const std::string junk = "ROW 1  x.yz  junk\nnot a matrix\n1,2,3\n\n\n\n\n";
   struct Case {
     const char* what;
-    DeckSpec spec;
+    DeckBuilder builder;
     size_t lines;
   };
   const Case cases[] = {
       {"a rejected cell", rejectedCell(), 12},
-      {"without the user matrix", DeckSpec{}, 18},
-      {"with the user matrix", DeckSpec{}.withSwitches("101111"), 23},
+      {"without the user matrix", DeckBuilder{}, 18},
+      {"with the user matrix", DeckBuilder{}.withSwitches("101111"), 23},
   };
   for (const Case& c : cases) {
-    const std::string deck = deckText(c.spec);
+    const std::string deck = deckText(c.builder);
     const RunResult whole = runOnDeck(deck);
     ASSERT_EQ(whole.status, 0) << whole.diagnostics;
     for (const std::string& tail : {std::string(), junk}) {
@@ -302,10 +302,10 @@ TEST(InputDeck, SwitchesAsReadAndTheReductionTheyAskFor) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("line 5 '") + c.line5 + "', line 6 '" + c.line6 + "'");
-    DeckSpec spec;
-    spec.switches[3] = c.line5;
-    spec.switches[4] = c.line6;
-    PhaseRun p(spec);
+    DeckBuilder builder;
+    builder.switches[3] = c.line5;
+    builder.switches[4] = c.line6;
+    PhaseRun p(builder);
     const DeckHead head = readInputDeck(p.deck, p.report);
     ASSERT_TRUE(head.plausible);
     EXPECT_EQ(head.options.skipNiggli, c.skipNiggli);
@@ -319,45 +319,45 @@ TEST(InputDeck, SwitchesAsReadAndTheReductionTheyAskFor) {
 TEST(InputDeck, BadFieldDiagnosticsAsTable) {
   struct Case {
     const char* what;
-    void (*change)(DeckSpec&);
+    void (*change)(DeckBuilder&);
     const char* reason;
     size_t recordsKept;
   };
   const Case cases[] = {
-      {"a letter in a", [](DeckSpec& d) { d.lengths[0] = "5.4x"; },
+      {"a letter in a", [](DeckBuilder& d) { d.lengths[0] = "5.4x"; },
        "line 8 (a, b, c in columns 11-20, 31-40, 51-60), columns 11-20 hold \"      5.4x\" where a number under F10.6 "
        "is expected: \"x\" is not allowed in a number (only digits, one point, a sign and an exponent with E or D)",
        1},
-      {"a letter in switch 1", [](DeckSpec& d) { d.switches[0] = "x"; },
+      {"a letter in switch 1", [](DeckBuilder& d) { d.switches[0] = "x"; },
        "line 2 (switch 1, the reflection listing, in column 70), column 70 holds \"x\" where a number under I1 is "
        "expected: \"x\" is not allowed in an integer",
        1},
-      {"a point in an index limit", [](DeckSpec& d) { d.limits[1] = "3.0"; },
+      {"a point in an index limit", [](DeckBuilder& d) { d.limits[1] = "3.0"; },
        "line 13 (the index limits in columns 11-13, 24-26, 37-39 and the d threshold in columns 50-59), columns "
        "24-26 hold \"3.0\" where a number under I3 is expected: \".\" is not allowed in an integer",
        1},
-      {"a lone sign in an angle error", [](DeckSpec& d) { d.angleErrors[2] = "-"; },
+      {"a lone sign in an angle error", [](DeckBuilder& d) { d.angleErrors[2] = "-"; },
        "line 12 (the errors of alpha, beta, gamma in columns 11-20, 31-40, 51-60), columns 51-60 hold \"         -\" "
        "where a number under F10.6 is expected: a number needs at least one digit",
        1},
-      {"the letter O in the wavelength", [](DeckSpec& d) { d.wavelength = "1.54O598"; },
+      {"the letter O in the wavelength", [](DeckBuilder& d) { d.wavelength = "1.54O598"; },
        "line 14 (the wavelength in columns 61-68), columns 61-68 hold \"1.54O598\" where a number under F8.6 is "
        "expected: \"O\" is not allowed in a number (only digits, one point, a sign and an exponent with E or D)",
        1},
-      {"two points in the theta error", [](DeckSpec& d) { d.thetaError = "0.01.0"; },
+      {"two points in the theta error", [](DeckBuilder& d) { d.thetaError = "0.01.0"; },
        "line 15 (the error on theta in columns 61-66), columns 61-66 hold \"0.01.0\" where a number under F6.4 is "
        "expected: a second decimal point",
        4},
-      {"an exponent without digits in d", [](DeckSpec& d) { d.dMin = "1.0E+"; },
+      {"an exponent without digits in d", [](DeckBuilder& d) { d.dMin = "1.0E+"; },
        "line 13 (the index limits in columns 11-13, 24-26, 37-39 and the d threshold in columns 50-59), columns "
        "50-59 hold \"     1.0E+\" where a number under F10.6 is expected: the exponent after \"E\" is not an "
        "optionally signed integer",
        1},
-      {"the centring as a letter", [](DeckSpec& d) { d.centring = "F"; },
+      {"the centring as a letter", [](DeckBuilder& d) { d.centring = "F"; },
        "line 16 (the centring code in column 70), column 70 holds \"F\" where a number under I1 is expected: \"F\" is "
        "not allowed in an integer",
        19},
-      {"a tab and a letter in the matrix", [](DeckSpec& d) { d.switches[1] = "0"; d.matrix[1][1] = "\t1.0x"; },
+      {"a tab and a letter in the matrix", [](DeckBuilder& d) { d.switches[1] = "0"; d.matrix[1][1] = "\t1.0x"; },
        "line 22 (row 2 of the user matrix in columns 16-20, 36-40, 56-60), columns 36-40 hold \"\\t1.0x\" where a "
        "number under F5.2 is expected: \"x\" is not allowed in a number (only digits, one point, a sign and an "
        "exponent with E or D)",
@@ -365,9 +365,9 @@ TEST(InputDeck, BadFieldDiagnosticsAsTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    DeckSpec spec;
-    c.change(spec);
-    const RunResult r = runDeck(deckText(spec));
+    DeckBuilder builder;
+    c.change(builder);
+    const RunResult r = runDeck(deckText(builder));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.diagnostics.find(": READ("), std::string::npos) << r.diagnostics;
     EXPECT_EQ(reasonLine(r.diagnostics), c.reason);
@@ -378,7 +378,7 @@ TEST(InputDeck, BadFieldDiagnosticsAsTable) {
 // The line ends of other systems, a DOS end-of-file byte and zero-byte
 // padding give the same run as plain LF lines.
 TEST(InputDeck, LineEndsAndPaddingGiveTheSameRun) {
-  const std::string lf = deckText(DeckSpec{}.withSwitches("101111"));  // all 23 lines are read
+  const std::string lf = deckText(DeckBuilder{}.withSwitches("101111"));  // all 23 lines are read
   const RunResult reference = runDeck(lf);
   ASSERT_EQ(reference.status, 0) << reference.diagnostics;
   auto replaced = [&](const std::string& end) {

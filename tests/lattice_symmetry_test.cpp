@@ -322,11 +322,11 @@ TEST(MatrixEnumeration, AgreesWithTheLiteralOdometerOnReducedCells) {
                         {{"4.000000", "4.000000", "4.000000", "90.000000", "90.000000", "90.000000"}, "3"}};
   for (const Deck& d : decks) {
     SCOPED_TRACE(d.cell[0] + " centring " + d.centring);
-    DeckSpec spec;
-    spec.withCell(d.cell[0], d.cell[1], d.cell[2], d.cell[3], d.cell[4], d.cell[5]);
-    spec.centring = d.centring;
+    DeckBuilder builder;
+    builder.withCell(d.cell[0], d.cell[1], d.cell[2], d.cell[3], d.cell[4], d.cell[5]);
+    builder.centring = d.centring;
     // Deck and phases as the driver runs them up to the enumeration on the reduced cell.
-    PhaseRun phases(spec);
+    PhaseRun phases(builder);
     const auto metric = phases.readThroughMetric();
     ASSERT_TRUE(metric.has_value());
     const UnitCell primitive = makePrimitiveCell(phases.report, metric->input, metric->tail.centring);
@@ -400,9 +400,9 @@ class CubeMultiplicity : public ::testing::TestWithParam<CubeCase> {};
 // The 24 rotations of the cube, each a signed permutation matrix, come in the
 // order of the odometer and are averaged into the cube itself.
 TEST_P(CubeMultiplicity, ListsTheTwentyFourRotationsInOdometerOrder) {
-  DeckSpec spec;
-  spec.withSwitches(std::string("11011") + GetParam().range);
-  const RunResult r = runDeck(deckText(spec));
+  DeckBuilder builder;
+  builder.withSwitches(std::string("11011") + GetParam().range);
+  const RunResult r = runDeck(deckText(builder));
   EXPECT_EQ(r.status, 0) << r.diagnostics;
   const auto v = afterMetric(r);
   EXPECT_EQ(slice(v, 0, 5), kHeading);
@@ -438,9 +438,9 @@ INSTANTIATE_TEST_SUITE_P(Ranges, CubeMultiplicity,
                          [](const auto& info) { return std::string("Range") + info.param.range; });
 
 TEST(MatrixMultiplicity, MonoclinicCellKeepsItsTwofoldAxisAndTheIdentity) {
-  DeckSpec spec;
-  spec.withSwitches("110111").withCell("4.000000", "5.000000", "6.000000", "90.000000", "100.000000", "90.000000");
-  const RunResult r = runDeck(deckText(spec));
+  DeckBuilder builder;
+  builder.withSwitches("110111").withCell("4.000000", "5.000000", "6.000000", "90.000000", "100.000000", "90.000000");
+  const RunResult r = runDeck(deckText(builder));
   EXPECT_EQ(r.status, 0) << r.diagnostics;
   std::vector<std::string> expected = kHeading;
   expected.insert(expected.end(),
@@ -468,10 +468,10 @@ class NothingUnchanged : public ::testing::TestWithParam<NoMatchCase> {};
 
 TEST_P(NothingUnchanged, EndsWithTheArithmeticFailureAfterTheCount) {
   const NoMatchCase& c = GetParam();
-  DeckSpec spec;
-  spec.withSwitches(std::string("11010") + c.range);  // the Buerger test would follow
-  spec.lengthErrors = {c.lengthError, c.lengthError, c.lengthError};
-  const RunResult r = runDeck(deckText(spec));
+  DeckBuilder builder;
+  builder.withSwitches(std::string("11010") + c.range);  // the Buerger test would follow
+  builder.lengthErrors = {c.lengthError, c.lengthError, c.lengthError};
+  const RunResult r = runDeck(deckText(builder));
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.diagnostics.find("arithmetic failure: invalid operation"), std::string::npos) << r.diagnostics;
   std::vector<std::string> expected = kHeading;
@@ -502,10 +502,10 @@ class Deferral : public ::testing::TestWithParam<DeferralCase> {};
 
 TEST_P(Deferral, TestsTheReducedCellWithRangeOneOrTheDeckCellAsItIs) {
   const DeferralCase& c = GetParam();
-  DeckSpec spec;
-  spec.withSwitches(std::string("11011") + c.range);
-  spec.angles = c.angles;
-  const RunResult r = runDeck(deckText(spec));
+  DeckBuilder builder;
+  builder.withSwitches(std::string("11011") + c.range);
+  builder.angles = c.angles;
+  const RunResult r = runDeck(deckText(builder));
   EXPECT_EQ(r.status, 0) << r.diagnostics;
   const auto v = afterMetric(r);
   EXPECT_EQ(slice(v, 0, 5), kHeading);
@@ -561,11 +561,11 @@ class LatticeSymmetry : public ::testing::TestWithParam<BravaisCase> {};
 
 TEST_P(LatticeSymmetry, CountsTheRotationsOfTheHolohedryOnTheNiggliCell) {
   const BravaisCase& c = GetParam();
-  DeckSpec spec;
-  spec.withSwitches("110113").withCell(c.cell[0], c.cell[1], c.cell[2], c.cell[3], c.cell[4], c.cell[5]);
-  spec.centring = c.centring;
-  spec.lengthErrors = {"0.001000", "0.001000", "0.001000"};
-  const RunResult r = runDeck(deckText(spec));
+  DeckBuilder builder;
+  builder.withSwitches("110113").withCell(c.cell[0], c.cell[1], c.cell[2], c.cell[3], c.cell[4], c.cell[5]);
+  builder.centring = c.centring;
+  builder.lengthErrors = {"0.001000", "0.001000", "0.001000"};
+  const RunResult r = runDeck(deckText(builder));
   EXPECT_EQ(r.status, 0) << r.diagnostics;
   const auto v = afterMetric(r);
   const size_t tested = indexOf(v, " 3480 MATRICES HAVE BEEN TESTED");

@@ -62,10 +62,10 @@ class NiggliReport : public ::testing::TestWithParam<ReductionCase> {};
 
 TEST_P(NiggliReport, WritesTheFormTheReducedCellAndItsVolume) {
   const ReductionCase& c = GetParam();
-  DeckSpec spec;
-  spec.withSwitches("111011").withCell(c.cell[0], c.cell[1], c.cell[2], c.cell[3], c.cell[4], c.cell[5]);
-  spec.centring = c.centring;
-  const RunResult r = runDeck(deckText(spec));
+  DeckBuilder builder;
+  builder.withSwitches("111011").withCell(c.cell[0], c.cell[1], c.cell[2], c.cell[3], c.cell[4], c.cell[5]);
+  builder.centring = c.centring;
+  const RunResult r = runDeck(deckText(builder));
   EXPECT_EQ(r.status, 0) << r.diagnostics;
   auto v = afterMetric(r);
   ASSERT_EQ(v.size(), kPrimitiveRecords + 22);
@@ -223,9 +223,9 @@ TEST(NiggliReduction, CountsTheStepsThatAct) {
 // more than 80 counted steps, each shortening the form by one multiple: the
 // guard ends the reduction, reports the form as it stands, and the run goes on.
 TEST(NiggliReduction, GuardReportsTheLastFormAfterEightyCountedSteps) {
-  DeckSpec spec;
-  spec.withSwitches("111011").withCell("2.860748", "2.368400", "2.749867", "148.303894", "120.469070", "91.226898");
-  const RunResult r = runDeck(deckText(spec));
+  DeckBuilder builder;
+  builder.withSwitches("111011").withCell("2.860748", "2.368400", "2.749867", "148.303894", "120.469070", "91.226898");
+  const RunResult r = runDeck(deckText(builder));
   EXPECT_EQ(r.status, 0) << r.diagnostics;
   EXPECT_NE(r.console.find("Stop - Program terminated."), std::string::npos);
   auto v = afterMetric(r);

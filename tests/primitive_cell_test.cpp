@@ -87,10 +87,10 @@ class PrimitiveCellReport : public ::testing::TestWithParam<PrimitiveCase> {};
 
 TEST_P(PrimitiveCellReport, WritesTheMatrixAndTheNonReducedPrimitiveCell) {
   const PrimitiveCase& c = GetParam();
-  DeckSpec spec;
-  spec.withSwitches("111011").withCell(c.cell[0], c.cell[1], c.cell[2], c.cell[3], c.cell[4], c.cell[5]);
-  spec.centring = c.centring;
-  const RunResult r = runDeck(deckText(spec));
+  DeckBuilder builder;
+  builder.withSwitches("111011").withCell(c.cell[0], c.cell[1], c.cell[2], c.cell[3], c.cell[4], c.cell[5]);
+  builder.centring = c.centring;
+  const RunResult r = runDeck(deckText(builder));
   EXPECT_EQ(r.status, 0) << r.diagnostics;
   const auto v = afterMetric(r);
   const std::vector<std::string> expected = {"",
@@ -160,10 +160,10 @@ INSTANTIATE_TEST_SUITE_P(
 // phase as read: only the separator is written and the reduction starts from
 // the deck's cell. With the listing the code has become 1 by then.
 TEST(PrimitiveCell, CodeOutsideOneToFourHandsOnTheDeckCell) {
-  DeckSpec spec;
-  spec.withSwitches("111011").withCell("5.000000", "4.000000", "3.000000", "90.000000", "100.000000", "90.000000");
-  spec.centring = "7";
-  const RunResult r = runDeck(deckText(spec));
+  DeckBuilder builder;
+  builder.withSwitches("111011").withCell("5.000000", "4.000000", "3.000000", "90.000000", "100.000000", "90.000000");
+  builder.centring = "7";
+  const RunResult r = runDeck(deckText(builder));
   EXPECT_EQ(r.status, 0) << r.diagnostics;
   const auto v = afterMetric(r);
   ASSERT_GE(v.size(), 22u);
@@ -175,8 +175,8 @@ TEST(PrimitiveCell, CodeOutsideOneToFourHandsOnTheDeckCell) {
   EXPECT_EQ(v[19], "        3.0000      4.0000      5.0000");
   EXPECT_EQ(v[21], " CELL VOLUME =     59.088 A**3 ");
 
-  spec.withSwitches("011011");
-  const RunResult listed = runDeck(deckText(spec));
+  builder.withSwitches("011011");
+  const RunResult listed = runDeck(deckText(builder));
   EXPECT_EQ(listed.status, 0) << listed.diagnostics;
   const auto w = reportRecords(listed.report);
   const auto heading = std::find(w.begin(), w.end(), " A PRIMITIVE UNIT CELL IS OBTAINED BY THE MATRIX : ");

@@ -16,11 +16,11 @@ namespace {
 
 struct BoxCase {
   const char* name;
-  DeckSpec spec;
+  DeckBuilder builder;
 };
 
-DeckSpec boxDeck(std::array<std::string, 6> cell, const char* dMin, const char* centring, const char* limit) {
-  DeckSpec d;
+DeckBuilder boxDeck(std::array<std::string, 6> cell, const char* dMin, const char* centring, const char* limit) {
+  DeckBuilder d;
   d.withCell(cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]);
   d.limits = {limit, limit, limit};
   d.dMin = dMin;
@@ -55,7 +55,7 @@ long long visitedTriples(const ReciprocalCell& s, const ListingLimits& limits) {
 }
 
 TEST_P(LargeBox, StoresWhatTheWholeBoxHoldsVisitingASmallPartOfIt) {
-  PhaseRun p(GetParam().spec);
+  PhaseRun p(GetParam().builder);
   const auto d = p.readThroughMetric();
   ASSERT_TRUE(d);
   const ReflectionList list =
@@ -108,9 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
 // table holds what the plain scan of the box holds: the first 2000 triples
 // of the plane h = -99 in box order.
 TEST(LargeBox, NeedleCellStopsAtThePlaneOnTheThreshold) {
-  DeckSpec spec = boxDeck({"1.000000", "999.000000", "999.000000", "90.000000", "90.000000", "90.000000"}, "0.010000",
-                          "1", "999");
-  PhaseRun p(spec);
+  const DeckBuilder builder = boxDeck({"1.000000", "999.000000", "999.000000", "90.000000", "90.000000", "90.000000"},
+                                      "0.010000", "1", "999");
+  PhaseRun p(builder);
   const auto d = p.readThroughMetric();
   ASSERT_TRUE(d);
   const ReciprocalCell& s = d->geometry.reciprocal;

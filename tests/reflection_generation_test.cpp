@@ -28,13 +28,13 @@ namespace {
 
 using Hkl = std::tuple<int, int, int>;
 
-DeckSpec boxDeck(int hMax, int kMax, int lMax, const std::string& dMin, const std::string& centring) {
-  DeckSpec spec;
-  spec.withSwitches("011111");
-  spec.limits = {std::to_string(hMax), std::to_string(kMax), std::to_string(lMax)};
-  spec.dMin = dMin;
-  spec.centring = centring;
-  return spec;
+DeckBuilder boxDeck(int hMax, int kMax, int lMax, const std::string& dMin, const std::string& centring) {
+  DeckBuilder builder;
+  builder.withSwitches("011111");
+  builder.limits = {std::to_string(hMax), std::to_string(kMax), std::to_string(lMax)};
+  builder.dMin = dMin;
+  builder.centring = centring;
+  return builder;
 }
 
 // The deck read through the cell metric and the reflections generated from
@@ -46,8 +46,8 @@ struct Generated {
 };
 
 // `limits` replaces the deck's listing limits when given.
-Generated generated(const DeckSpec& spec, std::optional<ListingLimits> limits = std::nullopt) {
-  Generated g{std::make_unique<PhaseRun>(spec), {}, {}};
+Generated generated(const DeckBuilder& builder, std::optional<ListingLimits> limits = std::nullopt) {
+  Generated g{std::make_unique<PhaseRun>(builder), {}, {}};
   const auto d = g.run->readThroughMetric();
   EXPECT_TRUE(d);
   if (!d) return g;
@@ -110,7 +110,7 @@ TEST_P(CentringCode, HeadingSentenceAndStoredReflections) {
   // with the reduction on, the run's report is that of code 1 without the
   // primitive sentence.
   if (*c.sentence) return;
-  DeckSpec withReduction = boxDeck(2, 2, 2, "0.000000", c.deckCode);
+  DeckBuilder withReduction = boxDeck(2, 2, 2, "0.000000", c.deckCode);
   withReduction.withSwitches("011011");
   const RunResult unknown = runDeck(deckText(withReduction));
   withReduction.centring = "1";
@@ -171,9 +171,9 @@ TEST(ReflectionGeneration, EmptyBoxStoresNothing) {
 }
 
 TEST(ReflectionGeneration, OneIndexGivesTheTwoAxialReflections) {
-  DeckSpec spec = boxDeck(1, 0, 0, "0.000000", "1");
-  spec.withCell("4.000000", "5.000000", "6.000000", "90.000000", "100.000000", "90.000000");
-  const ReflectionList list = generated(spec).list;
+  DeckBuilder builder = boxDeck(1, 0, 0, "0.000000", "1");
+  builder.withCell("4.000000", "5.000000", "6.000000", "90.000000", "100.000000", "90.000000");
+  const ReflectionList list = generated(builder).list;
   EXPECT_EQ(list.count(), 2);
   EXPECT_EQ(storedIndices(list), (std::vector<Hkl>{{-1, 0, 0}, {1, 0, 0}}));
   // Monoclinic, b unique: d(100) = a sin(beta), the same for -1 0 0.
@@ -226,9 +226,9 @@ class FullReflectionTable : public ::testing::TestWithParam<FullCase> {};
 // diagnostics stream.
 TEST_P(FullReflectionTable, KeepsTheFirst2000) {
   const FullCase& c = GetParam();
-  DeckSpec spec = boxDeck(c.box[0], c.box[1], c.box[2], c.dMin, "1");
-  spec.wavelength = "0.010000";  // below twice every d of these boxes: every Bragg angle exists
-  const Generated g = generated(spec);
+  DeckBuilder builder = boxDeck(c.box[0], c.box[1], c.box[2], c.dMin, "1");
+  builder.wavelength = "0.010000";  // below twice every d of these boxes: every Bragg angle exists
+  const Generated g = generated(builder);
   const bool negative = c.dMin[0] == '-';
   auto expected = boxTriples(c.box[0], c.box[1], c.box[2],
                              [&](int h, int k, int l) { return negative || !(h == 0 && k == 0 && l == 0); });
@@ -237,7 +237,7 @@ TEST_P(FullReflectionTable, KeepsTheFirst2000) {
   EXPECT_EQ(storedIndices(g.list), expected);
   EXPECT_EQ(g.list.cut, c.cut);
 
-  const RunResult r = runDeck(deckText(spec));
+  const RunResult r = runDeck(deckText(builder));
   EXPECT_EQ(r.status, 0) << r.diagnostics;
   const std::string notice = r.diagnostics;
   if (c.cut) {

@@ -59,14 +59,14 @@ class ListingReport : public ::testing::TestWithParam<ListingCase> {};
 
 TEST_P(ListingReport, RecordsStatusAndDiagnostic) {
   const ListingCase& c = GetParam();
-  DeckSpec spec;
-  spec.withSwitches("011111");
-  spec.limits = {std::to_string(c.box[0]), std::to_string(c.box[1]), std::to_string(c.box[2])};
-  spec.dMin = c.dMin;
-  spec.centring = c.centring;
-  spec.wavelength = c.wavelength;
-  spec.thetaError = c.thetaError;
-  const RunResult r = runDeck(deckText(spec));
+  DeckBuilder builder;
+  builder.withSwitches("011111");
+  builder.limits = {std::to_string(c.box[0]), std::to_string(c.box[1]), std::to_string(c.box[2])};
+  builder.dMin = c.dMin;
+  builder.centring = c.centring;
+  builder.wavelength = c.wavelength;
+  builder.thetaError = c.thetaError;
+  const RunResult r = runDeck(deckText(builder));
 
   auto expected = heading(std::string(c.centring) == "2" ? "  THE INITIAL UNIT CELL IS C CENTERED "
                                                          : "  THE INITIAL UNIT CELL IS PRIMITIVE ");
@@ -378,12 +378,12 @@ TEST(ReflectionListing, BraggAngleObeysBraggsLaw) {
 // A box of 4912 reflections through the built program: the first 2000 are
 // listed, one line on standard error says so, and the run ends normally.
 TEST(ReflectionListing, FullTableIsListedAndTheCutIsReported) {
-  DeckSpec spec;
-  spec.withSwitches("011111").withCell("20.000000", "20.000000", "20.000000", "90.000000", "90.000000", "90.000000");
-  spec.limits = {"8", "8", "8"};
-  spec.dMin = "0.000000";
+  DeckBuilder builder;
+  builder.withSwitches("011111").withCell("20.000000", "20.000000", "20.000000", "90.000000", "90.000000", "90.000000");
+  builder.limits = {"8", "8", "8"};
+  builder.dMin = "0.000000";
   ScratchDir dir;
-  dir.write("deck.txt", deckText(spec));
+  dir.write("deck.txt", deckText(builder));
   const RunResult r = runBinary(dir.path(), "\n\n", {"deck.txt", "report.txt"}, "report.txt");
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.console.find("Stop - Program terminated."), std::string::npos) << r.console;

@@ -6,7 +6,7 @@
 using namespace cellan::testing;
 
 TEST(Smoke, ExampleCubeRunsToTheStop) {
-  const RunResult r = runDeck(deckText(DeckSpec{}));
+  const RunResult r = runDeck(deckText(DeckBuilder{}));
   EXPECT_EQ(r.status, 0) << r.diagnostics;
   const auto records = reportRecords(r.report);
   ASSERT_GE(records.size(), 6u);

@@ -6,8 +6,21 @@
 //
 // Which implementation stands behind the class is chosen when the program is
 // configured: the hardware long double on x86, the software format of
-// soft_extended.hpp elsewhere (CELLAN_PORTABLE_ARITHMETIC). Both give the
-// same bits for every operation, so the same report.
+// soft_extended.hpp elsewhere (CELLAN_PORTABLE_ARITHMETIC). What the two
+// share, and what not:
+// - +, -, *, /, the square root, the widenings, the rounding to float and
+//   the comparisons are exact or correctly rounded in both: the same bits.
+// - sin, cos, asin and acos are not bit for bit the same. The software ones
+//   are correctly rounded; on x86 they are the C library's sinl, cosl, asinl
+//   and acosl, which are within one unit of the last significand bit and on
+//   some arguments (2 to 8 in a hundred of those in the program's ranges,
+//   glibc 2.36) differ from the correctly rounded value in that bit. Such a
+//   difference changes a stored float only when the expression's value lies
+//   within a few units of its 64th bit of a point halfway between two
+//   floats. On every argument tested the floats stored agree, and so do the
+//   reports (tests/soft_extended_test.cpp holds each function against MPFR
+//   and, where there is an x87, against the C library as a float;
+//   tests/differential compares whole runs of the two builds).
 #pragma once
 
 #include <cmath>

@@ -14,7 +14,7 @@ std::string labelled(const std::string& label) { return label; }
 
 }  // namespace
 
-std::string deckText(const DeckSpec& s) {
+std::string deckText(const DeckBuilder& s) {
   std::string out;
   auto add = [&](const std::string& line) { out += line + "\n"; };
   const char* switchLabels[6] = {"SWITCH 1 REFLECTIONS", "SWITCH 2 USER MATRIX", "SWITCH 3 MATRIX TEST",

@@ -7,7 +7,7 @@
 
 namespace cellan::testing {
 
-struct DeckSpec {
+struct DeckBuilder {
   std::string title = "TEST DECK";
   // switches 1 to 5 and the matrix range, as the characters of column 70
   std::array<std::string, 6> switches = {"1", "1", "1", "1", "1", "1"};
@@ -25,11 +25,11 @@ struct DeckSpec {
                                                        {"0.00", "0.00", "1.00"}}};
 
   // Convenience: all five switches and the range at once, e.g. "000001".
-  DeckSpec& withSwitches(const std::string& six) {
+  DeckBuilder& withSwitches(const std::string& six) {
     for (size_t i = 0; i < 6; ++i) switches[i] = std::string(1, six[i]);
     return *this;
   }
-  DeckSpec& withCell(const std::string& a, const std::string& b, const std::string& c, const std::string& alpha,
+  DeckBuilder& withCell(const std::string& a, const std::string& b, const std::string& c, const std::string& alpha,
                      const std::string& beta, const std::string& gamma) {
     lengths = {a, b, c};
     angles = {alpha, beta, gamma};
@@ -38,6 +38,6 @@ struct DeckSpec {
 };
 
 // The 23 lines of the deck, each ended by "\n".
-std::string deckText(const DeckSpec& spec);
+std::string deckText(const DeckBuilder& builder);
 
 }  // namespace cellan::testing

@@ -29,9 +29,9 @@ struct PhaseRun {
   DeckFile deck;
   ReportFile report;
 
-  PhaseRun() : PhaseRun(DeckSpec{}) {}
-  explicit PhaseRun(const DeckSpec& spec) {
-    dir.write("deck.txt", deckText(spec));
+  PhaseRun() : PhaseRun(DeckBuilder{}) {}
+  explicit PhaseRun(const DeckBuilder& builder) {
+    dir.write("deck.txt", deckText(builder));
     cellan::connectDeckFile(deck, dir.file("deck.txt"));
     cellan::connectReportFile(report, dir.file("report.txt"), deck);
   }
