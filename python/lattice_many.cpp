@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,7 +68,7 @@ py::object latticeMany(py::handle cells, py::handle errors, py::handle centrings
   const Rows cellRows = table(cells, "cells");
   const size_t n = static_cast<size_t>(cellRows.shape(0));
   // Errors: none (the defaults), six for every row, or one row each.
-  Rows errorRows;
+  std::optional<Rows> errorRows;
   bool errorsEach = false;
   if (!errors.is_none()) {
     Rows e = Rows::ensure(errors);
@@ -75,9 +77,9 @@ py::object latticeMany(py::handle cells, py::handle errors, py::handle centrings
     } else {
       errorRows = table(errors, "errors");
       errorsEach = true;
-      if (static_cast<size_t>(errorRows.shape(0)) != n)
+      if (static_cast<size_t>(errorRows->shape(0)) != n)
         throw py::value_error("errors: one row for every cell (" + std::to_string(n) + "), got " +
-                              std::to_string(errorRows.shape(0)));
+                              std::to_string(errorRows->shape(0)));
     }
   }
   // Centrings: none (P), one letter for all, or one letter each.
@@ -95,7 +97,7 @@ py::object latticeMany(py::handle cells, py::handle errors, py::handle centrings
   std::vector<LatticeAnswer> answers(n);
   {
     const double* c = cellRows.data();
-    const double* e = errorRows ? errorRows.data() : nullptr;
+    const double* e = errorRows ? errorRows->data() : nullptr;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned count =
         static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(n, threads == 0 ? cores : unsigned(threads))));

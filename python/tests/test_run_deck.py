@@ -1,0 +1,80 @@
+"""run_deck gives the program's bytes: the report, the console text, the
+notes and diagnostic of standard error, the exit status and the JSON summary,
+on the gallery and on the differential's seeded decks."""
+import concurrent.futures
+import json
+import os
+import pytest
+
+from conftest import BINARY, EXAMPLES, gallery, generated_decks, program_run, stderr_of
+
+GALLERY = gallery()
+
+
+def same_as_program(cellan, deck, with_summary):
+    """The differences between run_deck and the program on one deck."""
+    status, out, err, report, summary = program_run(deck, with_summary)
+    r = cellan.run_deck(deck)
+    differences = []
+    if r.exit_status != status:
+        differences.append("exit status %d, program %d" % (r.exit_status, status))
+    if r.console.encode("latin-1") != out:
+        differences.append("console")
+    if stderr_of(r) != err:
+        differences.append("standard error")
+    # A run that fails before the report's first record leaves no file.
+    if r.report != (report or b""):
+        differences.append("report")
+    if with_summary and r.summary != json.loads(summary):
+        differences.append("summary")
+    return differences
+
+
+@pytest.mark.parametrize("name,deck,stored", GALLERY, ids=[g[0] for g in GALLERY])
+def test_gallery(cellan, name, deck, stored):
+    r = cellan.run_deck(deck)
+    assert r.report == stored
+    assert r.exit_status == 0 and r.diagnostic is None
+    assert same_as_program(cellan, deck, True) == []
+
+
+def test_generated_decks(cellan):
+    """The 1,000 seeded decks (every Bravais type, switch and range, failing,
+    malformed and cut-short decks among them), run from several threads at
+    once; every fifth also compares the JSON summary."""
+    decks = generated_decks(1000)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(6, os.cpu_count() or 1)) as pool:
+        found = list(pool.map(lambda i: (i, same_as_program(cellan, decks[i], i % 5 == 0)), range(len(decks))))
+    failed = [(i, d) for i, d in found if d]
+    assert failed == [], "%d of %d decks differ, first: %s" % (len(failed), len(decks), failed[:5])
+
+
+def test_the_forms_of_a_deck_give_one_run(cellan, tmp_path):
+    """bytes, str (Latin-1, one character a column) and a path to the file
+    (a str is the deck's text, never a file name)."""
+    with open(os.path.join(EXAMPLES, "quartz.deck"), "rb") as f:
+        deck = f.read()
+    path = tmp_path / "quartz.deck"
+    path.write_bytes(deck)
+    runs = [cellan.run_deck(deck), cellan.run_deck(deck.decode("latin-1")), cellan.run_deck(path)]
+    for r in runs[1:]:
+        assert (r.report, r.console, r.notes, r.diagnostic, r.summary, r.exit_status) == \
+               (runs[0].report, runs[0].console, runs[0].notes, runs[0].diagnostic, runs[0].summary,
+                runs[0].exit_status)
+
+
+def test_what_is_asked_for(cellan):
+    deck = GALLERY[0][1]
+    full = cellan.run_deck(deck)
+    bare = cellan.run_deck(deck, notes=False, summary=False)
+    assert bare.notes == [] and bare.summary is None
+    assert (bare.report, bare.console, bare.exit_status) == (full.report, full.console, full.exit_status)
+    assert full.summary["schema"] == "cellan-summary"
+
+
+def test_console_answers(cellan):
+    """The answers are echoed by the dialogue, as typed, cut to 20 characters."""
+    r = cellan.run_deck(GALLERY[0][1], deck_name="alpha.deck", report_name="alpha.report")
+    assert " Input file : alpha.deck" in r.console and "Opening file alpha.report" in r.console
+    status, out, _, _, _ = program_run(GALLERY[0][1])
+    assert cellan.run_deck(GALLERY[0][1]).console.encode("latin-1") == out
