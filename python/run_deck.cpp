@@ -15,7 +15,8 @@ struct PythonRunResult {
   py::str console;
   py::list notes;
   py::object diagnostic;  // str, or None after a completed run
-  py::object summary;     // dict, or None when not asked for
+  py::object summaryText;  // str, or None when not asked for
+  py::object summary;      // the same parsed, on first reading
   int exitStatus = 0;
 };
 
@@ -60,7 +61,8 @@ PythonRunResult runDeck(py::handle deck, bool notes, bool summary, std::string d
   out.console = latin1(run.console);
   for (const std::string& note : run.notes) out.notes.append(latin1(note));
   out.diagnostic = run.diagnostic.empty() ? py::none() : py::object(latin1(run.diagnostic));
-  out.summary = summary ? py::module_::import("json").attr("loads")(py::bytes(run.summary)) : py::none();
+  out.summaryText = summary ? py::object(latin1(run.summary)) : py::none();
+  out.summary = py::none();
   out.exitStatus = run.exitStatus;
   if (check && run.exitStatus != 0) {
     // The diagnostic without its leading empty line, the result beside it.
@@ -95,8 +97,19 @@ void defineRunDeck(py::module_& m) {
                     "list of str: the notes, without their 'cellan: note: ' prefix ([] with notes=False)")
       .def_readonly("diagnostic", &PythonRunResult::diagnostic,
                     "str or None: what a failure writes on standard error after the notes; None for a completed run")
-      .def_readonly("summary", &PythonRunResult::summary,
-                    "dict or None: the JSON summary (the program's --json file), parsed; None with summary=False")
+      .def_property_readonly(
+          "summary",
+          [](PythonRunResult& r) {
+            // Parsed when first read: on a long run the parse costs several
+            // times the run itself.
+            if (r.summary.is_none() && !r.summaryText.is_none())
+              r.summary = py::module_::import("json").attr("loads")(r.summaryText);
+            return r.summary;
+          },
+          "dict or None: the JSON summary, parsed (when first read); None with summary=False")
+      .def_readonly("summary_json", &PythonRunResult::summaryText,
+                    "str or None: the JSON summary's text, as the program's --json file holds it; None with "
+                    "summary=False")
       .def_readonly("exit_status", &PythonRunResult::exitStatus, "int: 0, or 1 after a failure")
       .def("__repr__", [](const PythonRunResult& r) {
         return "<cellan.RunResult exit_status=" + std::to_string(r.exitStatus) + ", " +

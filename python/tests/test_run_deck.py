@@ -25,7 +25,7 @@ def same_as_program(cellan, deck, with_summary):
     # A run that fails before the report's first record leaves no file.
     if r.report != (report or b""):
         differences.append("report")
-    if with_summary and r.summary != json.loads(summary):
+    if with_summary and r.summary_json.encode("latin-1") != summary:
         differences.append("summary")
     return differences
 
@@ -67,9 +67,10 @@ def test_what_is_asked_for(cellan):
     deck = GALLERY[0][1]
     full = cellan.run_deck(deck)
     bare = cellan.run_deck(deck, notes=False, summary=False)
-    assert bare.notes == [] and bare.summary is None
+    assert bare.notes == [] and bare.summary is None and bare.summary_json is None
     assert (bare.report, bare.console, bare.exit_status) == (full.report, full.console, full.exit_status)
     assert full.summary["schema"] == "cellan-summary"
+    assert full.summary == json.loads(full.summary_json)
 
 
 def test_console_answers(cellan):
