@@ -10,9 +10,9 @@ namespace cellan::python {
 CellParameters sixNumbers(py::handle values, const char* what) {
   if (py::isinstance<py::str>(values) || py::isinstance<py::bytes>(values))
     throw py::type_error(std::string(what) + ": six numbers are needed, not a string");
-  py::sequence sequence = py::reinterpret_borrow<py::sequence>(values);
   if (!PySequence_Check(values.ptr()))
     throw py::type_error(std::string(what) + ": six numbers are needed (a sequence)");
+  py::sequence sequence = py::reinterpret_borrow<py::sequence>(values);
   const size_t n = py::len(sequence);
   if (n != 6)
     throw py::value_error(std::string(what) + ": six numbers are needed (a, b, c in angstrom, alpha, beta, gamma in "

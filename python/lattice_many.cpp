@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <mutex>
 #include <limits>
 #include <optional>
 #include <string>
@@ -29,10 +31,15 @@ Rows table(py::handle values, const char* what) {
   }
   if (rows.ndim() == 1 && rows.shape(0) == 0) return Rows(std::vector<py::ssize_t>{0, 6});
   if (rows.ndim() != 2 || rows.shape(1) != 6) {
-    std::string shape;
-    for (py::ssize_t i = 0; i < rows.ndim(); ++i) shape += (i ? ", " : "") + std::to_string(rows.shape(i));
-    throw py::value_error(std::string(what) + ": an (N, 6) array is needed (a, b, c, alpha, beta, gamma a row), "
-                          "got shape (" + shape + (rows.ndim() == 1 ? ",)" : ")"));
+    // Appended piece by piece (no -Wstringop-overflow false positive from GCC 12).
+    std::string message = what;
+    message += ": an (N, 6) array is needed (a, b, c, alpha, beta, gamma a row), got shape (";
+    for (py::ssize_t i = 0; i < rows.ndim(); ++i) {
+      if (i) message += ", ";
+      message += std::to_string(rows.shape(i));
+    }
+    message += rows.ndim() == 1 ? ",)" : ")";
+    throw py::value_error(message);
   }
   return rows;
 }
@@ -40,20 +47,30 @@ Rows table(py::handle values, const char* what) {
 CellParameters row(const double* at) { return {at[0], at[1], at[2], at[3], at[4], at[5]}; }
 
 // Runs `work(i)` for i in [0, n) on `threads` threads, in chunks taken in
-// turn, so that slow rows do not leave threads idle.
+// turn, so that slow rows do not leave threads idle. The first exception of
+// any thread (out of memory) stops them all and is rethrown here.
 template <typename Work>
 void inParallel(size_t n, unsigned threads, Work work) {
   constexpr size_t kChunk = 64;
   std::atomic<size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failureLock;
   auto worker = [&] {
     DefaultFloatingPoint defaults;
-    for (size_t begin; (begin = next.fetch_add(kChunk)) < n;)
-      for (size_t i = begin; i < std::min(n, begin + kChunk); ++i) work(i);
+    try {
+      for (size_t begin; (begin = next.fetch_add(kChunk)) < n;)
+        for (size_t i = begin; i < std::min(n, begin + kChunk); ++i) work(i);
+    } catch (...) {
+      next = n;
+      const std::lock_guard<std::mutex> lock(failureLock);
+      if (!failure) failure = std::current_exception();
+    }
   };
   std::vector<std::thread> pool;
   for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
   worker();
   for (std::thread& t : pool) t.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 template <typename T>
