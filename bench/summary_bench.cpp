@@ -1,7 +1,9 @@
 // What the JSON summary costs on the worst-case deck (bench/worst_case.deck,
-// every phase at matrix range 2, the longest report): the whole in-memory
-// run with and without it, and its two parts alone, the lattice of the deck
-// (latticeOfDeck) and the text (summaryJson) of a summary already filled.
+// every phase at matrix range 2, the longest report; argument 0) and on a
+// gallery deck of the usual size (examples/quartz.deck; argument 1): the
+// whole in-memory run with and without it, and its two parts alone, the
+// lattice of the deck (latticeOfDeck) and the text (summaryJson) of a
+// summary already filled.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -15,17 +17,18 @@
 
 namespace {
 
-std::string worstCaseDeck() {
-  std::ifstream in(CELLAN_SOURCE_DIR "/bench/worst_case.deck", std::ios::binary);
+const char* const kDecks[] = {"/bench/worst_case.deck", "/examples/quartz.deck"};
+
+std::string deckText(int which) {
+  std::ifstream in(std::string(CELLAN_SOURCE_DIR) + kDecks[which], std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
 
-cellan::RunInput input(bool summary) { return {worstCaseDeck(), "deck.txt", "report.txt", true, summary}; }
-
-void BM_WorstCaseRun(benchmark::State& state) {
-  const cellan::RunInput in = input(state.range(0) != 0);
+void BM_Run(benchmark::State& state) {
+  const cellan::RunInput in{deckText(static_cast<int>(state.range(0))), "deck.txt", "report.txt", true,
+                            state.range(1) != 0};
   size_t bytes = 0;
   for (auto _ : state) {
     cellan::RunResult r = cellan::analyse(in);
@@ -35,10 +38,9 @@ void BM_WorstCaseRun(benchmark::State& state) {
   state.counters["summaryBytes"] = static_cast<double>(bytes);
 }
 
-// The run's summary as analyse() fills it, kept for the parts below.
-const cellan::RunSummary& worstCaseSummary() {
-  static const cellan::RunSummary summary = [] {
-    const std::string deck = worstCaseDeck();
+// The run's summary as analyse() fills it.
+cellan::RunSummary summaryOf(int which) {
+    const std::string deck = deckText(which);
     std::string report, console;
     cellan::RunConnections connections{
         cellan::LineSource::ofText("deck.txt\nreport.txt\n"), cellan::TextSink(console),
@@ -55,17 +57,15 @@ const cellan::RunSummary& worstCaseSummary() {
     s.notes = run.notes.texts();
     s.lattice = cellan::latticeOfDeck(*s.head, *s.tail);
     return s;
-  }();
-  return summary;
 }
 
-void BM_WorstCaseSummaryLattice(benchmark::State& state) {
-  const cellan::RunSummary& s = worstCaseSummary();
+void BM_SummaryLattice(benchmark::State& state) {
+  const cellan::RunSummary s = summaryOf(static_cast<int>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(cellan::latticeOfDeck(*s.head, *s.tail));
 }
 
-void BM_WorstCaseSummaryText(benchmark::State& state) {
-  const cellan::RunSummary& s = worstCaseSummary();
+void BM_SummaryText(benchmark::State& state) {
+  const cellan::RunSummary s = summaryOf(static_cast<int>(state.range(0)));
   size_t bytes = 0;
   for (auto _ : state) {
     std::string text = cellan::summaryJson(s);
@@ -79,6 +79,6 @@ void BM_WorstCaseSummaryText(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_WorstCaseRun)->ArgName("summary")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WorstCaseSummaryLattice)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WorstCaseSummaryText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Run)->ArgNames({"quartz", "summary"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SummaryLattice)->ArgName("quartz")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SummaryText)->ArgName("quartz")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
