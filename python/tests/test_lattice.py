@@ -113,3 +113,34 @@ def test_module_text(cellan):
         declared = f.read()
     for name in (n for n in dir(cellan) if not n.startswith("_")):
         assert name in declared, name
+
+
+def test_the_callers_rounding_mode_does_not_matter(cellan):
+    """Each call computes under the environment a program starts with, even
+    when the interpreter's rounding mode was changed (here to upward, through
+    the C library), and leaves the caller's mode as it was."""
+    import ctypes
+    import platform
+    if platform.machine() not in ("x86_64", "AMD64"):
+        pytest.skip("the rounding mode's constants are those of x86")
+    libc = ctypes.CDLL(None)
+    upward = 0x800  # FE_UPWARD on x86
+    deck = gallery()[0][1]
+    cell = (5.0, 6.0, 7.0, 90.0, 100.0, 90.0)
+    def fields(lattice):
+        return lattice.bravais_type, lattice.conventional_cell, lattice.niggli_cell
+    expected = fields(cellan.lattice(cell))
+    run = cellan.run_deck(deck)
+    many = cellan.lattice_many([cell] * 50, threads=4)["niggli_cell"]
+    libc.fesetround(upward)
+    try:
+        got = fields(cellan.lattice(cell))
+        got_run = cellan.run_deck(deck)
+        got_many = cellan.lattice_many([cell] * 50, threads=4)["niggli_cell"]
+        mode = libc.fegetround()
+    finally:
+        libc.fesetround(0)
+    assert mode == upward
+    assert got == expected
+    assert (got_run.report, got_run.summary_json) == (run.report, run.summary_json)
+    assert (got_many == many).all()
