@@ -74,8 +74,10 @@ def test_what_is_asked_for(cellan):
 
 
 def test_console_answers(cellan):
-    """The answers are echoed by the dialogue, as typed, cut to 20 characters."""
-    r = cellan.run_deck(GALLERY[0][1], deck_name="alpha.deck", report_name="alpha.report")
-    assert " Input file : alpha.deck" in r.console and "Opening file alpha.report" in r.console
-    status, out, _, _, _ = program_run(GALLERY[0][1])
-    assert cellan.run_deck(GALLERY[0][1]).console.encode("latin-1") == out
+    """The answers are echoed by the dialogue as typed, a long one cut to its
+    first 20 characters with a note; the report does not depend on them."""
+    r = cellan.run_deck(GALLERY[0][1], deck_name="alpha.deck", report_name="a-report-name-of-25-chars")
+    assert " Input file : alpha.deck" in r.console
+    assert "Opening file a-report-name-of-25-" in r.console
+    assert any("a-report-name-of-25-" in n and "20 characters" in n for n in r.notes)
+    assert r.report == GALLERY[0][2]
