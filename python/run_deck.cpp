@@ -24,11 +24,14 @@ py::str latin1(const std::string& text) {
   return py::reinterpret_steal<py::str>(PyUnicode_DecodeLatin1(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr));
 }
 
-// The deck's bytes: bytes as they are, str as Latin-1 (one character a
-// column), a path read whole.
+// A text as the program's bytes, one character a byte (a column of the
+// deck, a character of a console answer).
+std::string latin1Bytes(const py::str& text) { return py::bytes(text.attr("encode")("latin-1")).cast<std::string>(); }
+
+// The deck's bytes: bytes as they are, str as Latin-1, a path read whole.
 std::string deckBytes(py::handle deck) {
   if (py::isinstance<py::bytes>(deck)) return deck.cast<std::string>();
-  if (py::isinstance<py::str>(deck)) return py::bytes(deck.attr("encode")("latin-1")).cast<std::string>();
+  if (py::isinstance<py::str>(deck)) return latin1Bytes(py::reinterpret_borrow<py::str>(deck));
   if (py::isinstance(deck, py::module_::import("os").attr("PathLike"))) {
     py::object file = py::module_::import("builtins").attr("open")(deck, "rb");
     py::object text;
@@ -47,9 +50,9 @@ std::string deckBytes(py::handle deck) {
 
 PyObject* runError = nullptr;
 
-PythonRunResult runDeck(py::handle deck, bool notes, bool summary, std::string deckName, std::string reportName,
-                        bool check) {
-  RunInput input{deckBytes(deck), std::move(deckName), std::move(reportName), notes, summary};
+PythonRunResult runDeck(py::handle deck, bool notes, bool summary, const py::str& deckName,
+                        const py::str& reportName, bool check) {
+  RunInput input{deckBytes(deck), latin1Bytes(deckName), latin1Bytes(reportName), notes, summary};
   RunResult run;
   {
     py::gil_scoped_release unlocked;

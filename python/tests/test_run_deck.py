@@ -81,3 +81,5 @@ def test_console_answers(cellan):
     assert "Opening file a-report-name-of-25-" in r.console
     assert any("a-report-name-of-25-" in n and "20 characters" in n for n in r.notes)
     assert r.report == GALLERY[0][2]
+    # One character a byte, as in the deck.
+    assert " Input file : \u00e4lpha.deck" in cellan.run_deck(GALLERY[0][1], deck_name="\u00e4lpha.deck").console
