@@ -52,7 +52,7 @@ py::tuple matrixTuple(const AxesMatrix& m) {
 
 namespace {
 
-LatticeAnswer latticeOf(py::handle cell, py::handle errors, py::handle centring) {
+LatticeAnswer latticeOf(const py::object& cell, const py::object& errors, const py::object& centring) {
   const CellParameters c = sixNumbers(cell, "cell");
   const CellParameters e = errors.is_none() ? defaultLatticeErrors(c) : sixNumbers(errors, "errors");
   const int code = centringCode(centring);

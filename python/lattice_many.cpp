@@ -80,7 +80,8 @@ py::array_t<T> filled(std::vector<py::ssize_t> shape, T value) {
   return out;
 }
 
-py::object latticeMany(py::handle cells, py::handle errors, py::handle centrings, int threads, bool asList) {
+py::object latticeMany(const py::object& cells, const py::object& errors, const py::object& centrings, int threads,
+                       bool asList) {
   if (threads < 0) throw py::value_error("threads: 0 for every core, or a positive count");
   const Rows cellRows = table(cells, "cells");
   const size_t n = static_cast<size_t>(cellRows.shape(0));

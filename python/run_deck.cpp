@@ -50,7 +50,7 @@ std::string deckBytes(py::handle deck) {
 
 PyObject* runError = nullptr;
 
-PythonRunResult runDeck(py::handle deck, bool notes, bool summary, const py::str& deckName,
+PythonRunResult runDeck(const py::object& deck, bool notes, bool summary, const py::str& deckName,
                         const py::str& reportName, bool check) {
   RunInput input{deckBytes(deck), latin1Bytes(deckName), latin1Bytes(reportName), notes, summary};
   RunResult run;
