@@ -112,22 +112,23 @@ py::object latticeMany(const py::object& cells, const py::object& errors, const 
     for (size_t i = 0; i < n; ++i) codes[i] = centringCode(letters[i]);
   }
 
-  std::vector<LatticeAnswer> answers(n);
-  {
-    const double* c = cellRows.data();
-    const double* e = errorRows ? errorRows->data() : nullptr;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned count =
-        static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(n, threads == 0 ? cores : unsigned(threads))));
-    py::gil_scoped_release unlocked;
-    inParallel(n, count, [&](size_t i) {
-      const CellParameters cell = row(c + 6 * i);
-      const CellParameters err = !e ? defaultLatticeErrors(cell) : row(e + (errorsEach ? 6 * i : 0));
-      answers[i] = latticeOfCell(cell, err, codes[i]);
-    });
-  }
+  const double* c = cellRows.data();
+  const double* e = errorRows ? errorRows->data() : nullptr;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned count =
+      static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(n, threads == 0 ? cores : unsigned(threads))));
+  auto answer = [&](size_t i) {
+    const CellParameters cell = row(c + 6 * i);
+    const CellParameters err = !e ? defaultLatticeErrors(cell) : row(e + (errorsEach ? 6 * i : 0));
+    return latticeOfCell(cell, err, codes[i]);
+  };
 
   if (asList) {
+    std::vector<LatticeAnswer> answers(n);
+    {
+      py::gil_scoped_release unlocked;
+      inParallel(n, count, [&](size_t i) { answers[i] = answer(i); });
+    }
     py::list out;
     for (LatticeAnswer& a : answers) {
       if (a.error.empty())
@@ -137,40 +138,60 @@ py::object latticeMany(const py::object& cells, const py::object& errors, const 
     }
     return out;
   }
+
+  // The arrays are made first and filled by the threads, row by row, so that
+  // no answer is kept beside them.
   const auto N = static_cast<py::ssize_t>(n);
+  auto valid = filled<bool>({N}, false);
   auto typeCode = filled<std::int8_t>({N}, -1);
   auto familyCode = filled<std::int8_t>({N}, -1);
   auto rotations = filled<std::int32_t>({N}, 0);
-  auto valid = filled<bool>({N}, false);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   auto conventional = filled<double>({N, 6}, nan);
-  auto niggli = filled<double>({N, 6}, nan);
   auto conventionalAxes = filled<std::int32_t>({N, 3, 3}, 0);
   auto conventionalDenominator = filled<std::int32_t>({N}, 0);
+  auto niggli = filled<double>({N, 6}, nan);
   auto niggliAxes = filled<std::int32_t>({N, 3, 3}, 0);
   auto niggliDenominator = filled<std::int32_t>({N}, 0);
-  py::dict rowErrors;
-  auto putCell = [](double* to, const CellParameters& c) { std::copy(c.begin(), c.end(), to); };
-  auto putAxes = [](std::int32_t* to, std::int32_t& denominator, const AxesMatrix& m) {
+  struct Columns {
+    bool* valid;
+    std::int8_t *type, *family;
+    std::int32_t* rotations;
+    double *conventional, *niggli;
+    std::int32_t *conventionalAxes, *conventionalDenominator, *niggliAxes, *niggliDenominator;
+  } to{valid.mutable_data(),          typeCode.mutable_data(),         familyCode.mutable_data(),
+       rotations.mutable_data(),      conventional.mutable_data(),     niggli.mutable_data(),
+       conventionalAxes.mutable_data(), conventionalDenominator.mutable_data(), niggliAxes.mutable_data(),
+       niggliDenominator.mutable_data()};
+  std::vector<std::pair<size_t, std::string>> refused;
+  std::mutex refusedLock;
+  auto putAxes = [](std::int32_t* axes, std::int32_t& denominator, const AxesMatrix& m) {
     for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) to[3 * i + j] = m.numerator[i][j];
+      for (int j = 0; j < 3; ++j) axes[3 * i + j] = m.numerator[i][j];
     denominator = m.denominator;
   };
-  for (size_t i = 0; i < n; ++i) {
-    const LatticeAnswer& a = answers[i];
-    if (!a.error.empty()) {
-      rowErrors[py::int_(i)] = a.error;
-      continue;
-    }
-    valid.mutable_data()[i] = true;
-    typeCode.mutable_data()[i] = static_cast<std::int8_t>(a.typeCode);
-    familyCode.mutable_data()[i] = static_cast<std::int8_t>(a.familyCode);
-    rotations.mutable_data()[i] = a.rotationCount;
-    putCell(conventional.mutable_data() + 6 * i, a.conventionalCell);
-    putCell(niggli.mutable_data() + 6 * i, a.niggliCell);
-    putAxes(conventionalAxes.mutable_data() + 9 * i, conventionalDenominator.mutable_data()[i], a.conventionalFromInput);
-    putAxes(niggliAxes.mutable_data() + 9 * i, niggliDenominator.mutable_data()[i], a.niggliFromInput);
+  {
+    py::gil_scoped_release unlocked;
+    inParallel(n, count, [&](size_t i) {
+      LatticeAnswer a = answer(i);
+      if (!a.error.empty()) {
+        const std::lock_guard<std::mutex> lock(refusedLock);
+        refused.emplace_back(i, std::move(a.error));
+        return;
+      }
+      to.valid[i] = true;
+      to.type[i] = static_cast<std::int8_t>(a.typeCode);
+      to.family[i] = static_cast<std::int8_t>(a.familyCode);
+      to.rotations[i] = a.rotationCount;
+      std::copy(a.conventionalCell.begin(), a.conventionalCell.end(), to.conventional + 6 * i);
+      std::copy(a.niggliCell.begin(), a.niggliCell.end(), to.niggli + 6 * i);
+      putAxes(to.conventionalAxes + 9 * i, to.conventionalDenominator[i], a.conventionalFromInput);
+      putAxes(to.niggliAxes + 9 * i, to.niggliDenominator[i], a.niggliFromInput);
+    });
   }
+  std::sort(refused.begin(), refused.end());
+  py::dict rowErrors;
+  for (const auto& [i, message] : refused) rowErrors[py::int_(i)] = message;
   py::dict out;
   out["valid"] = valid;
   out["type_code"] = typeCode;
