@@ -12,8 +12,10 @@ GALLERY = gallery()
 
 
 def same_as_program(cellan, deck, with_summary):
-    """The differences between run_deck and the program on one deck."""
-    status, out, err, report, summary = program_run(deck, with_summary)
+    """The differences between run_deck and the program on one deck: the
+    program run as a user runs it, no arguments, the two names typed; and,
+    `with_summary`, once more with --json for the summary."""
+    status, out, err, report, _ = program_run(deck)
     r = cellan.run_deck(deck)
     differences = []
     if r.exit_status != status:
@@ -25,7 +27,7 @@ def same_as_program(cellan, deck, with_summary):
     # A run that fails before the report's first record leaves no file.
     if r.report != (report or b""):
         differences.append("report")
-    if with_summary and r.summary_json.encode("latin-1") != summary:
+    if with_summary and r.summary_json.encode("latin-1") != program_run(deck, summary=True)[4]:
         differences.append("summary")
     return differences
 
