@@ -40,7 +40,9 @@ int centringCode(py::handle letter) {
 py::tuple cellTuple(const CellParameters& c) { return py::make_tuple(c[0], c[1], c[2], c[3], c[4], c[5]); }
 
 py::tuple matrixTuple(const AxesMatrix& m) {
-  static py::object fraction = py::module_::import("fractions").attr("Fraction");
+  // Kept for the life of the process (a static py::object would be released
+  // after the interpreter has finalised).
+  static const py::handle fraction = py::object(py::module_::import("fractions").attr("Fraction")).release();
   py::tuple rows(3);
   for (int i = 0; i < 3; ++i) {
     py::tuple row(3);
