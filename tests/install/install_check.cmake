@@ -18,8 +18,11 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (${status}):\n${log}")
 endif()
 
-# Everything installed, and nothing else.
+# Everything installed, and nothing else; the Python module, where it is
+# built, goes to the interpreter's site directory under the prefix (its
+# import after the install is a step of .ci/run).
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${PREFIX} ${PREFIX}/*)
+list(FILTER installed EXCLUDE REGEX "^lib/python3[.0-9]*/(site|dist)-packages/cellan([.]cpython-[^/]*[.]so|[.]pyi)$")
 list(SORT installed)
 set(expected bin/cellan share/man/man1/cellan.1)
 if(NOT installed STREQUAL expected)
