@@ -2,7 +2,12 @@
 """Writes the seed decks of fuzz/corpus: one deck for each path through a
 run (every phase, every centring, the deferred test, the Buerger test, the
 failures), in the layout that cellan_deck.py writes. Run it again after a
-change to the deck layout; the fuzz targets also read examples/silicon.deck."""
+change to the deck layout; the fuzz targets also read examples/silicon.deck.
+
+Then the seeds of the library call's target (fuzz/corpus_analyse, in the
+layout analyse_fuzz.cpp decodes: an options byte, the two answers ended by
+zero bytes, the deck) and of the command line's (fuzz/corpus_command_line,
+the arguments between zero bytes)."""
 
 import os
 import sys
@@ -55,5 +60,72 @@ def main():
     with open(os.path.join(out, "field_forms.deck"), "w", newline="") as f:
         f.write("".join(text))
 
+# The options byte of fuzz_analyse.
+NOTES, SUMMARY, AGAIN, KEEP_LINE_ENDS = 0x01, 0x02, 0x04, 0xE0
+EVERYTHING = NOTES | SUMMARY | AGAIN
+
+# Answers beside the silicon deck: blank, cut, odd and refused ones, and
+# each option alone.
+ANSWER_SEEDS = {
+    "blank_deck_answer": (EVERYTHING, b"", b"run.report"),
+    "blank_answers": (EVERYTHING, b"", b""),
+    "long_answers": (EVERYTHING, b"   a/rather/long/path/to/the.deck", b"a-report-name-longer-than-twenty.txt"),
+    "odd_answers": (EVERYTHING, b'd\xe9"ck\\\t\x01\x7f', b"r\xff\x1a  "),
+    "line_end_in_answer": (EVERYTHING | KEEP_LINE_ENDS, b"run\r\n.deck", b"run.report"),
+    "notes_only": (NOTES | AGAIN, b"run.deck", b"run.report"),
+    "summary_only": (SUMMARY | AGAIN, b"run.deck", b"run.report"),
+    "neither": (0, b"run.deck", b"run.report"),
+}
+
+COMMAND_LINE_SEEDS = {
+    "help": ["--help"],
+    "short_help": ["-h"],
+    "version": ["--version"],
+    "files": ["deck", "report"],
+    "json_then_files": ["--json", "s.json", "deck", "report"],
+    "json_twice": ["--json", "a.json", "--json", "b.json", "--", "--odd.deck"],
+    "json_empty_file": ["--json", "", "deck"],
+    "json_takes_an_option": ["--json", "--help"],
+    "end_of_options": ["--", "--version", "report"],
+    "unknown_option": ["--verbose", "deck"],
+    "option_after_a_file": ["deck", "--version"],
+    "help_beside_a_file": ["--help", "deck"],
+}
+
+
+def analyse_seed(options, deck_answer, report_answer, deck):
+    return bytes([options]) + deck_answer + b"\0" + report_answer + b"\0" + deck
+
+
+def write_bytes(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def analyse_seeds():
+    out = os.path.join(here, "corpus_analyse")
+    os.makedirs(out, exist_ok=True)
+    decks = sorted(os.path.join(here, "corpus", n) for n in os.listdir(os.path.join(here, "corpus")))
+    decks.append(os.path.join(here, "..", "examples", "silicon.deck"))
+    for path in decks:
+        with open(path, "rb") as f:
+            deck = f.read()
+        name = os.path.splitext(os.path.basename(path))[0]
+        write_bytes(os.path.join(out, name), analyse_seed(EVERYTHING, b"run.deck", b"run.report", deck))
+    with open(decks[-1], "rb") as f:
+        silicon = f.read()
+    for name, (options, deck_answer, report_answer) in ANSWER_SEEDS.items():
+        write_bytes(os.path.join(out, name), analyse_seed(options, deck_answer, report_answer, silicon))
+
+
+def command_line_seeds():
+    out = os.path.join(here, "corpus_command_line")
+    os.makedirs(out, exist_ok=True)
+    for name, arguments in COMMAND_LINE_SEEDS.items():
+        write_bytes(os.path.join(out, name), "\0".join(arguments).encode())
+
+
 if __name__ == "__main__":
     main()
+    analyse_seeds()
+    command_line_seeds()

@@ -42,6 +42,31 @@ const OptionRule* findOption(std::string_view argument) {
   return nullptr;
 }
 
+// An argument as the one line of a usage error shows it: a line end in it
+// (a shell passes one inside quotes) would break that line, or forge a
+// line of a diagnostic, so each control character is shown as an escape.
+std::string shownArgument(std::string_view argument) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  for (const char c : argument) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xf];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 CommandLine misuse(std::string why) {
   CommandLine c;
   c.request = Request::Misuse;
@@ -61,12 +86,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       break;
     }
     const OptionRule* option = findOption(argument);
-    if (option == nullptr) return misuse("unknown option " + argument);
+    if (option == nullptr) return misuse("unknown option " + shownArgument(argument));
     if (option->standsAlone && arguments.size() != 1)
       return misuse(std::string(option->name) + " takes no other argument");
     if (option->value != nullptr) {
-      if (++next == arguments.size()) return misuse(std::string(option->name) + " needs a " +
-                                                     std::string(option->valueName));
+      // An empty value names no file: taken, it would read as no option at
+      // all, and a summary asked for (by a script whose variable is unset)
+      // would silently not be written.
+      if (++next == arguments.size() || arguments[next].empty())
+        return misuse(std::string(option->name) + " needs a " + std::string(option->valueName));
       result.*(option->value) = arguments[next];
     }
     result.request = option->request;
