@@ -117,9 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The usage error stays one line: control characters in the option
         // are shown as escapes, not written out.
         CommandLineCase{"UnknownOptionWithALineEnd",
-                        {"--x\nrun-time error\r\x1b[2J\x7f", "deck.txt", "report.txt"},
+                        {"--x\nrun-time error\r\x1b[2J\x7f\t", "deck.txt", "report.txt"},
                         Outcome::Misuse,
-                        "cellan: unknown option --x\\nrun-time error\\r\\x1b[2J\\x7f\n",
+                        "cellan: unknown option --x\\x0Arun-time error\\x0D\\x1B[2J\\x7F\\t\n",
                         ""},
         CommandLineCase{"JsonWithHelp", {"--json", "s.json", "--help"}, Outcome::Misuse,
                         "cellan: --help takes no other argument\n", ""},

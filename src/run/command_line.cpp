@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 namespace cellan {
 namespace {
@@ -44,22 +45,18 @@ const OptionRule* findOption(std::string_view argument) {
 
 // An argument as the one line of a usage error shows it: a line end in it
 // (a shell passes one inside quotes) would break that line, or forge a
-// line of a diagnostic, so each control character is shown as an escape.
+// line of a diagnostic, so a control character is shown as an escape, as
+// the deck's diagnostics show one.
 std::string shownArgument(std::string_view argument) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string shown;
   for (const char c : argument) {
     const auto byte = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      shown += "\\n";
-    } else if (c == '\r') {
-      shown += "\\r";
-    } else if (c == '\t') {
+    if (c == '\t') {
       shown += "\\t";
     } else if (byte < 0x20 || byte == 0x7f) {
-      shown += "\\x";
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 0xf];
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      shown += hex;
     } else {
       shown += c;
     }
