@@ -6,7 +6,8 @@ change to the deck layout; the fuzz targets also read examples/silicon.deck.
 
 Then the seeds of the library call's target (fuzz/corpus_analyse, in the
 layout analyse_fuzz.cpp decodes: an options byte, the two answers ended by
-zero bytes, the deck) and of the command line's (fuzz/corpus_command_line,
+zero bytes, the deck; or, for a connected run, the console text, the file
+names and a connections byte before the deck) and of the command line's (fuzz/corpus_command_line,
 the arguments between zero bytes)."""
 
 import os
@@ -60,9 +61,16 @@ def main():
     with open(os.path.join(out, "field_forms.deck"), "w", newline="") as f:
         f.write("".join(text))
 
-# The options byte of fuzz_analyse.
-NOTES, SUMMARY, AGAIN, KEEP_LINE_ENDS = 0x01, 0x02, 0x04, 0xE0
+# The options byte of fuzz_analyse, and the connections byte of a
+# connected run: the deck's fault, the report's, and their parameter P.
+NOTES, SUMMARY, AGAIN, CONNECTED, KEEP_LINE_ENDS = 0x01, 0x02, 0x04, 0x08, 0xE0
 EVERYTHING = NOTES | SUMMARY | AGAIN
+DECK_IN_PIECES, DECK_NOT_OPENED, DECK_READ_REFUSED = 1, 2, 3
+REPORT_REFUSES_WRITES, REPORT_FULL, REPORT_CLOSE_REFUSED, REPORT_NOT_OPENED = 1 << 2, 2 << 2, 3 << 2, 4 << 2
+
+
+def parameter(p):
+    return p << 5
 
 # Answers beside the silicon deck: blank, cut, odd and refused ones, and
 # each option alone.
@@ -75,6 +83,24 @@ ANSWER_SEEDS = {
     "notes_only": (NOTES | AGAIN, b"run.deck", b"run.report"),
     "summary_only": (SUMMARY | AGAIN, b"run.deck", b"run.report"),
     "neither": (0, b"run.deck", b"run.report"),
+}
+
+# Connected runs beside the silicon deck: the console text, the command
+# line's file names (between LFs), the connections byte.
+CONNECTED_SEEDS = {
+    "connected": (EVERYTHING, b"run.deck\nrun.report\n", b"", 0),
+    "connected_arguments": (EVERYTHING, b"\n\n", b"run.deck\nrun.report", 0),
+    "connected_last_line_unended": (EVERYTHING, b"run.deck\nrun.report", b"", 0),
+    "connected_asked_again": (EVERYTHING, b"\n   \n\nrun.deck\n\nrun.report\n", b"run.deck", 0),
+    "connected_crlf_typed": (EVERYTHING, b"run.deck\r\nrun.report\r\n", b"", 0),
+    "connected_console_ends": (EVERYTHING, b"run.deck\n", b"", 0),
+    "deck_in_pieces": (NOTES | SUMMARY, b"run.deck\nrun.report\n", b"", DECK_IN_PIECES | parameter(2)),
+    "deck_not_opened": (NOTES | SUMMARY, b"run.deck\nrun.report\n", b"", DECK_NOT_OPENED),
+    "deck_read_refused": (NOTES | SUMMARY, b"run.deck\nrun.report\n", b"", DECK_READ_REFUSED | parameter(3)),
+    "report_refuses_writes": (NOTES | SUMMARY, b"run.deck\nrun.report\n", b"", REPORT_REFUSES_WRITES),
+    "report_full": (NOTES | SUMMARY, b"run.deck\nrun.report\n", b"", REPORT_FULL | parameter(2)),
+    "report_close_refused": (NOTES | SUMMARY, b"run.deck\nrun.report\n", b"", REPORT_CLOSE_REFUSED),
+    "report_not_opened": (NOTES | SUMMARY, b"run.deck\nrun.report\n", b"", REPORT_NOT_OPENED),
 }
 
 COMMAND_LINE_SEEDS = {
@@ -116,6 +142,9 @@ def analyse_seeds():
         silicon = f.read()
     for name, (options, deck_answer, report_answer) in ANSWER_SEEDS.items():
         write_bytes(os.path.join(out, name), analyse_seed(options, deck_answer, report_answer, silicon))
+    for name, (options, console, arguments, connections) in CONNECTED_SEEDS.items():
+        write_bytes(os.path.join(out, name),
+                    analyse_seed(options | CONNECTED, console, arguments, bytes([connections]) + silicon))
 
 
 def command_line_seeds():
