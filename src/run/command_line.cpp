@@ -3,7 +3,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+
+#include "cellan/notes.hpp"
 
 namespace cellan {
 namespace {
@@ -43,27 +44,6 @@ const OptionRule* findOption(std::string_view argument) {
   return nullptr;
 }
 
-// An argument as the one line of a usage error shows it: a line end in it
-// (a shell passes one inside quotes) would break that line, or forge a
-// line of a diagnostic, so a control character is shown as an escape, as
-// the deck's diagnostics show one.
-std::string shownArgument(std::string_view argument) {
-  std::string shown;
-  for (const char c : argument) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\t') {
-      shown += "\\t";
-    } else if (byte < 0x20 || byte == 0x7f) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      shown += hex;
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
-
 CommandLine misuse(std::string why) {
   CommandLine c;
   c.request = Request::Misuse;
@@ -83,7 +63,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       break;
     }
     const OptionRule* option = findOption(argument);
-    if (option == nullptr) return misuse("unknown option " + shownArgument(argument));
+    if (option == nullptr) return misuse("unknown option " + shownText(argument));  // one line, whatever it holds
     if (option->standsAlone && arguments.size() != 1)
       return misuse(std::string(option->name) + " takes no other argument");
     if (option->value != nullptr) {
