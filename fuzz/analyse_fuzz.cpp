@@ -28,16 +28,21 @@
 //   bits 2-4  the report: 1 every write refused (a file that may be read,
 //             not written), 2 writes refused after 1000 P bytes (a full
 //             disk), 3 its close refused, 4 its open fails; else it takes
-//             everything
+//             everything, and with 5 the console is on file descriptors
+//             (a file read, a file written) as the program's is
 //   bits 5-7  P
 // and the result is held against the same run on sound connections: the
 // same in everything when nothing failed (a deck in pieces included),
 // else a failure of the connection that failed, exit status 1, with the
 // records that reached the report a beginning of the sound run's.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -59,7 +64,8 @@ struct Connections {
   DeckFault deck = DeckFault::None;
   ReportFault report = ReportFault::None;
   std::size_t parameter = 0;
-  bool sound() const { return deck == DeckFault::None && report == ReportFault::None; }
+  bool descriptors = false;  // the console on file descriptors, as the program's
+  bool sound() const { return deck == DeckFault::None && report == ReportFault::None && !descriptors; }
 };
 
 struct FuzzInput {
@@ -101,6 +107,7 @@ FuzzInput decode(const std::uint8_t* data, std::size_t size) {
       in.connections.deck = static_cast<DeckFault>(byte & 3);
       const int report = (byte >> 2) & 7;
       in.connections.report = report <= 4 ? static_cast<ReportFault>(report) : ReportFault::None;
+      in.connections.descriptors = report == 5;
       in.connections.parameter = byte >> 5;
     }
   } else {
@@ -174,13 +181,30 @@ struct Connected {
   bool deckConnected = false, reportConnected = false, readRefused = false;
 };
 
+// A file of the scratch directory opened as a console descriptor.
+struct ScratchDescriptor {
+  int fd;
+  ScratchDescriptor(const std::string& path, int flags) : fd(::open(path.c_str(), flags | O_CLOEXEC, 0600)) {
+    if (fd < 0) fuzz::broken("cannot open a scratch file", path);
+  }
+  ~ScratchDescriptor() { ::close(fd); }
+};
+
 Connected runConnected(const FuzzInput& in, bool notes, bool summary, const Connections& c) {
   Connected out;
   std::string report, console;
   const std::size_t p = c.parameter;
+  static const std::string consoleIn = fuzz::scratchDirectory() + "/console.in";
+  static const std::string consoleOut = fuzz::scratchDirectory() + "/console.out";
+  std::optional<ScratchDescriptor> typed, shown;
+  if (c.descriptors) {
+    fuzz::writeFile(consoleIn, in.consoleText);
+    typed.emplace(consoleIn, O_RDONLY);
+    shown.emplace(consoleOut, O_WRONLY | O_CREAT | O_TRUNC);
+  }
   RunConnections connections{
-      LineSource::ofText(in.consoleText),
-      TextSink(console),
+      c.descriptors ? LineSource(typed->fd) : LineSource::ofText(in.consoleText),
+      c.descriptors ? TextSink(shown->fd) : TextSink(console),
       [&](DeckFile& deck, const std::string& name) {
         out.deckConnected = true;
         deck.connect(name, nullptr);
@@ -200,7 +224,7 @@ Connected runConnected(const FuzzInput& in, bool notes, bool summary, const Conn
       summary};
   out.result = analyse(std::move(connections)).result;
   out.result.report = std::move(report);
-  out.result.console = std::move(console);
+  out.result.console = c.descriptors ? fuzz::fileEnds(consoleOut, SIZE_MAX, 0).head : std::move(console);
   return out;
 }
 
@@ -513,7 +537,7 @@ int fuzzConnected(const FuzzInput& in) {
     }
   }
   if (!deckFailed && !reportFailed) {
-    checkSame(r, f, "a deck in pieces or a fault never met");
+    checkSame(r, f, "a deck in pieces, a console on descriptors or a fault never met");
     return 0;
   }
   CELLAN_FUZZ_CHECK(f.exitStatus == 1, "a failed connection, and the run reports success");

@@ -67,6 +67,7 @@ NOTES, SUMMARY, AGAIN, CONNECTED, KEEP_LINE_ENDS = 0x01, 0x02, 0x04, 0x08, 0xE0
 EVERYTHING = NOTES | SUMMARY | AGAIN
 DECK_IN_PIECES, DECK_NOT_OPENED, DECK_READ_REFUSED = 1, 2, 3
 REPORT_REFUSES_WRITES, REPORT_FULL, REPORT_CLOSE_REFUSED, REPORT_NOT_OPENED = 1 << 2, 2 << 2, 3 << 2, 4 << 2
+CONSOLE_ON_DESCRIPTORS = 5 << 2
 
 
 def parameter(p):
@@ -94,6 +95,7 @@ CONNECTED_SEEDS = {
     "connected_asked_again": (EVERYTHING, b"\n   \n\nrun.deck\n\nrun.report\n", b"run.deck", 0),
     "connected_crlf_typed": (EVERYTHING, b"run.deck\r\nrun.report\r\n", b"", 0),
     "connected_console_ends": (EVERYTHING, b"run.deck\n", b"", 0),
+    "console_on_descriptors": (NOTES | SUMMARY, b"\n  \nrun.deck\r\nrun.report", b"", CONSOLE_ON_DESCRIPTORS),
     "deck_in_pieces": (NOTES | SUMMARY, b"run.deck\nrun.report\n", b"", DECK_IN_PIECES | parameter(2)),
     "deck_not_opened": (NOTES | SUMMARY, b"run.deck\nrun.report\n", b"", DECK_NOT_OPENED),
     "deck_read_refused": (NOTES | SUMMARY, b"run.deck\nrun.report\n", b"", DECK_READ_REFUSED | parameter(3)),
