@@ -16,7 +16,7 @@
 #
 # BUILD_DIR is a build configured with clang++ and -DCELLAN_FUZZ=ON. A run
 # longer than its limit (one second; three for the library call, whose
-# largest JSON summary, 18 MB, takes about one second to write and judge in
+# largest JSON summary, 23 MB, takes about one second to write and judge in
 # this build), a crash, a sanitizer report or a failed check stops a target;
 # the input that did it is left in WORK_DIR/artifacts and the script exits
 # with status 1.
