@@ -2,7 +2,13 @@
 """Writes the seed decks of fuzz/corpus: one deck for each path through a
 run (every phase, every centring, the deferred test, the Buerger test, the
 failures), in the layout that cellan_deck.py writes. Run it again after a
-change to the deck layout; the fuzz targets also read examples/silicon.deck."""
+change to the deck layout; the fuzz targets also read examples/silicon.deck.
+
+Then the seeds of the library call's target (fuzz/corpus_analyse, in the
+layout analyse_fuzz.cpp decodes: an options byte, the two answers ended by
+zero bytes, the deck; or, for a connected run, the console text, the file
+names and a connections byte before the deck) and of the command line's (fuzz/corpus_command_line,
+the arguments between zero bytes)."""
 
 import os
 import sys
@@ -55,5 +61,102 @@ def main():
     with open(os.path.join(out, "field_forms.deck"), "w", newline="") as f:
         f.write("".join(text))
 
+# The options byte of fuzz_analyse, and the connections byte of a
+# connected run: the deck's fault, the report's, and their parameter P.
+NOTES, SUMMARY, AGAIN, CONNECTED, KEEP_LINE_ENDS = 0x01, 0x02, 0x04, 0x08, 0xE0
+EVERYTHING = NOTES | SUMMARY | AGAIN
+DECK_IN_PIECES, DECK_NOT_OPENED, DECK_READ_REFUSED = 1, 2, 3
+REPORT_REFUSES_WRITES, REPORT_FULL, REPORT_CLOSE_REFUSED, REPORT_NOT_OPENED = 1 << 2, 2 << 2, 3 << 2, 4 << 2
+CONSOLE_ON_DESCRIPTORS = 5 << 2
+
+
+def parameter(p):
+    return p << 5
+
+# Answers beside the silicon deck: blank, cut, odd and refused ones, and
+# each option alone.
+ANSWER_SEEDS = {
+    "blank_deck_answer": (EVERYTHING, b"", b"run.report"),
+    "blank_answers": (EVERYTHING, b"", b""),
+    "long_answers": (EVERYTHING, b"   a/rather/long/path/to/the.deck", b"a-report-name-longer-than-twenty.txt"),
+    "odd_answers": (EVERYTHING, b'd\xe9"ck\\\t\x01\x7f', b"r\xff\x1a  "),
+    "line_end_in_answer": (EVERYTHING | KEEP_LINE_ENDS, b"run\r\n.deck", b"run.report"),
+    "notes_only": (NOTES | AGAIN, b"run.deck", b"run.report"),
+    "summary_only": (SUMMARY | AGAIN, b"run.deck", b"run.report"),
+    "neither": (0, b"run.deck", b"run.report"),
+}
+
+# Connected runs beside the silicon deck: the console text, the command
+# line's file names (between LFs), the connections byte.
+CONNECTED_SEEDS = {
+    "connected": (EVERYTHING, b"run.deck\nrun.report\n", b"", 0),
+    "connected_arguments": (EVERYTHING, b"\n\n", b"run.deck\nrun.report", 0),
+    "connected_last_line_unended": (EVERYTHING, b"run.deck\nrun.report", b"", 0),
+    "connected_asked_again": (EVERYTHING, b"\n   \n\nrun.deck\n\nrun.report\n", b"run.deck", 0),
+    "connected_crlf_typed": (EVERYTHING, b"run.deck\r\nrun.report\r\n", b"", 0),
+    "connected_console_ends": (EVERYTHING, b"run.deck\n", b"", 0),
+    "console_on_descriptors": (NOTES | SUMMARY, b"\n  \nrun.deck\r\nrun.report", b"", CONSOLE_ON_DESCRIPTORS),
+    "deck_in_pieces": (NOTES | SUMMARY, b"run.deck\nrun.report\n", b"", DECK_IN_PIECES | parameter(2)),
+    "deck_not_opened": (NOTES | SUMMARY, b"run.deck\nrun.report\n", b"", DECK_NOT_OPENED),
+    "deck_read_refused": (NOTES | SUMMARY, b"run.deck\nrun.report\n", b"", DECK_READ_REFUSED | parameter(3)),
+    "report_refuses_writes": (NOTES | SUMMARY, b"run.deck\nrun.report\n", b"", REPORT_REFUSES_WRITES),
+    "report_full": (NOTES | SUMMARY, b"run.deck\nrun.report\n", b"", REPORT_FULL | parameter(2)),
+    "report_close_refused": (NOTES | SUMMARY, b"run.deck\nrun.report\n", b"", REPORT_CLOSE_REFUSED),
+    "report_not_opened": (NOTES | SUMMARY, b"run.deck\nrun.report\n", b"", REPORT_NOT_OPENED),
+}
+
+COMMAND_LINE_SEEDS = {
+    "help": ["--help"],
+    "short_help": ["-h"],
+    "version": ["--version"],
+    "files": ["deck", "report"],
+    "json_then_files": ["--json", "s.json", "deck", "report"],
+    "json_twice": ["--json", "a.json", "--json", "b.json", "--", "--odd.deck"],
+    "json_empty_file": ["--json", "", "deck"],
+    "json_takes_an_option": ["--json", "--help"],
+    "end_of_options": ["--", "--version", "report"],
+    "unknown_option": ["--verbose", "deck"],
+    "option_after_a_file": ["deck", "--version"],
+    "help_beside_a_file": ["--help", "deck"],
+}
+
+
+def analyse_seed(options, deck_answer, report_answer, deck):
+    return bytes([options]) + deck_answer + b"\0" + report_answer + b"\0" + deck
+
+
+def write_bytes(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def analyse_seeds():
+    out = os.path.join(here, "corpus_analyse")
+    os.makedirs(out, exist_ok=True)
+    decks = sorted(os.path.join(here, "corpus", n) for n in os.listdir(os.path.join(here, "corpus")))
+    decks.append(os.path.join(here, "..", "examples", "silicon.deck"))
+    for path in decks:
+        with open(path, "rb") as f:
+            deck = f.read()
+        name = os.path.splitext(os.path.basename(path))[0]
+        write_bytes(os.path.join(out, name), analyse_seed(EVERYTHING, b"run.deck", b"run.report", deck))
+    with open(decks[-1], "rb") as f:
+        silicon = f.read()
+    for name, (options, deck_answer, report_answer) in ANSWER_SEEDS.items():
+        write_bytes(os.path.join(out, name), analyse_seed(options, deck_answer, report_answer, silicon))
+    for name, (options, console, arguments, connections) in CONNECTED_SEEDS.items():
+        write_bytes(os.path.join(out, name),
+                    analyse_seed(options | CONNECTED, console, arguments, bytes([connections]) + silicon))
+
+
+def command_line_seeds():
+    out = os.path.join(here, "corpus_command_line")
+    os.makedirs(out, exist_ok=True)
+    for name, arguments in COMMAND_LINE_SEEDS.items():
+        write_bytes(os.path.join(out, name), "\0".join(arguments).encode())
+
+
 if __name__ == "__main__":
     main()
+    analyse_seeds()
+    command_line_seeds()

@@ -110,6 +110,17 @@ INSTANTIATE_TEST_SUITE_P(
                         "cellan: --version takes no other argument\n", ""},
         CommandLineCase{"FilesOnly", {"deck.txt", "new.txt"}, Outcome::Analysis, "", "new.txt"},
         CommandLineCase{"JsonWithoutItsFile", {"--json"}, Outcome::Misuse, "cellan: --json needs a FILE\n", ""},
+        // An empty FILE (an unset variable in a script) is no file: refused,
+        // not a run that silently writes no summary.
+        CommandLineCase{"JsonWithAnEmptyFile", {"--json", "", "deck.txt", "new.txt"}, Outcome::Misuse,
+                        "cellan: --json needs a FILE\n", ""},
+        // The usage error stays one line: control characters in the option
+        // are shown as escapes, not written out.
+        CommandLineCase{"UnknownOptionWithALineEnd",
+                        {"--x\nrun-time error\r\x1b[2J\x7f\t", "deck.txt", "report.txt"},
+                        Outcome::Misuse,
+                        "cellan: unknown option --x\\x0Arun-time error\\x0D\\x1B[2J\\x7F\\t\n",
+                        ""},
         CommandLineCase{"JsonWithHelp", {"--json", "s.json", "--help"}, Outcome::Misuse,
                         "cellan: --help takes no other argument\n", ""},
         CommandLineCase{"JsonThenFiles", {"--json", "s.json", "deck.txt", "new.txt"}, Outcome::Analysis, "", "new.txt"},

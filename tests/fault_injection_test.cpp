@@ -35,7 +35,11 @@ RunResult runIn(const ScratchDir& dir, const std::string& reportName = "report.t
 
 void expectFailure(const RunResult& r, const std::string& operation, const std::string& fileName) {
   EXPECT_EQ(r.status, 1) << r.diagnostics;
-  EXPECT_NE(r.diagnostics.find("\nrun-time error "), std::string::npos) << r.diagnostics;
+  // One failure, one diagnostic: a report that refuses its records again
+  // when it is closed after the failure is not reported twice.
+  const size_t first = r.diagnostics.find("\nrun-time error ");
+  EXPECT_NE(first, std::string::npos) << r.diagnostics;
+  EXPECT_EQ(r.diagnostics.find("\nrun-time error ", first + 1), std::string::npos) << r.diagnostics;
   EXPECT_NE(r.diagnostics.find(": " + operation + "(" + fileName + ")\n- "), std::string::npos) << r.diagnostics;
   EXPECT_EQ(r.console.find("Stop - Program terminated."), std::string::npos) << r.console;
 }
@@ -54,6 +58,21 @@ std::string completeReport(const std::string& deck) {
 TEST(FaultInjection, ReportOnAFullDeviceIsAWriteFailure) {
   ScratchDir dir;
   dir.write("deck.txt", fullDeck());
+  const RunResult r = runBinary(dir.path(), "\n\n", {"deck.txt", "/dev/full"}, "", bounded());
+  expectFailure(r, "WRITE", "/dev/full");
+}
+
+// A report longer than the records the writer holds back fails at a write
+// in the middle of the run, and again when the records still held are
+// written at the close after the failure: one failure, one diagnostic.
+TEST(FaultInjection, LongReportOnAFullDeviceIsOneWriteFailure) {
+  DeckBuilder spec = DeckBuilder{}.withSwitches("011111");
+  spec.limits = {"6", "6", "6"};
+  spec.dMin = "0.800000";
+  const std::string deck = deckText(spec);
+  ASSERT_GT(completeReport(deck).size(), 64u * 1024);
+  ScratchDir dir;
+  dir.write("deck.txt", deck);
   const RunResult r = runBinary(dir.path(), "\n\n", {"deck.txt", "/dev/full"}, "", bounded());
   expectFailure(r, "WRITE", "/dev/full");
 }

@@ -238,18 +238,30 @@ TEST_F(NotesOn, ArithmeticFailuresNameTheDeckValue) {
 }
 
 // A console answer longer than its 20-character field opens the file of its
-// first 20 characters; the note names it before the failure to open it.
+// first 20 characters; the note names it before the failure to open it, on
+// one line: a control character typed into the answer is shown escaped.
 TEST_F(NotesOn, ConsoleAnswerCutToItsField) {
-  std::istringstream in("subdirectory_long/sr.deck\n\n");
-  std::ostringstream out, err;
-  EXPECT_EQ(runProgram({}, in, out, err), 1);
-  const std::vector<std::string> l = lines(err.str());
-  ASSERT_GE(l.size(), 2u) << err.str();
-  EXPECT_EQ(l[0],
-            "cellan: note: the answer \"subdirectory_long/sr.deck\" to the deck file name prompt is longer than the 20 "
-            "characters of a name field, so the file \"subdirectory_long/sr\" was used; give a longer path as a "
-            "command-line argument and answer the prompt with a blank line");
-  EXPECT_EQ(l[2], "run-time error 1001: OPEN(subdirectory_long/sr)") << err.str();
+  struct Case {
+    std::string answer, shownAnswer, shownFile, openedFile;
+  };
+  const Case cases[] = {
+      {"subdirectory_long/sr.deck", "subdirectory_long/sr.deck", "subdirectory_long/sr", "subdirectory_long/sr"},
+      {"subdirectory\rlong\x1b[2J\t.deck", "subdirectory\\x0Dlong\\x1B[2J\\t.deck", "subdirectory\\x0Dlong\\x1B[2",
+       "subdirectory\rlong\x1b[2"},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.answer + "\n\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(runProgram({}, in, out, err), 1);
+    const std::vector<std::string> l = lines(err.str());
+    ASSERT_GE(l.size(), 3u) << err.str();
+    EXPECT_EQ(l[0], "cellan: note: the answer \"" + c.shownAnswer +
+                        "\" to the deck file name prompt is longer than the 20 characters of a name field, so the file \"" +
+                        c.shownFile +
+                        "\" was used; give a longer path as a command-line argument and answer the prompt with a blank "
+                        "line");
+    EXPECT_EQ(l[2], "run-time error 1001: OPEN(" + c.openedFile + ")") << err.str();
+  }
 }
 
 }  // namespace

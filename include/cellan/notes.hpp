@@ -7,6 +7,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,5 +34,11 @@ void writeNotes(TextSink& err, const std::vector<std::string>& notes);
 // A real as a note shows it: the shortest decimal text that reads back as
 // the same float.
 std::string noteNumber(float value);
+
+// Text from outside the program (a typed answer, an argument) as a note or
+// a usage error shows it: each control character as an escape, \t or \x
+// and two hexadecimal digits as the deck's diagnostics show one, so that
+// the text stays on its line and sends nothing to a terminal.
+std::string shownText(std::string_view text);
 
 }  // namespace cellan

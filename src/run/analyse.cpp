@@ -25,12 +25,15 @@ std::string arithmeticFailureText(const ArithmeticFailure& f) {
 
 // After a failure both connections are closed as at a normal stop, so every
 // record written so far reaches the report; a report that then refuses them
-// adds its own diagnostic.
+// adds its own diagnostic, unless it is the refusal that ended the run: a
+// full disk refuses the records still held exactly as it refused them a
+// moment before, and one failure is reported once.
 void closeAfterFailure(Run& run, std::string& diagnostic) {
   try {
     run.report.close();
   } catch (const FileFailure& f) {
-    diagnostic += failureDiagnostic(f);
+    const std::string again = failureDiagnostic(f);
+    if (again != diagnostic) diagnostic += again;
   }
   run.deck.close();
 }

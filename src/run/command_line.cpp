@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "cellan/notes.hpp"
+
 namespace cellan {
 namespace {
 
@@ -61,12 +63,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       break;
     }
     const OptionRule* option = findOption(argument);
-    if (option == nullptr) return misuse("unknown option " + argument);
+    if (option == nullptr) return misuse("unknown option " + shownText(argument));  // one line, whatever it holds
     if (option->standsAlone && arguments.size() != 1)
       return misuse(std::string(option->name) + " takes no other argument");
     if (option->value != nullptr) {
-      if (++next == arguments.size()) return misuse(std::string(option->name) + " needs a " +
-                                                     std::string(option->valueName));
+      // An empty value names no file: taken, it would read as no option at
+      // all, and a summary asked for (by a script whose variable is unset)
+      // would silently not be written.
+      if (++next == arguments.size() || arguments[next].empty())
+        return misuse(std::string(option->name) + " needs a " + std::string(option->valueName));
       result.*(option->value) = arguments[next];
     }
     result.request = option->request;

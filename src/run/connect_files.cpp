@@ -27,13 +27,14 @@ std::string trimmed(std::string_view s) {
 std::string_view view(const std::array<char, 20>& field) { return {field.data(), field.size()}; }
 
 // A console answer longer than its field opens the file of its first 20
-// characters, which is rarely the one meant.
+// characters, which is rarely the one meant. (The answer is shown escaped:
+// a carriage return typed into it would otherwise break the note's line.)
 void noteCutAnswer(Run& run, const std::string& answer, const char* prompt) {
   const size_t last = answer.find_last_not_of(' ');
   if (last == std::string::npos || last < kNameField) return;
-  run.notes.add("the answer \"" + answer.substr(0, last + 1) + "\" to the " + prompt +
+  run.notes.add("the answer \"" + shownText(answer.substr(0, last + 1)) + "\" to the " + prompt +
                 " prompt is longer than the 20 characters of a name field, so the file \"" +
-                trimmed(std::string_view(answer).substr(0, kNameField)) +
+                shownText(trimmed(std::string_view(answer).substr(0, kNameField))) +
                 "\" was used; give a longer path as a command-line argument and answer the prompt with a blank line");
 }
 
