@@ -1,0 +1,156 @@
+#include "program/batch.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "cellan/analyse.hpp"
+#include "program/progress_bar.hpp"
+
+namespace cellan {
+namespace {
+
+std::string jsonString(std::string_view text) {
+  std::string out = "\"";
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    } else {
+      out += ch;
+    }
+  }
+  return out + "\"";
+}
+
+std::string inputJson(const BatchItem& item) {
+  std::string json = "{\"file\":" + jsonString(item.file);
+  if (!item.block.empty()) json += ",\"block\":" + jsonString(item.block);
+  if (item.line > 0) json += ",\"line\":" + std::to_string(item.line);
+  return json + "}";
+}
+
+// The cells of one round are run together and written before the next
+// round starts, so that the output keeps the input's order while no more
+// than a round's lines are held.
+constexpr size_t kRound = 4096;
+
+}  // namespace
+
+void CellOverrides::apply(CellSource& source) const {
+  if (wavelength) source.wavelength = wavelength;
+  if (dMin) source.dMin = dMin;
+  if (limits) source.limits = limits;
+  if (range) source.range = *range;
+}
+
+std::string compactJson(std::string_view json) {
+  std::string out;
+  out.reserve(json.size());
+  bool inString = false;
+  for (size_t i = 0; i < json.size(); ++i) {
+    const char c = json[i];
+    if (inString) {
+      out += c;
+      if (c == '\\' && i + 1 < json.size()) {
+        out += json[++i];
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+      out += c;
+    } else if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string batchLine(BatchItem& item, const CellOverrides& overrides, bool& failed) {
+  failed = true;
+  std::string notes;
+  auto error = [&](const std::string& why) {
+    return "{\"input\":" + inputJson(item) + ",\"error\":" + jsonString(why) + "}\n";
+  };
+  if (!item.text.empty() && !item.source) {
+    try {
+      item.source = readCellText(item.text, item.file + ", line " + std::to_string(item.line));
+    } catch (const CellInputError& e) {
+      return error(e.what());
+    }
+  }
+  if (!item.source) return error(item.error);
+  CellSource& source = *item.source;
+  source.reflectionList = false;
+  overrides.apply(source);
+  BuiltDeck built;
+  try {
+    built = buildDeck(source);
+  } catch (const CellInputError& e) {
+    return error(e.what());
+  } catch (const std::exception& e) {
+    return error(source.origin + ": " + e.what());
+  }
+  RunInput input;
+  input.deck = std::move(built.deck);
+  input.deckName = "cell.deck";
+  input.reportName = "cell.report";
+  input.notes = false;
+  input.summary = true;
+  const RunResult run = analyse(input);
+  failed = run.exitStatus != 0;
+  std::vector<std::string> all = item.notes;
+  all.insert(all.end(), built.notes.begin(), built.notes.end());
+  std::string list;
+  for (const std::string& n : all) {
+    if (!list.empty()) list += ',';
+    list += jsonString(n);
+  }
+  return "{\"input\":" + inputJson(item) + ",\"inputNotes\":[" + list + "],\"summary\":" + compactJson(run.summary) +
+         "}\n";
+}
+
+int runBatch(std::vector<BatchItem>& items, const CellOverrides& overrides, unsigned threads, TextSink& out,
+             TextSink* progress) {
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  std::optional<ProgressBar> bar;
+  if (progress != nullptr) bar.emplace(*progress, items.size());
+  bool anyFailed = false;
+  std::vector<std::string> lines;
+  std::vector<char> failures;
+  for (size_t first = 0; first < items.size(); first += kRound) {
+    const size_t count = std::min(kRound, items.size() - first);
+    lines.assign(count, std::string());
+    failures.assign(count, 0);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+      for (size_t i; (i = next.fetch_add(1)) < count;) {
+        bool failed = false;
+        lines[i] = batchLine(items[first + i], overrides, failed);
+        failures[i] = failed;
+        items[first + i].source.reset();  // what is done is not kept
+      }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < std::min<size_t>(threads, count); ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    for (size_t i = 0; i < count; ++i) {
+      out.write(lines[i]);
+      anyFailed = anyFailed || failures[i];
+    }
+    if (bar) bar->advance(first + count);
+  }
+  out.flush();
+  if (bar) bar->finish();
+  return anyFailed ? 1 : 0;
+}
+
+}  // namespace cellan
