@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cellan/analyse.hpp"
@@ -84,6 +85,12 @@ CellOverrides overridesOf(const CommandLine& c) {
 void checkCombination(const CommandLine& c) {
   const int doors = !c.cell.empty() + !c.cifPaths.empty() + !c.cellsPath.empty();
   if (doors > 1) throw Misuse{"give the cells by one of --cell, --cif and --cells"};
+  if (doors == 0) {
+    for (const auto& [value, name] : {std::pair{&c.wavelength, "--wavelength"}, std::pair{&c.dMin, "--dmin"},
+                                      std::pair{&c.limits, "--limits"}, std::pair{&c.range, "--range"},
+                                      std::pair{&c.deckPath, "--write-deck"}})
+      if (!value->empty()) throw Misuse{std::string(name) + " goes with --cell, --cif or --cells"};
+  }
   if (c.cell.empty() && (!c.errors.empty() || !c.centring.empty()))
     throw Misuse{std::string(c.errors.empty() ? "--centring" : "--errors") + " goes with --cell"};
   if (!c.block.empty() && c.cifPaths.size() != 1) throw Misuse{"--block goes with one --cif"};
@@ -256,7 +263,12 @@ int run(const CommandLine& c, Terminal& terminal) {
 
 }  // namespace
 
-bool asksForCells(const CommandLine& c) { return !c.cell.empty() || !c.cifPaths.empty() || !c.cellsPath.empty(); }
+bool asksForCells(const CommandLine& c) {
+  for (const std::string* value : {&c.cell, &c.errors, &c.centring, &c.wavelength, &c.dMin, &c.limits, &c.range,
+                                   &c.block, &c.cellsPath, &c.deckPath})
+    if (!value->empty()) return true;
+  return !c.cifPaths.empty();
+}
 
 int runCellDoor(const CommandLine& commandLine, Terminal terminal) {
   try {

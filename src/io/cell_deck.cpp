@@ -1,6 +1,8 @@
 // The deck of a cell: the errors, the centring the deck's codes can hold,
 // the listing's limits, and the user matrix back to the input's axes.
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <string>
 
@@ -71,6 +73,21 @@ Recast permuted(const Six& cell, const Six& errors, bool fromA, std::vector<std:
   return r;
 }
 
+// A derived error as a deck field holds it: rounded up to two significant
+// digits, so that the tolerance never shrinks and its text stays short.
+float roundedUp(float error) {
+  if (!(error > 0) || !std::isfinite(error)) return error;
+  char text[32];
+  char* end = std::to_chars(text, text + sizeof text, error, std::chars_format::scientific, 1).ptr;
+  const std::string nearest(text, end);  // "3.1e-04": two digits, rounded to nearest
+  const int mantissa = (nearest[0] - '0') * 10 + (nearest[2] - '0');
+  const int exponent = std::atoi(nearest.c_str() + nearest.find('e') + 1) - 1;
+  for (int digits = mantissa;; ++digits) {
+    const float value = std::strtof((std::to_string(digits) + "e" + std::to_string(exponent)).c_str(), nullptr);
+    if (value >= error) return value;
+  }
+}
+
 // R on hexagonal axes becomes its primitive rhombohedral cell (International
 // Tables A, table 5.1.3.1). Obverse, centring vectors (2/3, 1/3, 1/3) and
 // (1/3, 2/3, 2/3): a_R = (2a + b + c)/3, b_R = (-a + b + c)/3, c_R = (-a - 2b
@@ -95,7 +112,8 @@ Recast rhombohedral(const Six& cell, const Six& errors, bool reverse, std::vecto
   Recast r;
   const float lengthR = store(aR), angleR = store(alphaR), lengthError = store(daR), angleError = store(dAlphaR);
   r.cell = {lengthR, lengthR, lengthR, angleR, angleR, angleR};
-  r.errors = {lengthError, lengthError, lengthError, angleError, angleError, angleError};
+  const float e = roundedUp(lengthError), f = roundedUp(angleError);
+  r.errors = {e, e, e, f, f, f};
   r.code = kPrimitive;
   r.back = reverse ? matrixOf({{{-1, 1, 0}, {0, -1, 1}, {1, 1, 1}}}) : matrixOf({{{1, -1, 0}, {0, 1, -1}, {1, 1, 1}}});
   notes.push_back(origin + ": R centring on hexagonal axes (" + (reverse ? "reverse" : "obverse") +

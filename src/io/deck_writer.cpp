@@ -46,6 +46,9 @@ class DeckLine {
     char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
     std::string fixed(text, end);
     if (fixed.find('.') == std::string::npos) fixed += '.';
+    // The reader takes ".5" as 0.5: the leading zero is a column to spare.
+    if (fixed.starts_with("0.") && fixed.size() > 2) fixed.erase(0, 1);
+    if (fixed.starts_with("-0.") && fixed.size() > 3) fixed.erase(1, 1);
     if (fixed.size() <= static_cast<size_t>(width)) return fixed;
     end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
     std::string scientific(text, end);
