@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Replays the regression decks of tests/decks/regression through both fuzz
-# targets, then runs both for a bounded time, side by side, from the seed
-# decks (fuzz/corpus and examples/silicon.deck) plus whatever an earlier run
-# in the same work directory found. The regression decks are no seeds: the
+# Replays the regression decks of tests/decks/regression through both deck
+# fuzz targets, then runs them and the cell doors' target (CIF and --cell
+# text, seeds in fuzz/cell_corpus) for a bounded time, side by side, from
+# the seed decks (fuzz/corpus and examples/silicon.deck) plus whatever an
+# earlier run in the same work directory found. The regression decks are no seeds: the
 # largest of them writes a report of 15 MB, and mutations of it would cut
 # the rate of executions by five.
 #
@@ -44,20 +45,27 @@ for target in deck_reader whole_run; do
 done
 
 pids=()
-for target in deck_reader whole_run; do
+for target in deck_reader whole_run cell_door; do
   binary="$build/fuzz/fuzz_$target"
   corpus="$work/corpus-$target"
   mkdir -p "$corpus"
-  cp -n "$here"/corpus/*.deck "$here/../examples/silicon.deck" "$corpus/" 2>/dev/null || true
+  # The cell doors' inputs are CIFs ('C' first) and cell texts ('L' first).
+  if [ "$target" = cell_door ]; then
+    cp -n "$here"/cell_corpus/* "$corpus/" 2>/dev/null || true
+    dictionary=()
+  else
+    cp -n "$here"/corpus/*.deck "$here/../examples/silicon.deck" "$corpus/" 2>/dev/null || true
+    dictionary=(-dict="$here/deck.dict")
+  fi
   "$binary" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -max_len=4096 \
-    -dict="$here/deck.dict" -artifact_prefix="$work/artifacts/$target-" -print_final_stats=1 \
+    "${dictionary[@]}" -artifact_prefix="$work/artifacts/$target-" -print_final_stats=1 \
     "$corpus" >"$work/$target.log" 2>&1 &
   pids+=($!)
 done
 
 status=0
 i=0
-for target in deck_reader whole_run; do
+for target in deck_reader whole_run cell_door; do
   if ! wait "${pids[$i]}"; then
     status=1
     echo "run_fuzzers: $target stopped on a failing input:" >&2

@@ -51,25 +51,30 @@ void CellOverrides::apply(CellSource& source) const {
 }
 
 std::string compactJson(std::string_view json) {
-  std::string out;
-  out.reserve(json.size());
-  bool inString = false;
-  for (size_t i = 0; i < json.size(); ++i) {
-    const char c = json[i];
-    if (inString) {
-      out += c;
-      if (c == '\\' && i + 1 < json.size()) {
-        out += json[++i];
-      } else if (c == '"') {
-        inString = false;
+  // One pass over the bytes into a buffer of the input's size: a string is
+  // copied up to its closing quote, and outside strings the blanks go.
+  std::string out(json.size(), '\0');
+  char* to = out.data();
+  const char* at = json.data();
+  const char* const end = at + json.size();
+  while (at < end) {
+    const char c = *at++;
+    if (c == '"') {
+      *to++ = c;
+      while (at < end) {
+        const char d = *at++;
+        *to++ = d;
+        if (d == '\\' && at < end) {
+          *to++ = *at++;
+        } else if (d == '"') {
+          break;
+        }
       }
-    } else if (c == '"') {
-      inString = true;
-      out += c;
     } else if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
-      out += c;
+      *to++ = c;
     }
   }
+  out.resize(static_cast<size_t>(to - out.data()));
   return out;
 }
 

@@ -153,6 +153,9 @@ TEST(CifCell, CentringOfOperations) {
       {{"x,y,z", "x+1/2,y,z"}, std::nullopt},
       {{"x,y"}, std::nullopt},
       {{"x,y,q"}, std::nullopt},
+      // A point with no digit beside it (found by the fuzz target).
+      {{"x,y,z", "x+2/3,y+2/3,z.+1/3"}, std::nullopt},
+      {{"x,y,z", "x+1/0,y,z"}, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(centringOfOperations(c.operations), c.centring) << c.operations.back();
 }

@@ -4,6 +4,8 @@
 #include <gemmi/cif.hpp>
 
 #include <array>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <set>
 
@@ -30,6 +32,12 @@ std::vector<std::string> allValues(cif::Block& block, const char* tag) {
   return out;
 }
 
+// A decimal of digits and at most one point ("1", "0.5", ".5"), all of it.
+bool readDecimal(std::string_view text, double& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
 // One coordinate of an operation, "x+1/2", "-y+x", "1/2+z", "x-y+2/3":
 // the coefficients of x, y, z and the translation; false when it is not a
 // linear expression of that form.
@@ -51,13 +59,12 @@ bool readComponent(std::string_view text, std::array<double, 3>& rotation, doubl
     while (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.')) ++i;
     if (i > start) {
       hasNumber = true;
-      number = std::stod(std::string(text.substr(start, i - start)));
+      if (!readDecimal(text.substr(start, i - start), number)) return false;
       if (i < text.size() && text[i] == '/') {
         const size_t d = ++i;
         while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
-        if (i == d) return false;
-        const double denominator = std::stod(std::string(text.substr(d, i - d)));
-        if (denominator == 0) return false;
+        double denominator = 0;
+        if (!readDecimal(text.substr(d, i - d), denominator) || denominator == 0) return false;
         number /= denominator;
       }
       if (i < text.size() && text[i] == '*') ++i;
@@ -121,7 +128,7 @@ std::optional<Centring> centringOfOperations(const std::vector<std::string>& ope
 
 std::vector<CifCell> readCifCells(std::string_view bytes, const std::string& fileName, const std::string& blockName) {
   // A UTF-8 byte-order mark, which some editors put first, is no CIF token.
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   cif::Document document;
   try {
     document = cif::read_memory(bytes.data(), bytes.size(), fileName.c_str());
