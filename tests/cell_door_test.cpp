@@ -63,6 +63,12 @@ TEST(CellDoor, ReportOnStandardOutputOrInTheFileNamed) {
   EXPECT_EQ(toFile.console, "");
   EXPECT_EQ(toFile.report, toOutput.console);
   EXPECT_EQ(toFile.diagnostics, toOutput.diagnostics);
+
+  // The dialogue's 80 characters do not bind the report name of a cell.
+  const std::string longName = std::string(90, 'r') + ".report";
+  const RunResult longReport = cellan(dir, {"--cell", kSilicon, "--centring", "F", "--dmin", "1.0", longName}, longName);
+  EXPECT_EQ(longReport.status, 0) << longReport.diagnostics;
+  EXPECT_EQ(longReport.report, toOutput.console);
 }
 
 // The deck written, run through the old door, gives the report of the

@@ -115,8 +115,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     result.request = option->request;
   }
   result.fileNames.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next), arguments.end());
+  // Only the dialogue cuts: the report name of a cell door is kept whole.
+  const bool dialogue = result.cell.empty() && result.cifPaths.empty() && result.cellsPath.empty();
   for (const std::string& name : result.fileNames)
-    if (cutByTheDialogue(name))
+    if (dialogue && cutByTheDialogue(name))
       return misuse("the file name \"" + name + "\" is longer than the " + std::to_string(kFileNameArgumentLength) +
                     " characters a file-name argument may have (a longer one would be cut to another name); give a "
                     "shorter path, relative to the working directory");
