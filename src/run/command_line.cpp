@@ -29,17 +29,17 @@ constexpr std::array kOptions{
                &CommandLine::summaryPath, "FILE"},
     OptionRule{"--cell", "", Request::Analysis, false, "the cell \"a b c alpha beta gamma\" instead of a deck",
                &CommandLine::cell, "CELL"},
-    OptionRule{"--errors", "", Request::Analysis, false, "with --cell: the six errors (default: the precision written)",
+    OptionRule{"--errors", "", Request::Analysis, false, "with --cell: the six errors (default: as written)",
                &CommandLine::errors, "ERRORS"},
     OptionRule{"--centring", "", Request::Analysis, false, "with --cell: P, A, B, C, I, F or R (default P)",
                &CommandLine::centring, "LETTER"},
-    OptionRule{"--wavelength", "", Request::Analysis, false, "with --cell: in angstrom (default Cu K-alpha1)",
+    OptionRule{"--wavelength", "", Request::Analysis, false, "angstrom (default: the CIF's, or Cu K-alpha1)",
                &CommandLine::wavelength, "L"},
-    OptionRule{"--dmin", "", Request::Analysis, false, "with --cell: the d threshold (default lambda/2)",
+    OptionRule{"--dmin", "", Request::Analysis, false, "the d threshold (default: half the wavelength)",
                &CommandLine::dMin, "D"},
-    OptionRule{"--limits", "", Request::Analysis, false, "with --cell: \"h k l\" (default: every d above D)",
+    OptionRule{"--limits", "", Request::Analysis, false, "index limits \"h k l\" (default: all d above D)",
                &CommandLine::limits, "HKL"},
-    OptionRule{"--range", "", Request::Analysis, false, "with --cell: the matrix range (default 1)",
+    OptionRule{"--range", "", Request::Analysis, false, "the matrix range (default 1)",
                &CommandLine::range, "N"},
     OptionRule{"--cif", "", Request::Analysis, false, "the cell of a CIF instead of a deck (may be repeated)",
                nullptr, "FILE", &CommandLine::cifPaths},
@@ -128,8 +128,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 std::string usageText() {
   std::string text =
       "Usage: cellan [--json FILE] [--] [DECK [REPORT]]\n"
-      "       cellan [--json FILE] --cell CELL [--errors ...] [--write-deck FILE] [REPORT]\n"
-      "       cellan [--json FILE] --cif FILE [--block NAME] [--write-deck FILE] [REPORT]\n"
+      "       cellan [--json FILE] --cell CELL [--errors ...] [REPORT]\n"
+      "       cellan [--json FILE] --cif FILE [--block NAME] [REPORT]\n"
       "       cellan --cells FILE | --cif FILE --cif FILE ...\n"
       "       cellan --help | -h | --version\n"
       "\n"
