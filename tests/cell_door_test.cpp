@@ -69,6 +69,15 @@ TEST(CellDoor, ReportOnStandardOutputOrInTheFileNamed) {
   const RunResult longReport = cellan(dir, {"--cell", kSilicon, "--centring", "F", "--dmin", "1.0", longName}, longName);
   EXPECT_EQ(longReport.status, 0) << longReport.diagnostics;
   EXPECT_EQ(longReport.report, toOutput.console);
+
+  // A failing run keeps in its report the records written before the
+  // failure: a d threshold below half the wavelength.
+  const RunResult failing = cellan(dir, {"--cell", "5.0 5.0 5.0 90.0 90.0 90.0", "--dmin", "0.5", "f.report"}, "f.report");
+  EXPECT_EQ(failing.status, 1);
+  EXPECT_TRUE(failing.report.starts_with(" CELL 5.0 5.0 5.0 90.0 90.0 90.0")) << failing.report.substr(0, 100);
+  EXPECT_TRUE(failing.report.ends_with("\r\n"));
+  EXPECT_NE(failing.diagnostics.find("\nrun-time error 2001: arithmetic failure: domain error in asin\n"), std::string::npos)
+      << failing.diagnostics;
 }
 
 // The deck written, run through the old door, gives the report of the
