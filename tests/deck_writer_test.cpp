@@ -6,6 +6,8 @@
 
 #include <bit>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -117,6 +119,38 @@ TEST(DeckWriter, ReadsBackToTheSameFloats) {
       EXPECT_TRUE(deckInputNotes(r.lines, h, &r.tail).empty()) << text;
     }
   }
+}
+
+// Every gallery deck, read and written again, runs to its own report byte
+// for byte: the writer's deck says what the typed one says.
+TEST(DeckWriter, GalleryDecksRewrittenGiveTheirReports) {
+  int decks = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(CELLAN_SOURCE_DIR) + "/examples")) {
+    if (entry.path().extension() != ".deck") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const std::string typed = bytes.str();
+    DeckFile deck;
+    ReportFile report;
+    std::string reportBytes;
+    deck.connect("typed.deck", std::make_unique<DeckBytes>(typed));
+    report.connect("typed.report", std::make_unique<ReportBytes>(reportBytes));
+    const DeckHead head = readInputDeck(deck, report);
+    const DeckTail tail = head.plausible ? readCentringAndMatrix(deck, head.options.skipUserMatrix == 0) : DeckTail{};
+    RunInput original, rewritten;
+    original.deck = typed;
+    rewritten.deck = writeDeck(head, tail);
+    for (RunInput* input : {&original, &rewritten}) {
+      input->deckName = "deck";
+      input->reportName = "report";
+    }
+    const RunResult a = analyse(original), b = analyse(rewritten);
+    EXPECT_EQ(a.exitStatus, b.exitStatus) << entry.path();
+    EXPECT_EQ(a.report, b.report) << entry.path() << "\n" << rewritten.deck;
+    ++decks;
+  }
+  EXPECT_GT(decks, 0) << "the gallery was not found";
 }
 
 TEST(DeckWriter, ValueTooLongForItsFieldIsRefused) {
