@@ -36,10 +36,10 @@ std::string inputJson(const BatchItem& item) {
   return json + "}";
 }
 
-// The cells of one round are run together and written before the next
-// round starts, so that the output keeps the input's order while no more
-// than a round's lines are held.
-constexpr size_t kRound = 4096;
+// The lines of at most this many cells are held at once, and the output
+// leaves in writes of about a megabyte.
+constexpr size_t kWindow = 8192;
+constexpr size_t kChunk = 1 << 20;
 
 }  // namespace
 
@@ -125,34 +125,50 @@ std::string batchLine(BatchItem& item, const CellOverrides& overrides, bool& fai
 int runBatch(std::vector<BatchItem>& items, const CellOverrides& overrides, unsigned threads, TextSink& out,
              TextSink* progress) {
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  const size_t count = items.size();
   std::optional<ProgressBar> bar;
-  if (progress != nullptr) bar.emplace(*progress, items.size());
-  bool anyFailed = false;
-  std::vector<std::string> lines;
-  std::vector<char> failures;
-  for (size_t first = 0; first < items.size(); first += kRound) {
-    const size_t count = std::min(kRound, items.size() - first);
-    lines.assign(count, std::string());
-    failures.assign(count, 0);
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-      for (size_t i; (i = next.fetch_add(1)) < count;) {
-        bool failed = false;
-        lines[i] = batchLine(items[first + i], overrides, failed);
-        failures[i] = failed;
-        items[first + i].source.reset();  // what is done is not kept
-      }
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < std::min<size_t>(threads, count); ++t) pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool) t.join();
-    for (size_t i = 0; i < count; ++i) {
-      out.write(lines[i]);
-      anyFailed = anyFailed || failures[i];
+  if (progress != nullptr) bar.emplace(*progress, count);
+  // The workers run ahead of the writer by at most a window of cells, whose
+  // lines wait in their slots; the writer takes them in the input's order.
+  const size_t window = std::min(count, kWindow);
+  std::vector<std::string> lines(window);
+  std::vector<char> failures(window, 0);
+  std::vector<std::atomic<bool>> ready(window);
+  std::atomic<size_t> next{0}, written{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < count;) {
+      for (size_t w = written.load(); i >= w + window; w = written.load()) written.wait(w);
+      bool failed = false;
+      const size_t slot = i % window;
+      lines[slot] = batchLine(items[i], overrides, failed);
+      failures[slot] = failed;
+      items[i].source.reset();  // what is done is not kept
+      ready[slot].store(true);
+      ready[slot].notify_one();
     }
-    if (bar) bar->advance(first + count);
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < std::min<size_t>(threads, count); ++t) pool.emplace_back(work);
+  bool anyFailed = false;
+  std::string chunk;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t slot = i % window;
+    ready[slot].wait(false);
+    chunk += lines[slot];
+    anyFailed = anyFailed || failures[slot];
+    std::string().swap(lines[slot]);
+    ready[slot].store(false);
+    written.store(i + 1);
+    written.notify_all();
+    // Many lines to one write.
+    if (chunk.size() >= kChunk) {
+      out.write(chunk);
+      chunk.clear();
+      if (bar) bar->advance(i + 1);
+    }
   }
+  out.write(chunk);
+  for (std::thread& t : pool) t.join();
   out.flush();
   if (bar) bar->finish();
   return anyFailed ? 1 : 0;

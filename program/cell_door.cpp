@@ -256,7 +256,6 @@ int run(const CommandLine& c, Terminal& terminal) {
     throw Refusal{"this cellan was built without CIF input (gemmi-dev and tao-pegtl-dev were not found)"};
 #endif
   }
-  (void)overrides;
   const bool terminalErr = ::isatty(2) == 1;
   return runBatch(items, overrides, 0, terminal.out, terminalErr ? &terminal.err : nullptr);
 }
