@@ -7,6 +7,8 @@
 #   analyse                 the library call: fuzz/corpus_analyse (options,
 #                           answers and a deck, see analyse_fuzz.cpp)
 #   command_line            the arguments: fuzz/corpus_command_line
+#   cell_door               a CIF ('C' first) or a --cell text ('L' first):
+#                           fuzz/cell_corpus
 # The regression decks are no seeds: the largest of them writes a report of
 # 15 MB, and mutations of it would cut the rate of executions by five. The
 # library call's target gets them behind an options byte and two answers
@@ -31,7 +33,7 @@ mkdir -p "$work/artifacts"
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}"
 
-targets=(deck_reader whole_run analyse command_line)
+targets=(deck_reader whole_run analyse command_line cell_door)
 regression=("$here"/../tests/decks/regression/*.deck)
 
 # The regression decks as the library call's inputs: notes, summary, the
@@ -46,7 +48,7 @@ regressionInputs() {
   case "$1" in
     deck_reader | whole_run) inputs=("${regression[@]}") ;;
     analyse) inputs=("$work"/regression-analyse/*) ;;
-    command_line) inputs=() ;;
+    command_line | cell_door) inputs=() ;;
   esac
 }
 seedInputs() {
@@ -54,6 +56,7 @@ seedInputs() {
     deck_reader | whole_run) inputs=("$here"/corpus/*.deck "$here/../examples/silicon.deck") ;;
     analyse) inputs=("$here"/corpus_analyse/*) ;;
     command_line) inputs=("$here"/corpus_command_line/*) ;;
+    cell_door) inputs=("$here"/cell_corpus/*) ;;
   esac
 }
 dictionaryOf() { [ "$1" = command_line ] && echo "$here/command_line.dict" || echo "$here/deck.dict"; }
@@ -89,8 +92,10 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus"
   seedInputs "$target"
   cp -n "${inputs[@]}" "$corpus/" 2>/dev/null || true
+  dictionary=()
+  [ "$target" = cell_door ] || dictionary=(-dict="$(dictionaryOf "$target")")
   "$binary" -max_total_time="$seconds" -timeout="$(timeLimitOf "$target")" -rss_limit_mb=2048 -max_len=4096 \
-    -dict="$(dictionaryOf "$target")" -artifact_prefix="$work/artifacts/$target-" -print_final_stats=1 \
+    "${dictionary[@]}" -artifact_prefix="$work/artifacts/$target-" -print_final_stats=1 \
     "$corpus" >"$work/$target.log" 2>&1 &
   pids+=($!)
 done

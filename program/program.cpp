@@ -10,19 +10,24 @@
 #include "cellan/command_line.hpp"
 #include "cellan/failure.hpp"
 #include "cellan/notes.hpp"
+#include "program/argument_notes.hpp"
+#include "program/cell_door.hpp"
 #include "program/file_connections.hpp"
 
 namespace cellan {
 namespace {
 
-int analyseOnFiles(const std::vector<std::string>& fileNames, const std::string& summaryPath, Terminal terminal) {
+int analyseOnFiles(const CommandLine& commandLine, Terminal terminal) {
+  const std::string& summaryPath = commandLine.summaryPath;
   const bool notes = !notesSilenced(std::getenv("CELLAN_NOTES"));
   const bool summary = !summaryPath.empty();
   const ConnectedRun run = analyse(RunConnections{std::move(terminal.in), std::move(terminal.out), connectDeckFile,
-                                                  connectReportFile, fileNames, notes, summary});
-  // The notes first, then the diagnostic of a failure.
+                                                  connectReportFile, commandLine.fileNames, notes, summary});
+  // The notes first, the command line's after the run's, then the
+  // diagnostic of a failure.
   TextSink& err = terminal.err;
   writeNotes(err, run.result.notes);
+  if (notes) writeNotes(err, argumentNotes(commandLine, run.argumentsUsed));
   err.write(run.result.diagnostic);
   int status = run.result.exitStatus;
   if (summary) {
@@ -43,7 +48,8 @@ int runProgram(const std::vector<std::string>& arguments, Terminal terminal) {
   const CommandLine commandLine = parseCommandLine(arguments);
   switch (commandLine.request) {
     case Request::Analysis:
-      return analyseOnFiles(commandLine.fileNames, commandLine.summaryPath, std::move(terminal));
+      if (asksForCells(commandLine)) return runCellDoor(commandLine, std::move(terminal));
+      return analyseOnFiles(commandLine, std::move(terminal));
     case Request::Help:
       terminal.out.write(usageText());
       terminal.out.flush();

@@ -4,7 +4,7 @@
 // the substitutes for blank file names as they always were.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -37,7 +37,7 @@ struct CommandLineCase {
   const char* name;
   std::vector<std::string> arguments;
   Outcome outcome;
-  std::string diagnostics;  // Misuse: the exact standard error
+  std::string diagnostics;  // Misuse: the exact standard error; Analysis: the notes
   std::string reportName;   // Analysis: where the report goes
 };
 
@@ -82,11 +82,11 @@ TEST_P(CommandLine, AnswersAsStated) {
       break;
     case Outcome::Analysis: {
       EXPECT_EQ(r.status, 0) << r.diagnostics;
-      EXPECT_EQ(r.diagnostics, "");
+      EXPECT_EQ(r.diagnostics, c.diagnostics);
       EXPECT_NE(r.console.find("Stop - Program terminated.\n"), std::string::npos) << r.console;
       EXPECT_TRUE(reportRecords(dir.read(c.reportName)).size() > 6) << c.reportName;
       EXPECT_EQ(dir.read("deck.txt"), deck);
-      EXPECT_EQ(dir.exists("s.json"), std::find(c.arguments.begin(), c.arguments.end(), "--json") != c.arguments.end());
+      EXPECT_EQ(dir.exists("s.json"), c.arguments[0].starts_with("--json"));
       break;
     }
   }
@@ -129,12 +129,97 @@ INSTANTIATE_TEST_SUITE_P(
                         Outcome::Analysis,
                         "",
                         "new.txt"},
+        CommandLineCase{"JsonWithItsFileBehindAnEqualsSign", {"--json=s.json", "deck.txt", "new.txt"},
+                        Outcome::Analysis, "", "new.txt"},
+        CommandLineCase{"EqualsSignOnAnOptionWithoutValue", {"--help=yes"}, Outcome::Misuse,
+                        "cellan: --help takes no value\n", ""},
+        CommandLineCase{"JsonEqualsNothing", {"--json=", "deck.txt"}, Outcome::Misuse,
+                        "cellan: --json needs a FILE\n", ""},
+        // Single-dash words are options, and unknown ones a usage error.
+        CommandLineCase{"ShortV", {"-v"}, Outcome::Misuse, "cellan: unknown option -v\n", ""},
+        CommandLineCase{"ShortCapitalV", {"-V", "deck.txt"}, Outcome::Misuse, "cellan: unknown option -V\n", ""},
+        CommandLineCase{"SingleDashHelp", {"-help"}, Outcome::Misuse, "cellan: unknown option -help\n", ""},
+        // An option after a file name is still a file name, as it always
+        // was, and a note says so.
         CommandLineCase{"OptionAfterAFileNameIsAFileName",
                         {"deck.txt", "--version"},
                         Outcome::Analysis,
+                        "cellan: note: the argument --version was taken as a file name: options come before the file "
+                        "names (\"--\" before the names says that such a name is meant)\n",
+                        "--version"},
+        CommandLineCase{"HelpAfterTheDeckNamesTheReport",
+                        {"deck.txt", "--help"},
+                        Outcome::Analysis,
+                        "cellan: note: the argument --help was taken as a file name: options come before the file "
+                        "names (\"--\" before the names says that such a name is meant)\n",
+                        "--help"},
+        CommandLineCase{"JsonAfterTheFileNamesIsNotUsed",
+                        {"deck.txt", "new.txt", "--json", "s.json"},
+                        Outcome::Analysis,
+                        "cellan: note: the argument --json was not used: options come before the file names\n"
+                        "cellan: note: the argument s.json was not used: file-name arguments stand only for blank "
+                        "answers to the two prompts, the first for the deck and the next for the report\n",
+                        "new.txt"},
+        CommandLineCase{"AfterEndOfOptionsANameLikeAnOptionIsMeant",
+                        {"--", "deck.txt", "-new.txt"},
+                        Outcome::Analysis,
                         "",
-                        "--version"}),
+                        "-new.txt"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file-name argument longer than the 80 characters the dialogue keeps is
+// refused before any file is touched: cut, it would name another file,
+// here an existing one, which must stay as it was.
+TEST(CommandLineLongName, RefusedBeforeAnyFileIsTouched) {
+  ScratchDir dir;
+  dir.write("deck.txt", deckText(DeckBuilder{}));
+  const std::string cut = std::string(76, 'r') + ".txt";  // 80 characters
+  ASSERT_EQ(cut.size(), 80u);
+  dir.write(cut, kOldReport);
+  const auto before = filesOf(dir);
+  ProcessConditions limited;
+  limited.timeoutSeconds = 30;
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"deck.txt", cut + ".new"}, std::vector<std::string>{"--json", "s.json", "deck.txt", cut + "x"}}) {
+    const RunResult r = runBinary(dir.path(), "\n\n", arguments, "", limited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.console, "");
+    EXPECT_EQ(r.diagnostics, "cellan: the file name \"" + arguments.back() +
+                                 "\" is longer than the 80 characters a file-name argument may have (a longer one "
+                                 "would be cut to another name); give a shorter path, relative to the working "
+                                 "directory\n" + kUsageHint);
+    EXPECT_EQ(filesOf(dir), before);
+  }
+  // Blanks beyond the 80th character are trimmed by the dialogue anyway:
+  // such an argument names what was written, and runs.
+  const RunResult padded = runBinary(dir.path(), "\n\n", {"deck.txt", "new.txt" + std::string(90, ' ')}, "new.txt",
+                                     limited);
+  EXPECT_EQ(padded.status, 0) << padded.diagnostics;
+  EXPECT_EQ(dir.read(cut), kOldReport);
+}
+
+// CELLAN_NOTES silences the notes with any usual spelling of "no".
+TEST(CommandLineNotesSetting, SpellingsOfNo) {
+  ScratchDir dir;
+  dir.write("deck.txt", deckText(DeckBuilder{}));
+  ProcessConditions limited;
+  limited.timeoutSeconds = 30;
+  // An unused argument gives a note to silence.
+  const std::vector<std::string> arguments{"deck.txt", "new.txt", "spare"};
+  struct Setting {
+    const char* value;
+    bool silent;
+  };
+  for (const Setting s : {Setting{"off", true}, Setting{"OFF", true}, Setting{"0", true}, Setting{"no", true},
+                          Setting{"No", true}, Setting{"false", true}, Setting{"FALSE", true}, Setting{"on", false},
+                          Setting{"1", false}, Setting{"", false}, Setting{"offline", false}}) {
+    ::setenv("CELLAN_NOTES", s.value, 1);
+    const RunResult r = runBinary(dir.path(), "\n\n", arguments, "new.txt", limited);
+    ::unsetenv("CELLAN_NOTES");
+    EXPECT_EQ(r.status, 0) << s.value;
+    EXPECT_EQ(r.diagnostics.empty(), s.silent) << s.value << ": " << r.diagnostics;
+  }
+}
 
 // -h and --help print the same text.
 TEST(CommandLineHelp, ShortAndLongFormsAgree) {

@@ -131,9 +131,9 @@ TEST(ConsoleDialogue, NameFieldsArgumentsAndRePromptAsTable) {
        {"report.txt"},
        "deck.txt",
        kDeckPrompt + deckEcho(field20("deck.txt")) + kReportPrompt + reportEcho(blank) + tail(blank, false)},
-      {"arguments are cut to 80 characters",
+      {"blanks past the 80 characters of an argument are trimmed",
        "\nreport.txt\n",
-       {"deck.txt" + std::string(72, ' ') + "IGNORED"},
+       {"deck.txt" + std::string(90, ' ')},
        "deck.txt",
        kDeckPrompt + deckEcho(blank) + kReportPrompt + reportEcho(field20("report.txt")) +
            tail(field20("report.txt"), false)},
@@ -194,9 +194,9 @@ TEST(ConsoleDialogue, MissingDeckLeavesAnOldReportUntouched) {
   EXPECT_EQ(r.report, kOldReport);
   // A missing directory on the path, and a name that is no valid path.
   for (const std::string& name :
-       {std::string("nowhere/deck.txt"), std::string("report.txt/deck.txt"), std::string(300, 'x')}) {
+       {std::string("nowhere/deck.txt"), std::string("report.txt/deck.txt"), std::string(80, 'x')}) {
     const RunResult bad = run(dir, "\nreport.txt\n", {name});
-    expectDiagnostic(bad, "OPEN", name.substr(0, 80));
+    expectDiagnostic(bad, "OPEN", name);
     EXPECT_EQ(bad.report, kOldReport);
   }
 }

@@ -5,6 +5,7 @@
 // on several threads at once.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -53,11 +54,13 @@ struct RunConnections {
 
 // As analyse(RunInput); `report` stays empty (the records went to the
 // report's own connection). `deckName` and `reportName` receive the names
-// the dialogue connected (or failed to), for the program's summary file.
+// the dialogue connected (or failed to), for the program's summary file;
+// `argumentsUsed` counts the arguments that stood in for blank answers.
 struct ConnectedRun {
   RunResult result;
   std::string deckName;
   std::string reportName;
+  std::size_t argumentsUsed = 0;
 };
 ConnectedRun analyse(RunConnections connections);
 

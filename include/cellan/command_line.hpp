@@ -2,6 +2,7 @@
 // blank answers of the console dialogue.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,13 +23,29 @@ struct CommandLine {
   std::vector<std::string> fileNames;
   // Where the JSON summary of the run goes (--json FILE); "" for none.
   std::string summaryPath;
+  // Whether the file names followed "--": then a name that looks like an
+  // option was meant as one, and gets no note.
+  bool afterEndOfOptions = false;
+  // A cell instead of a deck (program/cell_door.hpp reads them); "" or
+  // empty when not given.
+  std::string cell, errors, centring, wavelength, dMin, limits, range;  // --cell and its companions
+  std::vector<std::string> cifPaths;  // --cif, once for each file
+  std::string block;                  // --block
+  std::string cellsPath;              // --cells
+  std::string deckPath;               // --write-deck
   // Why the command line is refused (Misuse only), one line without its end.
   std::string misuse;
 };
 
-// Options begin with "--" (or are "-h") and come before the file names;
-// "--" ends them, so that a file really named "--x" can be given. A
-// command line without options is all file names, as it always was.
+// Options begin with "-" (a lone "-" is a file name) and come before the
+// file names; "--" ends them, so that a file really named "--x" can be
+// given. An option's value follows it as the next argument or behind "="
+// (--json=FILE). A command line without options is all file names, as it
+// always was; a file name that the dialogue would cut is refused.
+//
+// The longest file-name argument the dialogue keeps: a longer one would be
+// cut to a name the user never wrote, which may be another existing file.
+constexpr std::size_t kFileNameArgumentLength = 80;
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 // The texts the requests print, each ending with a line end.

@@ -1,8 +1,8 @@
 // Notes: advice that does not end the run. They go to standard error, one
 // line each, behind "cellan: note: ", after the run or before a failure's
 // diagnostic; they never change the report, the console output or the exit
-// status. CELLAN_NOTES=off silences them, for callers that treat any output
-// on standard error as a failure.
+// status. CELLAN_NOTES=off (or 0, no, false, in any case) silences them,
+// for callers that treat any output on standard error as a failure.
 #pragma once
 
 #include <iosfwd>
@@ -26,7 +26,7 @@ class Notes {
 };
 
 // Whether the environment's CELLAN_NOTES value (null when unset) silences
-// the notes.
+// the notes: off, 0, no or false, in any case.
 bool notesSilenced(const char* setting);
 
 void writeNotes(TextSink& err, const std::vector<std::string>& notes);

@@ -4,10 +4,18 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace cellan {
 
-bool notesSilenced(const char* setting) { return setting != nullptr && std::strcmp(setting, "off") == 0; }
+// The usual spellings of "no" in an environment switch, in any case.
+bool notesSilenced(const char* setting) {
+  if (setting == nullptr) return false;
+  std::string word(setting);
+  for (char& c : word)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return word == "off" || word == "0" || word == "no" || word == "false";
+}
 
 void writeNotes(TextSink& err, const std::vector<std::string>& notes) {
   for (const std::string& text : notes) err << "cellan: note: " << text << '\n';

@@ -72,6 +72,7 @@ ConnectedRun analyse(RunConnections connections) {
   }
   out.deckName = run.deck.name();
   out.reportName = run.report.name();
+  out.argumentsUsed = run.argumentsUsed;
   return out;
 }
 

@@ -21,6 +21,7 @@ struct OptionRule {
   std::string_view help;
   std::string CommandLine::*value = nullptr;
   std::string_view valueName = "";
+  std::vector<std::string> CommandLine::*values = nullptr;  // an option that may be given again
 };
 
 constexpr std::array kOptions{
@@ -28,20 +29,46 @@ constexpr std::array kOptions{
     OptionRule{"--version", "", Request::Version, true, "print the version and stop"},
     OptionRule{"--json", "", Request::Analysis, false, "also write a JSON summary of the run to FILE",
                &CommandLine::summaryPath, "FILE"},
+    OptionRule{"--cell", "", Request::Analysis, false, "the cell \"a b c alpha beta gamma\" instead of a deck",
+               &CommandLine::cell, "CELL"},
+    OptionRule{"--errors", "", Request::Analysis, false, "with --cell: the six errors (default: as written)",
+               &CommandLine::errors, "ERRORS"},
+    OptionRule{"--centring", "", Request::Analysis, false, "with --cell: P, A, B, C, I, F or R (default P)",
+               &CommandLine::centring, "LETTER"},
+    OptionRule{"--wavelength", "", Request::Analysis, false, "angstrom (default: the CIF's, or Cu K-alpha1)",
+               &CommandLine::wavelength, "L"},
+    OptionRule{"--dmin", "", Request::Analysis, false, "the d threshold (default: half the wavelength)",
+               &CommandLine::dMin, "D"},
+    OptionRule{"--limits", "", Request::Analysis, false, "index limits \"h k l\" (default: all d above D)",
+               &CommandLine::limits, "HKL"},
+    OptionRule{"--range", "", Request::Analysis, false, "the matrix range (default 1)",
+               &CommandLine::range, "N"},
+    OptionRule{"--cif", "", Request::Analysis, false, "the cell of a CIF instead of a deck (may be repeated)",
+               nullptr, "FILE", &CommandLine::cifPaths},
+    OptionRule{"--block", "", Request::Analysis, false, "with one --cif: the data block to read",
+               &CommandLine::block, "NAME"},
+    OptionRule{"--cells", "", Request::Analysis, false, "many cells, one a line, as JSON Lines on stdout",
+               &CommandLine::cellsPath, "FILE"},
+    OptionRule{"--write-deck", "", Request::Analysis, false, "write the deck of --cell or --cif to FILE and stop",
+               &CommandLine::deckPath, "FILE"},
 };
 
 constexpr std::string_view kEndOfOptions = "--";
 
-bool looksLikeOption(std::string_view argument) {
-  return argument.starts_with("--") || std::any_of(kOptions.begin(), kOptions.end(), [&](const OptionRule& o) {
-           return !o.alias.empty() && o.alias == argument;
-         });
+// Any argument that begins with "-" but "-" itself, which names a file.
+bool looksLikeOption(std::string_view argument) { return argument.size() > 1 && argument[0] == '-'; }
+
+const OptionRule* findOption(std::string_view name) {
+  for (const OptionRule& o : kOptions)
+    if (name == o.name || (!o.alias.empty() && name == o.alias)) return &o;
+  return nullptr;
 }
 
-const OptionRule* findOption(std::string_view argument) {
-  for (const OptionRule& o : kOptions)
-    if (argument == o.name || (!o.alias.empty() && argument == o.alias)) return &o;
-  return nullptr;
+// Whether the dialogue, which cuts an argument to its first 80 characters
+// and trims the blanks, would open another name than the one given.
+bool cutByTheDialogue(std::string_view argument) {
+  return argument.size() > kFileNameArgumentLength &&
+         argument.find_first_not_of(' ', kFileNameArgumentLength) != std::string_view::npos;
 }
 
 CommandLine misuse(std::string why) {
@@ -59,30 +86,53 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   for (; next < arguments.size() && looksLikeOption(arguments[next]); ++next) {
     const std::string& argument = arguments[next];
     if (argument == kEndOfOptions) {
+      result.afterEndOfOptions = true;
       ++next;
       break;
     }
-    const OptionRule* option = findOption(argument);
-    if (option == nullptr) return misuse("unknown option " + shownText(argument));  // one line, whatever it holds
+    // --name=value: the value behind the first "=" of a long option.
+    const size_t equals = argument.starts_with("--") ? argument.find('=') : std::string::npos;
+    const std::string_view name = std::string_view(argument).substr(0, equals);
+    const OptionRule* option = findOption(name);
+    if (option == nullptr) return misuse("unknown option " + shownText(name));  // one line, whatever it holds
+    const bool takesValue = option->value != nullptr || option->values != nullptr;
+    if (equals != std::string::npos && !takesValue) return misuse(std::string(option->name) + " takes no value");
     if (option->standsAlone && arguments.size() != 1)
       return misuse(std::string(option->name) + " takes no other argument");
-    if (option->value != nullptr) {
-      // An empty value names no file: taken, it would read as no option at
-      // all, and a summary asked for (by a script whose variable is unset)
-      // would silently not be written.
-      if (++next == arguments.size() || arguments[next].empty())
-        return misuse(std::string(option->name) + " needs a " + std::string(option->valueName));
-      result.*(option->value) = arguments[next];
+    if (takesValue) {
+      std::string value;
+      if (equals != std::string::npos) {
+        value = argument.substr(equals + 1);
+      } else {
+        if (++next == arguments.size())
+          return misuse(std::string(option->name) + " needs a " + std::string(option->valueName));
+        value = arguments[next];
+      }
+      if (value.empty()) return misuse(std::string(option->name) + " needs a " + std::string(option->valueName));
+      if (option->values != nullptr)
+        (result.*(option->values)).push_back(std::move(value));
+      else
+        result.*(option->value) = std::move(value);
     }
     result.request = option->request;
   }
   result.fileNames.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next), arguments.end());
+  // Only the dialogue cuts: the report name of a cell door is kept whole.
+  const bool dialogue = result.cell.empty() && result.cifPaths.empty() && result.cellsPath.empty();
+  for (const std::string& name : result.fileNames)
+    if (dialogue && cutByTheDialogue(name))
+      return misuse("the file name \"" + name + "\" is longer than the " + std::to_string(kFileNameArgumentLength) +
+                    " characters a file-name argument may have (a longer one would be cut to another name); give a "
+                    "shorter path, relative to the working directory");
   return result;
 }
 
 std::string usageText() {
   std::string text =
       "Usage: cellan [--json FILE] [--] [DECK [REPORT]]\n"
+      "       cellan [--json FILE] --cell CELL [--errors ...] [REPORT]\n"
+      "       cellan [--json FILE] --cif FILE [--block NAME] [REPORT]\n"
+      "       cellan --cells FILE | --cif FILE --cif FILE ...\n"
       "       cellan --help | -h | --version\n"
       "\n"
       "Unit-cell analysis: reads an input deck that describes one lattice cell and\n"
@@ -97,13 +147,15 @@ std::string usageText() {
       "    printf '\\n\\n' | cellan DECK REPORT\n"
       "\n"
       "Options come before the file names; \"--\" ends them, so that a file named\n"
-      "\"--x\" can be given:\n";
+      "\"--x\" can be given. --cell and --cif ask nothing on the console: they run\n"
+      "the deck they build, and the report goes to REPORT, or to standard output.\n"
+      "Options (a value may also follow \"=\", as in --json=FILE):\n";
   for (const OptionRule& o : kOptions) {
     std::string names(o.alias.empty() ? "    " : "");
     if (!o.alias.empty()) names.append(o.alias).append(", ");
     names.append(o.name);
-    if (o.value != nullptr) names.append(" ").append(o.valueName);
-    names.resize(std::max<size_t>(names.size() + 2, 18), ' ');
+    if (o.value != nullptr || o.values != nullptr) names.append(" ").append(o.valueName);
+    names.resize(std::max<size_t>(names.size() + 2, 24), ' ');
     text.append("  ").append(names).append(o.help).append("\n");
   }
   text +=

@@ -1,0 +1,66 @@
+// Cells per second in a batch (--cells): each cell's deck built and run
+// through the library call with its JSON line, on one thread and on every
+// core. The cells are seeded, of every lattice system, as a --cells file
+// would give them.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "program/batch.hpp"
+
+namespace {
+
+std::vector<std::string> cellLines(size_t count) {
+  std::mt19937 rng(20261225);
+  std::uniform_real_distribution<double> length(3, 15), angle(70, 110);
+  auto fixed = [](double x) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f", x);
+    return std::string(text);
+  };
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < count; ++i) {
+    const double a = length(rng), b = length(rng), c = length(rng);
+    switch (i % 7) {
+      case 0: lines.push_back(fixed(a) + " " + fixed(a) + " " + fixed(a) + " 90 90 90 F"); break;
+      case 1: lines.push_back(fixed(a) + " " + fixed(a) + " " + fixed(c) + " 90 90 120"); break;
+      case 2: lines.push_back(fixed(a) + " " + fixed(a) + " " + fixed(c) + " 90 90 90 I"); break;
+      case 3: lines.push_back(fixed(a) + " " + fixed(b) + " " + fixed(c) + " 90 90 90 C"); break;
+      case 4: lines.push_back(fixed(a) + " " + fixed(b) + " " + fixed(c) + " 90 " + fixed(angle(rng)) + " 90"); break;
+      case 5: lines.push_back(fixed(a) + " " + fixed(a) + " " + fixed(c) + " 90 90 120 R"); break;
+      default:
+        lines.push_back(fixed(a) + " " + fixed(b) + " " + fixed(c) + " " + fixed(angle(rng)) + " " + fixed(angle(rng)) +
+                        " " + fixed(angle(rng)));
+    }
+  }
+  return lines;
+}
+
+void runCells(benchmark::State& state, unsigned threads) {
+  const size_t count = static_cast<size_t>(state.range(0));
+  const std::vector<std::string> lines = cellLines(count);
+  std::string sink;
+  for (auto _ : state) {
+    std::vector<cellan::BatchItem> items(count);
+    for (size_t i = 0; i < count; ++i) {
+      items[i].file = "cells.txt";
+      items[i].line = static_cast<long>(i + 1);
+      items[i].text = lines[i];
+    }
+    sink.clear();
+    cellan::TextSink out(sink);
+    benchmark::DoNotOptimize(cellan::runBatch(items, cellan::CellOverrides{}, threads, out, nullptr));
+  }
+  state.counters["cells/s"] = benchmark::Counter(static_cast<double>(count) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void BM_BatchOneThread(benchmark::State& state) { runCells(state, 1); }
+void BM_BatchAllCores(benchmark::State& state) { runCells(state, 0); }
+
+BENCHMARK(BM_BatchOneThread)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BatchAllCores)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,110 @@
+// Many cells in one run: each line is the summary that a run of that cell
+// alone gives, in the input's order, with one thread and with many; a bad
+// cell gets an error record on its line and the others go on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <string>
+#include <vector>
+
+#include "cellan/analyse.hpp"
+#include "cellan/cell_input.hpp"
+#include "program/batch.hpp"
+#include "support/run_helpers.hpp"
+
+using namespace cellan;
+
+namespace {
+
+std::vector<std::string> cellLines() {
+  return {"5.4307(2) 5.4307(2) 5.4307(2) 90 90 90 F",
+          "4.9134 4.9134 5.4052 90 90 120",
+          "4.7589 4.7589 12.991 90 90 120 R",
+          "3.1 4.2 5.3 90 101.5 90 A",
+          "5 6 7 80 85 95",
+          "5 6 7 x 85 95",  // not a number
+          "2.8665 2.8665 2.8665 90 90 90 I",
+          "4 4 4 60 60 60",
+          "3 3 3 90 90 90 R",  // R on cubic axes: rhombohedral axes, so P
+          "4 5 12 175 5 90"};  // rejected as implausible: a run all the same
+}
+
+std::vector<BatchItem> itemsOf(const std::vector<std::string>& lines) {
+  std::vector<BatchItem> items;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    BatchItem item;
+    item.file = "cells.txt";
+    item.line = static_cast<long>(i + 1);
+    item.text = lines[i];
+    items.push_back(item);
+  }
+  return items;
+}
+
+// The summary of one cell run alone, from its text.
+std::string aloneSummary(const std::string& line) {
+  CellSource source = readCellText(line, "x");
+  source.reflectionList = false;
+  RunInput input;
+  input.deck = buildDeck(source).deck;
+  input.deckName = "cell.deck";
+  input.reportName = "cell.report";
+  input.notes = false;
+  return compactJson(analyse(input).summary);
+}
+
+TEST(Batch, LinesAreSingleRunsInInputOrderOnAnyNumberOfThreads) {
+  const std::vector<std::string> lines = cellLines();
+  std::vector<std::string> outputs;
+  for (unsigned threads : {1u, 8u}) {
+    std::vector<BatchItem> items = itemsOf(lines);
+    std::string text;
+    TextSink out(text);
+    const int status = runBatch(items, CellOverrides{}, threads, out, nullptr);
+    EXPECT_EQ(status, 1) << "one line is not a cell";
+    outputs.push_back(text);
+    size_t start = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const size_t end = text.find('\n', start);
+      ASSERT_NE(end, std::string::npos);
+      const std::string line = text.substr(start, end - start);
+      start = end + 1;
+      const std::string input = "{\"input\":{\"file\":\"cells.txt\",\"line\":" + std::to_string(i + 1) + "}";
+      EXPECT_TRUE(line.starts_with(input)) << line.substr(0, 80);
+      if (lines[i].find('x') != std::string::npos) {
+        EXPECT_EQ(line, input + ",\"error\":\"cells.txt, line 6: alpha is \\\"x\\\", which is not a number\"}");
+        continue;
+      }
+      const size_t summary = line.find(",\"summary\":");
+      ASSERT_NE(summary, std::string::npos) << line.substr(0, 200);
+      EXPECT_EQ(line.substr(summary + 11, line.size() - summary - 12), aloneSummary(lines[i])) << lines[i];
+    }
+    EXPECT_EQ(start, text.size());
+  }
+  EXPECT_EQ(outputs[0], outputs[1]);
+}
+
+TEST(Batch, CompactJsonKeepsStrings) {
+  EXPECT_EQ(compactJson("{\n  \"a b\": [1, 2],\n  \"c\": \"x \\\" y\"\n}\n"), "{\"a b\":[1,2],\"c\":\"x \\\" y\"}");
+}
+
+// Through the program: --cells with comments and blank lines; no bar when
+// standard error is not a terminal.
+TEST(Batch, CellsFileThroughTheProgram) {
+  using namespace cellan::testing;
+  ScratchDir dir;
+  dir.write("cells.txt", "# a comment\n5.4307 5.4307 5.4307 90 90 90 F  # silicon\n\n4.9134 4.9134 5.4052 90 90 120\r\n");
+  ProcessConditions limited;
+  limited.timeoutSeconds = 60;
+  const cellan::testing::RunResult r = runBinary(dir.path(), "", {"--cells", "cells.txt"}, "", limited);
+  EXPECT_EQ(r.status, 0) << r.diagnostics;
+  EXPECT_EQ(r.diagnostics, "");
+  EXPECT_EQ(std::count(r.console.begin(), r.console.end(), '\n'), 2);
+  EXPECT_TRUE(r.console.starts_with("{\"input\":{\"file\":\"cells.txt\",\"line\":2}")) << r.console.substr(0, 80);
+  EXPECT_NE(r.console.find("{\"input\":{\"file\":\"cells.txt\",\"line\":4}"), std::string::npos);
+  EXPECT_NE(r.console.find("\"bravaisType\":\"cF\""), std::string::npos);
+  EXPECT_NE(r.console.find("\"bravaisType\":\"hP\""), std::string::npos);
+}
+
+}  // namespace
