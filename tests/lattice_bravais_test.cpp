@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <cmath>
 #include <fstream>
 #include <optional>
@@ -124,9 +126,10 @@ TEST(LatticeBravaisGallery, TypeAndConventionalCellOfEveryDeck) {
       {"rutile", BravaisType::tP, {4.5937, 4.5937, 2.9587, 90, 90, 90}, kSame},
       {"zircon", BravaisType::tI, {6.6042, 6.6042, 5.9796, 90, 90, 90}, kSame},
       {"alpha-uranium", BravaisType::oC, {2.8537, 5.8695, 4.9548, 90, 90, 90}, kSame},
-      // Pbnm: the standard order a < b < c is a, c, b
+      // Pbnm: the standard order a < b < c is a, c, b; of the right-handed
+      // settings as near to the input, the one that keeps c as entered
       {"forsterite", BravaisType::oP, {4.7535, 5.9807, 10.1943, 90, 90, 90},
-       {{{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}}, 1}},
+       {{{{1, 0, 0}, {0, 0, 1}, {0, -1, 0}}}, 1}},
       // C2/c with beta 127.41: the C cell with beta nearest 90 has c = -(a + c)
       {"gypsum", BravaisType::mC, {6.2845, 15.2079, 5.679233, 90, 114.107454, 90},
        {{{{1, 0, 0}, {0, -1, 0}, {-1, 0, -1}}}, 1}},
@@ -395,6 +398,81 @@ TEST(LatticeBravaisRotations, NoRotationOfANiggliCellNeedsAnEntryOfTwo) {
     EXPECT_EQ(keeping, r.rotations.matchedWithinErrors);
     EXPECT_EQ(keeping, rotationOrderOf(r.type));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Crystallographers type 0 for the errors of the parameters that their
+// lattice's symmetry fixes (the angles of 90 and 120 degrees, the lengths
+// equal to a), or for all six. Every Bravais type, entered with its own
+// centring as a deck stores it (floats), keeps its type under either: the
+// floor of the errors, a few units in the last place of the float,
+// absorbs the double rounding (60.00000000000001 degrees on the Niggli cell
+// of a cube) that an error of 0 would count against the symmetry.
+struct ZeroErrorsCase {
+  BravaisType type;
+  Centring centring;
+  Cell cell;
+  // which of a, b, c, alpha, beta, gamma the symmetry fixes
+  std::array<bool, 6> fixed;
+};
+
+Cell asStored(const Cell& c) {
+  const auto f = [](double x) { return static_cast<double>(static_cast<float>(x)); };
+  return {f(c.a), f(c.b), f(c.c), f(c.alpha), f(c.beta), f(c.gamma)};
+}
+
+TEST(LatticeBravaisZeroErrors, EveryTypeKeepsItsSymmetryWithErrorsOfZero) {
+  constexpr bool F = false, T = true;
+  const ZeroErrorsCase cases[] = {
+      {BravaisType::aP, Centring::P, {5.1, 6.2, 7.3, 81, 97, 103}, {F, F, F, F, F, F}},
+      {BravaisType::mP, Centring::P, {5, 6, 7, 90, 100, 90}, {F, F, F, T, F, T}},
+      {BravaisType::mC, Centring::C, {9.1, 5.3, 6.8, 90, 108, 90}, {F, F, F, T, F, T}},
+      {BravaisType::oP, Centring::P, {4.75, 5.98, 10.19, 90, 90, 90}, {F, F, F, T, T, T}},
+      {BravaisType::oC, Centring::C, {2.85, 5.87, 4.95, 90, 90, 90}, {F, F, F, T, T, T}},
+      {BravaisType::oI, Centring::I, {4.1, 5.3, 7.7, 90, 90, 90}, {F, F, F, T, T, T}},
+      {BravaisType::oF, Centring::F, {5.2, 6.4, 9.9, 90, 90, 90}, {F, F, F, T, T, T}},
+      {BravaisType::tP, Centring::P, {4.5937, 4.5937, 2.9587, 90, 90, 90}, {F, T, F, T, T, T}},
+      {BravaisType::tI, Centring::I, {6.6042, 6.6042, 5.9796, 90, 90, 90}, {F, T, F, T, T, T}},
+      {BravaisType::hP, Centring::P, {3.2094, 3.2094, 5.2105, 90, 90, 120}, {F, T, F, T, T, T}},
+      // rhombohedral axes: b = c = a and beta = gamma = alpha
+      {BravaisType::hR, Centring::P, {5.1284, 5.1284, 5.1284, 55.28, 55.28, 55.28}, {F, T, T, F, T, T}},
+      {BravaisType::cP, Centring::P, {4.0, 4.0, 4.0, 90, 90, 90}, {F, T, T, T, T, T}},
+      {BravaisType::cI, Centring::I, {3.1652, 3.1652, 3.1652, 90, 90, 90}, {F, T, T, T, T, T}},  // tungsten
+      {BravaisType::cF, Centring::F, {3.6149, 3.6149, 3.6149, 90, 90, 90}, {F, T, T, T, T, T}},  // copper
+  };
+  for (const ZeroErrorsCase& c : cases) {
+    const Cell cell = asStored(c.cell);
+    const double free[6] = {0.001, 0.001, 0.001, 0.01, 0.01, 0.01};
+    double fixedZero[6];
+    for (int i = 0; i < 6; ++i) fixedZero[i] = c.fixed[i] ? 0 : free[i];
+    const ParameterErrors onFixed{fixedZero[0], fixedZero[1], fixedZero[2], fixedZero[3], fixedZero[4], fixedZero[5]};
+    const ParameterErrors none{};
+    for (const auto& [what, errors] : {std::pair{"errors 0 where fixed", onFixed}, std::pair{"errors 0", none}}) {
+      SCOPED_TRACE(std::string(symbolOf(c.type)) + ", " + what);
+      const std::optional<BravaisLattice> found = bravaisLatticeOf(cell, c.centring, errors);
+      ASSERT_TRUE(found);
+      EXPECT_EQ(symbolOf(found->type), symbolOf(c.type));
+      EXPECT_EQ(static_cast<int>(found->rotations.rotations.size()), rotationOrderOf(c.type));
+      // the matrices that keep the Niggli cell are that group, as the
+      // deferred matrix test counts them
+      EXPECT_EQ(cellPreservingCount(found->niggli.cell, errors, 1), rotationOrderOf(c.type));
+    }
+  }
+}
+
+TEST(LatticeBravaisZeroErrors, TheFloorIsFourUnitsInTheLastPlaceOfTheFloat) {
+  EXPECT_EQ(errorFloor(90), std::ldexp(4.0, 7 - 24));      // 90 = 0.703 x 2^7: ulp 2^-17
+  EXPECT_EQ(errorFloor(60), std::ldexp(4.0, 6 - 24));      // 60 = 0.9375 x 2^6
+  EXPECT_EQ(errorFloor(3.6149), std::ldexp(4.0, 2 - 24));  // ulp 2^-22
+  EXPECT_EQ(errorFloor(0.75), std::ldexp(4.0, 0 - 24));
+  const ParameterErrors e = flooredErrors({0.01, 0, 0, 0.5, 0, 0}, {3.6149, 3.6149, 3.6149, 90, 60, 60});
+  EXPECT_EQ(e.a, 0.01);
+  EXPECT_EQ(e.b, errorFloor(3.6149));
+  EXPECT_EQ(e.alpha, 0.5);
+  EXPECT_EQ(e.beta, errorFloor(60));
 }
 
 }  // namespace

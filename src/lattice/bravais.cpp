@@ -392,34 +392,48 @@ int rotationOrderOf(BravaisType type) {
 
 namespace {
 
-// How far the axes M N are from the identity, N a matrix from the input:
-// the sum of |(M N)(i,j) - I(i,j)|. The entries are the numerators of the
-// product over N's denominator, not reduced to lowest terms: a quotient of
-// integers is correctly rounded, so it is the same double in any terms.
-double distanceFromIdentity(const IntMatrix& m, const RationalMatrix& n) {
-  double sum = 0;
+// The axes M N as integers over N's denominator, N a matrix from the input
+// (not reduced to lowest terms, so that every M compares over the same
+// denominator).
+std::array<std::array<int, 3>, 3> numeratorsOf(const IntMatrix& m, const RationalMatrix& n) {
+  std::array<std::array<int, 3>, 3> out{};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
       const auto& r = n.numerator;
-      const int numerator = m.m[i][0] * r[0][j] + m.m[i][1] * r[1][j] + m.m[i][2] * r[2][j];
-      sum += std::abs(static_cast<double>(numerator) / n.denominator - (i == j ? 1 : 0));
+      out[i][j] = m.m[i][0] * r[0][j] + m.m[i][1] * r[1][j] + m.m[i][2] * r[2][j];
     }
+  return out;
+}
+
+// How far the axes M N are from the identity: the sum of
+// |(M N)(i,j) - I(i,j)| times N's denominator, an integer.
+int distanceFromIdentity(const std::array<std::array<int, 3>, 3>& numerators, int denominator) {
+  int sum = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) sum += std::abs(numerators[i][j] - (i == j ? denominator : 0));
   return sum;
 }
 
 // The lattice rotations turn one conventional setting into the others of
 // the same cell: the axes C R for every R of the group, R in the Niggli
 // axes. Of these the one nearest to the axes as entered is taken, so that a
-// deck that gives the conventional cell gets the identity back; ties go to
-// the first rotation in the candidates' order.
+// deck that gives the conventional cell gets the identity back; of equally
+// near ones, the one whose matrix from the input is last in the
+// lexicographic order of its entries (an axis kept as entered, +1, before
+// one reversed, -1). Both rules are on integers, so the
+// choice is the same whichever setting of the orbit the search started
+// from, and so whatever rounding chose that start.
 IntMatrix nearestToInput(const IntMatrix& axes, const std::vector<IntMatrix>& group,
                          const RationalMatrix& niggliFromInput) {
   IntMatrix best = axes;
-  double bestDistance = distanceFromIdentity(axes, niggliFromInput);
+  auto bestNumerators = numeratorsOf(axes, niggliFromInput);
+  int bestDistance = distanceFromIdentity(bestNumerators, niggliFromInput.denominator);
   for (const IntMatrix& r : group) {
     const IntMatrix other = axes * r;
-    const double d = distanceFromIdentity(other, niggliFromInput);
-    if (d < bestDistance) best = other, bestDistance = d;
+    const auto numerators = numeratorsOf(other, niggliFromInput);
+    const int d = distanceFromIdentity(numerators, niggliFromInput.denominator);
+    if (d < bestDistance || (d == bestDistance && numerators > bestNumerators))
+      best = other, bestDistance = d, bestNumerators = numerators;
   }
   return best;
 }

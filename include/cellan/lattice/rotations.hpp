@@ -11,11 +11,24 @@
 namespace cellan::lattice {
 
 // Errors of a, b, c in angstrom and of alpha, beta, gamma in degrees. A
-// parameter matches when |difference| <= its error.
+// parameter matches when |difference| <= its error, floored below.
 struct ParameterErrors {
   double a = 0, b = 0, c = 0;
   double alpha = 0, beta = 0, gamma = 0;
 };
+
+// The floor of every error: the deck stores each value as a float, which
+// tells it to half a unit in its last place (2^-24 of it, relative), so a
+// difference of a few such units is no difference the deck can express;
+// and the double-precision arithmetic of this module leaves a cell entered
+// with exact symmetry 1e-15 off it (60.00000000000001 degrees), which an
+// error of 0 must not count against it. kErrorFloorUlps units of the
+// float's last place of the parameter compared: for 90 degrees 3.1e-5
+// degree, for 5 angstrom 1.9e-6 angstrom.
+inline constexpr int kErrorFloorUlps = 4;
+double errorFloor(double value);  // kErrorFloorUlps ulps of the float nearest to value
+// Each error raised to the floor of its parameter's value in `values`.
+ParameterErrors flooredErrors(const ParameterErrors& errors, const Cell& values);
 
 // The matrices of determinant +1 with entries -range..range, in
 // lexicographic order of their rows: 3480 for range 1, 67704 for range 2,
