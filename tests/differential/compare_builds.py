@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs the seeded decks of deck_generator.py through two builds of cellan
 and requires the same report bytes, console output, diagnostics and exit
-status from both, and the same JSON summary (--json) on every other deck.
+status from both, each deck run twice: as it stands, and with --json, whose
+summary (the lattice answers among it) must be the same bytes too.
 
     compare_builds.py REFERENCE CANDIDATE [--decks N] [--seed S] [--jobs J]
 
@@ -35,7 +36,7 @@ def read(path):
 
 
 def run(command, deck_text, scratch, with_summary):
-    """One run; every other deck also asks for the JSON summary."""
+    """One run, with or without the JSON summary."""
     os.makedirs(scratch)
     with open(os.path.join(scratch, "deck.txt"), "w", newline="") as f:
         f.write(deck_text)
@@ -68,11 +69,16 @@ def outcome(status, err, report):
 
 
 def compare(index, deck_text, reference, candidate, root):
-    a = run(reference, deck_text, os.path.join(root, "%05d-reference" % index), index % 2 == 1)
-    b = run(candidate, deck_text, os.path.join(root, "%05d-candidate" % index), index % 2 == 1)
     names = ("exit status", "console", "diagnostics", "report", "JSON summary")
-    differences = [name for name, x, y in zip(names, a, b) if x != y]
-    return index, differences, outcome(a[0], a[2], a[3])
+    differences = []
+    for with_summary, suffix in ((False, ""), (True, " (--json)")):
+        where = "%05d%s-" % (index, "-json" if with_summary else "")
+        a = run(reference, deck_text, os.path.join(root, where + "reference"), with_summary)
+        b = run(candidate, deck_text, os.path.join(root, where + "candidate"), with_summary)
+        differences += [name + suffix for name, x, y in zip(names, a, b) if x != y]
+        if not with_summary:
+            plain = a
+    return index, differences, outcome(plain[0], plain[2], plain[3])
 
 
 def main():
