@@ -56,52 +56,57 @@ int latticePointsOf(BravaisType type) {
 
 // What holds for every result: the rotation count is the type's
 // holohedry, the setting is right-handed with as many lattice points as the
-// centring says, the matrix from the input gives the conventional cell, and
-// that cell has the type's fixed angles and equal lengths within the errors
-// times `slack`. The errors are matched on the Niggli cell; on the larger
-// conventional cell of a lattice that is only pseudo-symmetric the same
-// departure can show a few times larger (slack 5 in the table of errors).
-void expectConsistent(const Cell& input, const BravaisLattice& r, ParameterErrors e, double slack = 1) {
-  e = {e.a * slack, e.b * slack, e.c * slack, e.alpha * slack, e.beta * slack, e.gamma * slack};
+// centring says, the matrix from the input gives the conventional cell, the
+// symmetrised cell has the type's equal lengths and fixed angles exactly,
+// and on the deck's own axes it lies within the deck's errors (floored) of
+// the deck's cell, parameter by parameter: the rule that makes the answer.
+void expectConsistent(const Cell& input, const BravaisLattice& r, const ParameterErrors& errors) {
   EXPECT_EQ(static_cast<int>(r.rotations.rotations.size()), rotationOrderOf(r.type));
   EXPECT_EQ(determinant(r.conventionalFromNiggli), latticePointsOf(r.type));
   const Cell moved = transformed(input, r.conventionalFromInput);
   expectCell(moved, r.conventional, 1e-9, 1e-7);
-  const Cell& c = r.conventional;
+  const Cell& s = r.symmetrised;
   switch (r.family) {
     case CrystalFamily::Cubic:
-      EXPECT_NEAR(c.b, c.a, e.a + e.b);
-      EXPECT_NEAR(c.c, c.a, e.a + e.c);
+      EXPECT_EQ(s.b, s.a);
+      EXPECT_EQ(s.c, s.a);
       [[fallthrough]];
     case CrystalFamily::Orthorhombic:
-      EXPECT_NEAR(c.alpha, 90, e.alpha);
-      EXPECT_NEAR(c.beta, 90, e.beta);
-      EXPECT_NEAR(c.gamma, 90, e.gamma);
-      if (r.family == CrystalFamily::Orthorhombic) {
-        EXPECT_LE(c.a, c.b + e.b);
-      }
-      break;
     case CrystalFamily::Tetragonal:
-      EXPECT_NEAR(c.b, c.a, e.a + e.b);
-      EXPECT_NEAR(c.alpha, 90, e.alpha);
-      EXPECT_NEAR(c.beta, 90, e.beta);
-      EXPECT_NEAR(c.gamma, 90, e.gamma);
+      if (r.family == CrystalFamily::Tetragonal) {
+        EXPECT_EQ(s.b, s.a);
+      }
+      if (r.family == CrystalFamily::Orthorhombic && r.type != BravaisType::oC) {
+        EXPECT_LE(s.a, s.b);
+      }
+      EXPECT_EQ(s.alpha, 90);
+      EXPECT_EQ(s.beta, 90);
+      EXPECT_EQ(s.gamma, 90);
       break;
     case CrystalFamily::Hexagonal:
-      EXPECT_NEAR(c.b, c.a, e.a + e.b);
-      EXPECT_NEAR(c.alpha, 90, e.alpha);
-      EXPECT_NEAR(c.beta, 90, e.beta);
-      EXPECT_NEAR(c.gamma, 120, e.gamma);
+      EXPECT_EQ(s.b, s.a);
+      EXPECT_EQ(s.alpha, 90);
+      EXPECT_EQ(s.beta, 90);
+      EXPECT_EQ(s.gamma, 120);
       break;
     case CrystalFamily::Monoclinic:
-      EXPECT_NEAR(c.alpha, 90, e.alpha);
-      EXPECT_NEAR(c.gamma, 90, e.gamma);
-      EXPECT_GE(c.beta, 90);
+      EXPECT_EQ(s.alpha, 90);
+      EXPECT_EQ(s.gamma, 90);
+      EXPECT_GE(s.beta, 90);
       break;
     case CrystalFamily::Triclinic:
-      expectCell(c, r.niggli.cell, 1e-9, 1e-7);
+      expectCell(r.conventional, r.niggli.cell, 1e-9, 1e-7);
       break;
   }
+  const Cell back = transformed(s, inverse(r.conventionalFromInput));
+  const ParameterErrors e = flooredErrors(errors, input);
+  const double slack = 1 + 1e-9;
+  EXPECT_LE(std::abs(back.a - input.a), e.a * slack);
+  EXPECT_LE(std::abs(back.b - input.b), e.b * slack);
+  EXPECT_LE(std::abs(back.c - input.c), e.c * slack);
+  EXPECT_LE(std::abs(back.alpha - input.alpha), e.alpha * slack);
+  EXPECT_LE(std::abs(back.beta - input.beta), e.beta * slack);
+  EXPECT_LE(std::abs(back.gamma - input.gamma), e.gamma * slack);
 }
 
 struct GalleryCase {
@@ -194,26 +199,34 @@ struct ErrorsCase {
   BravaisType type;
 };
 
-// The symmetry follows the errors. a = 5, b = 5.0006, c = 5.0015 with
-// errors of 0.001 tolerate a = b and b = c but not a = c: the 12 matrices
-// that match are no group; of the two tetragonal groups among them the one
-// about c, whose worst matrix departs less, is kept.
+// The symmetry follows the errors: the answer is the highest type whose
+// symmetrised cell lies within the errors of the deck's cell, while the
+// matrices that keep the cell compare a rotated cell with the cell, so that
+// two errors add. a = 5, b = 5.0006, c = 5.0015 with errors of 0.001 fit a
+// cube of 5.0007 (every length within 0.0008 of it), though of the 24
+// rotations only 12 keep the cell within the errors, and those are no group;
+// with errors of 0.0004 only a = b fits (tetragonal about c). The F cell of
+// 12, 12.2, 12.1 angstrom and 89, 90, 92 degrees fits a cube of 12.1003 with
+// errors of 0.25 angstrom and 3.5 degrees, 2.24 degrees away by Le Page's
+// measure, as cctbx finds it.
 TEST(LatticeBravaisErrors, TheErrorsDecideTheSymmetry) {
   const ErrorsCase cases[] = {
       {"near-cubic, errors 0.0001", {5, 5.0006, 5.0015, 90, 90, 90}, Centring::P,
        {1e-4, 1e-4, 1e-4, 0.01, 0.01, 0.01}, 4, 4, BravaisType::oP},
+      {"near-cubic, errors 0.0004", {5, 5.0006, 5.0015, 90, 90, 90}, Centring::P,
+       {4e-4, 4e-4, 4e-4, 0.01, 0.01, 0.01}, 4, 8, BravaisType::tP},
       {"near-cubic, errors 0.001", {5, 5.0006, 5.0015, 90, 90, 90}, Centring::P,
-       {1e-3, 1e-3, 1e-3, 0.01, 0.01, 0.01}, 12, 8, BravaisType::tP},
+       {1e-3, 1e-3, 1e-3, 0.01, 0.01, 0.01}, 12, 24, BravaisType::cP},
       {"near-cubic, errors 0.002", {5, 5.0006, 5.0015, 90, 90, 90}, Centring::P,
        {2e-3, 2e-3, 2e-3, 0.01, 0.01, 0.01}, 24, 24, BravaisType::cP},
       {"SrZrO3 I, errors 0.001 and 0.02 degree", {5.8611, 8.2873, 5.8486, 90, 90, 90}, Centring::I,
        {1e-3, 1e-3, 1e-3, 0.02, 0.02, 0.02}, 4, 4, BravaisType::oI},
-      // half of the pseudo-cubic rotations match: the largest holohedry
-      // group among them is a three-fold axis with its two-folds
+      {"SrZrO3 I, errors 0.007 and 0.02 degree", {5.8611, 8.2873, 5.8486, 90, 90, 90}, Centring::I,
+       {7e-3, 7e-3, 7e-3, 0.02, 0.02, 0.02}, 4, 8, BravaisType::tI},
       {"SrZrO3 I, errors 0.01 and 0.02 degree", {5.8611, 8.2873, 5.8486, 90, 90, 90}, Centring::I,
-       {1e-2, 1e-2, 1e-2, 0.02, 0.02, 0.02}, 12, 6, BravaisType::hR},
-      {"SrZrO3 I, errors 0.02 and 0.2 degree", {5.8611, 8.2873, 5.8486, 90, 90, 90}, Centring::I,
-       {2e-2, 2e-2, 2e-2, 0.2, 0.2, 0.2}, 24, 24, BravaisType::cF},
+       {1e-2, 1e-2, 1e-2, 0.02, 0.02, 0.02}, 12, 24, BravaisType::cF},
+      {"F, errors 0.25 and 3.5 degrees", {12, 12.2, 12.1, 89, 90, 92}, Centring::F,
+       {0.25, 0.25, 0.25, 3.5, 3.5, 3.5}, 16, 24, BravaisType::cF},
       {"monoclinic beta 90.05, errors 0.02 degree", {5, 6, 7, 90, 90.05, 90}, Centring::P,
        {1e-3, 1e-3, 1e-3, 0.02, 0.02, 0.02}, 2, 2, BravaisType::mP},
       {"monoclinic beta 90.05, errors 0.1 degree", {5, 6, 7, 90, 90.05, 90}, Centring::P,
@@ -227,7 +240,7 @@ TEST(LatticeBravaisErrors, TheErrorsDecideTheSymmetry) {
     EXPECT_EQ(r.rotations.matchedWithinErrors, c.matched);
     EXPECT_EQ(static_cast<int>(r.rotations.rotations.size()), c.rotations);
     EXPECT_EQ(symbolOf(r.type), symbolOf(c.type));
-    expectConsistent(c.cell, r, c.errors, 5);
+    expectConsistent(c.cell, r, c.errors);
   }
 }
 

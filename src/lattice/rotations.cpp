@@ -221,6 +221,8 @@ std::optional<std::vector<IntMatrix>> generatedWithin(const IntMatrix& x, const 
 
 int trace(const IntMatrix& m) { return m.m[0][0] + m.m[1][1] + m.m[2][2]; }
 
+}  // namespace
+
 // The proper rotation groups of the seven lattice holohedries (International
 // Tables A, Table 3.1.2.2), told apart by how many elements of each order
 // they hold; the trace of a rotation in any lattice basis is 1 + 2 cos phi:
@@ -246,8 +248,6 @@ bool isHolohedryGroup(const std::vector<IntMatrix>& set) {
     if (h.order == order && h.n2 == n2 && h.n3 == n3 && h.n4 == n4 && h.n6 == n6) return true;
   return false;
 }
-
-}  // namespace
 
 const std::vector<IntMatrix>& rotationCandidates(int range) {
   static const std::vector<IntMatrix> none;

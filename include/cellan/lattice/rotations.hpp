@@ -49,6 +49,11 @@ int cellPreservingCount(const Cell& cell, const ParameterErrors& errors, int ran
 // rotation group, by the group the matrices generate.
 bool isClosedUnderProducts(const std::vector<IntMatrix>& set);
 
+// Whether the set is the proper rotation group of a lattice holohedry
+// (1, 2, 222, 32, 422, 622 or 432), by how many elements of each order it
+// holds; for a set that is a group.
+bool isHolohedryGroup(const std::vector<IntMatrix>& group);
+
 // The rotation group of the lattice of a Niggli (or Buerger) reduced cell:
 // on such a cell every lattice rotation has entries -1..1 (checked against
 // cctbx's lattice symmetry by the cross-check), so the group is found among
