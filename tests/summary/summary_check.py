@@ -87,7 +87,7 @@ def gallery(name, directory):
     records = report.decode("latin-1").split("\r\n")
     what = name
 
-    check(s["schema"] == "cellan-summary" and s["version"] == 1, f"{what}: schema")
+    check(s["schema"] == "cellan-summary" and s["version"] == 2, f"{what}: schema")
     check(s["end"] == {"status": "normal", "exitStatus": 0, "failure": None}, f"{what}: end {s['end']}")
     stderrNotes = [l[len("cellan: note: "):] for l in r.stderr.decode().splitlines() if l.startswith("cellan: note: ")]
     check(s["notes"] == stderrNotes, f"{what}: notes")
