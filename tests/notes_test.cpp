@@ -3,6 +3,7 @@
 // with a few columns changed) and the exact notes it gets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -94,11 +95,18 @@ TEST_F(NotesOn, DeckInputNotes) {
       {"a number begun one column early", {{8, 10, "15.4307000"}}, 0,
        {"line 8, column 10 holds the digit \"1\" just before a (columns 11-20), which is not read: the number "
         "probably starts one column early and lost its first digit"}},
-      {"a centring code outside 1 to 4", {{16, 70, "7"}}, 0,
-       {"line 16, column 70: the centring code 7 is none of 1 (P), 2 (C), 3 (I) and 4 (F); the reflection list "
-        "treats it as P and names no centring, and the primitive cell takes no matrix. An R lattice given on "
-        "hexagonal axes a, c is entered as its primitive rhombohedral cell with centring 1: a_R = sqrt(3a^2 + "
-        "c^2)/3, cos alpha_R = (2c^2 - 3a^2)/(2c^2 + 6a^2)"}},
+      {"a centring code outside 1 to 4, with the reflection list", {{16, 70, "7"}}, 0,
+       {"line 16, column 70: the centring code 7 is none of 1 (P), 2 (C), 3 (I) and 4 (F), and the cell is taken "
+        "as primitive: the reflection list applies no centring rule and names no centring, and the sections after "
+        "it take the code as 1, so that the primitive cell, where it is computed, is the cell itself under the "
+        "identity matrix. An R lattice given on hexagonal axes a, c is entered as its primitive rhombohedral cell "
+        "with centring 1: a_R = sqrt(3a^2 + c^2)/3, cos alpha_R = (2c^2 - 3a^2)/(2c^2 + 6a^2)"}},
+      {"a centring code outside 1 to 4, without the reflection list", {{2, 70, "1"}, {16, 70, "7"}}, 0,
+       {"line 16, column 70: the centring code 7 is none of 1 (P), 2 (C), 3 (I) and 4 (F), and the cell is taken "
+        "as primitive: where the primitive and Niggli cells are computed, no matrix and no primitive cell are "
+        "printed and the reduction starts from the cell as entered. An R lattice given on hexagonal axes a, c is "
+        "entered as its primitive rhombohedral cell with centring 1: a_R = sqrt(3a^2 + c^2)/3, cos alpha_R = "
+        "(2c^2 - 3a^2)/(2c^2 + 6a^2)"}},
       {"a negative index limit while the list is made", {{13, 11, " -2"}}, 0,
        {"line 13, columns 11-13: the index limit hmax is -2, which leaves no index to list, so the reflection list "
         "is empty; give the largest index as a positive number"}},
@@ -136,17 +144,93 @@ std::vector<Edit> centredAxes(const char* a, const char* b, const char* c, const
           {9, 11, " 90.000000"}, {9, 31, " 90.000000"}, {9, 51, " 90.000000"}, {16, 70, centring}};
 }
 
+// What the centring note says of a code outside 1 to 4 is what the report
+// shows under either setting of switch 1: the identity matrix after the
+// reflection list, no matrix without it.
+TEST_F(NotesOn, TheCentringNoteHoldsForBothSettingsOfSwitchOne) {
+  const std::string heading = " A PRIMITIVE UNIT CELL IS OBTAINED BY THE MATRIX : ";
+  const auto records = [](const std::vector<Edit>& edits) { return reportRecords(runDeck(editedTemplate(edits)).report); };
+  const std::vector<std::string> listed = records({{16, 70, "7"}});
+  const auto at = std::find(listed.begin(), listed.end(), heading);
+  ASSERT_NE(at, listed.end());
+  ASSERT_GE(listed.end() - at, 4);
+  EXPECT_EQ(at[1], "                1.00                 .00                 .00");
+  EXPECT_EQ(at[2], "                 .00                1.00                 .00");
+  EXPECT_EQ(at[3], "                 .00                 .00                1.00");
+  const std::vector<std::string> unlisted = records({{2, 70, "1"}, {16, 70, "7"}});
+  EXPECT_EQ(std::find(unlisted.begin(), unlisted.end(), heading), unlisted.end());
+  EXPECT_NE(std::find(unlisted.begin(), unlisted.end(), "   >>>  DETERMINATION OF THE NIGGLI CELL  <<<"),
+            unlisted.end());
+}
+
+// The count note, whatever the centring: the printed count against the
+// rotations of the lattice within the errors, why they differ, and the
+// matrix range that prints the lattice's count.
+std::string countNoteText(const std::string& printed, const std::string& type, const std::string& count,
+                          const std::string& system, const std::string& why, const std::string& advice) {
+  return "the matrix test printed " + printed + ", but the lattice of this cell and centring is " + type +
+         " within the errors (its symmetrised cell lies within them), whose rotations number " + count + " (" +
+         system + "): " + why + "; " + advice;
+}
+std::string centredAxesWhy(const std::string& centring) {
+  return "the test takes the " + centring +
+         " axes as they stand, and so counts the rotations of the primitive lattice that they span, not those of the "
+         "centred lattice";
+}
+std::string rangeThree(const std::string& count) {
+  return "a matrix range of 3 (deck line 7, column 70) runs the test on the reduced cell, which prints " + count;
+}
+
+// Errors of 0 on the angles that the symmetry fixes: copper and tungsten.
+std::vector<Edit> withAngleErrorsZero(std::vector<Edit> e) {
+  e.push_back({12, 11, "  0.000000"});
+  e.push_back({12, 31, "  0.000000"});
+  e.push_back({12, 51, "  0.000000"});
+  return e;
+}
+
 TEST_F(NotesOn, LatticeNotes) {
   const NoteCase cases[] = {
       {"graphite on its C-centred orthohexagonal axes", centredAxes("  2.464000", "  4.267800", "  6.711000", "2"), 0,
-       {"the 4 matrices are those of the primitive lattice spanned by the C-centred axes; the centred lattice has 12 "
-        "(hexagonal); a matrix range of 3 runs the test on the reduced cell"}},
+       {countNoteText("4 matrices", "hP", "12", "hexagonal", centredAxesWhy("C-centred"), rangeThree("12"))}},
       {"a C-centred orthorhombic lattice with a = c", centredAxes("  5.000000", "  7.000000", "  5.000000", "2"), 0,
-       {"the 8 matrices are those of the primitive lattice spanned by the C-centred axes; the centred lattice has 4 "
-        "(orthorhombic); a matrix range of 3 runs the test on the reduced cell"}},
+       {countNoteText("8 matrices", "oC", "4", "orthorhombic", centredAxesWhy("C-centred"), rangeThree("4"))}},
       {"silicon on body-centred tetragonal axes", centredAxes("  3.840300", "  3.840300", "  5.431000", "3"), 0,
-       {"the 8 matrices are those of the primitive lattice spanned by the body-centred axes; the centred lattice has "
-        "24 (cubic); a matrix range of 3 runs the test on the reduced cell"}},
+       {countNoteText("8 matrices", "cF", "24", "cubic", centredAxesWhy("body-centred"), rangeThree("24"))}},
+      {"copper, F, angle errors 0", withAngleErrorsZero(centredAxes("  3.614900", "  3.614900", "  3.614900", "4")),
+       0, {}},
+      {"tungsten, I, angle errors 0", withAngleErrorsZero(centredAxes("  3.165200", "  3.165200", "  3.165200", "3")),
+       0, {}},
+      // a monoclinic P cell entered as (a+b, b, c): the two-fold about b
+      // takes a+b to -a+b = -(a+b) + 2b, an entry of 2
+      {"a monoclinic P cell that is not reduced, range 1", [] {
+         std::vector<Edit> e = centredAxes("  7.810250", "  6.000000", "  7.000000", "1");
+         e.push_back({9, 31, " 96.383000"});
+         e.push_back({9, 51, " 39.806000"});
+         return e;
+       }(), 0,
+       {countNoteText("1 matrix", "mP", "2", "monoclinic",
+                      "the axes as entered are not reduced, and on them some of the lattice's rotations need entries "
+                      "beyond -1 to 1",
+                      rangeThree("2"))}},
+      // errors that a cube fits within, while rotated cells differ by more
+      {"an F cell that fits a cube within its errors", [] {
+         std::vector<Edit> e = centredAxes(" 12.000000", " 12.200000", " 12.100000", "4");
+         e.push_back({9, 11, " 89.000000"});
+         e.push_back({9, 51, " 92.000000"});
+         e.push_back({11, 11, "  0.250000"});
+         e.push_back({11, 31, "  0.250000"});
+         e.push_back({11, 51, "  0.250000"});
+         e.push_back({12, 11, "  3.500000"});
+         e.push_back({12, 31, "  3.500000"});
+         e.push_back({12, 51, "  3.500000"});
+         return e;
+       }(), 0,
+       {countNoteText("20 matrices", "cF", "24", "cubic",
+                      "the test compares each rotated cell with the cell, so that two errors add up, where the "
+                      "lattice's symmetrised cell needs to lie within one; near a higher symmetry the two rules part",
+                      "cellan --lattice lists the lattices nearby, with their deviations and their misfits in units "
+                      "of the errors")}},
       {"the deferred test counts on the reduced cell", [] {
          std::vector<Edit> e = centredAxes("  3.840300", "  3.840300", "  5.431000", "3");
          e.push_back({7, 70, "3"});

@@ -92,18 +92,56 @@ std::optional<std::string> niggliNote(const UnitCell& primitive, const ReducedCe
          ", whose axes are the rows " + rows(fromPrinted.fromInput) + " in the axes of the printed cell";
 }
 
-std::optional<std::string> countNote(std::int32_t printedCount, std::int32_t centring, const UnitCell& input,
-                                     const CellErrors& errors) {
-  if (centring != kCCentred && centring != kBodyCentred && centring != kFaceCentred) return std::nullopt;
+// The count of matrices with entries -1..1 that keep the Niggli cell
+// within the errors, in double precision, is what the test on the reduced
+// cell (matrix range 3) prints; only where it is the lattice's count does
+// the note send the user there.
+std::optional<std::string> countNote(std::int32_t printedCount, std::int32_t centring, std::int32_t range,
+                                     bool onReducedCell, const UnitCell& input, const CellErrors& errors) {
+  const bool centred = centring == kCCentred || centring == kBodyCentred || centring == kFaceCentred;
   const lattice::ParameterErrors e{errors.a, errors.b, errors.c, errors.alpha, errors.beta, errors.gamma};
-  const std::optional<lattice::BravaisLattice> l =
-      lattice::bravaisLatticeOf(doubleCell(input), static_cast<lattice::Centring>(centring), e);
+  const std::optional<lattice::BravaisLattice> l = lattice::bravaisLatticeOf(
+      doubleCell(input), centred ? static_cast<lattice::Centring>(centring) : lattice::Centring::P, e);
   if (!l) return std::nullopt;
-  const size_t count = l->rotations.rotations.size();
-  if (count == static_cast<size_t>(printedCount)) return std::nullopt;
-  return "the " + std::to_string(printedCount) + " matrices are those of the primitive lattice spanned by the " +
-         centringName(centring) + " axes; the centred lattice has " + std::to_string(count) + " (" +
-         latticeSystemOf(count) + "); a matrix range of 3 runs the test on the reduced cell";
+  const int count = lattice::rotationOrderOf(l->type);
+  if (count == printedCount) return std::nullopt;
+  const int onNiggli = l->rotations.matchedWithinErrors;
+  std::string note = "the matrix test " + std::string(onReducedCell ? "on the reduced cell " : "") + "printed " +
+                     std::to_string(printedCount) + " matri" + (printedCount == 1 ? "x" : "ces") +
+                     ", but the lattice of this cell and centring is " + std::string(lattice::symbolOf(l->type)) +
+                     " within the errors (its symmetrised cell lies within them), whose rotations number " +
+                     std::to_string(count) + " (" + latticeSystemOf(static_cast<size_t>(count)) + "): ";
+  if (centred && !onReducedCell && onNiggli == count)
+    note += "the test takes the " + std::string(centringName(centring)) +
+            " axes as they stand, and so counts the rotations of the primitive lattice that they span, not those of "
+            "the centred lattice";
+  else if (!onReducedCell && onNiggli == count && printedCount < count)
+    note += "the axes as entered are not reduced, and on them some of the lattice's rotations need entries beyond " +
+            std::to_string(-range) + " to " + std::to_string(range);
+  else
+    note += "the test compares each rotated cell with the cell, so that two errors add up, where the lattice's "
+            "symmetrised cell needs to lie within one; near a higher symmetry the two rules part";
+  if (!onReducedCell && onNiggli == count)
+    note += "; a matrix range of 3 (deck line 7, column 70) runs the test on the reduced cell, which prints " +
+            std::to_string(count);
+  else
+    note += "; cellan --lattice lists the lattices nearby, with their deviations and their misfits in units of the "
+            "errors";
+  return note;
+}
+
+std::optional<std::string> centringCodeNote(std::int32_t centring, bool reflectionListRan) {
+  if (centring >= kPrimitive && centring <= kFaceCentred) return std::nullopt;
+  return "line 16, column 70: the centring code " + std::to_string(centring) +
+         " is none of 1 (P), 2 (C), 3 (I) and 4 (F), and the cell is taken as primitive: " +
+         (reflectionListRan
+              ? "the reflection list applies no centring rule and names no centring, and the sections after it take "
+                "the code as 1, so that the primitive cell, where it is computed, is the cell itself under the "
+                "identity matrix"
+              : "where the primitive and Niggli cells are computed, no matrix and no primitive cell are printed and "
+                "the reduction starts from the cell as entered") +
+         ". An R lattice given on hexagonal axes a, c is entered as its primitive rhombohedral cell with centring 1: "
+         "a_R = sqrt(3a^2 + c^2)/3, cos alpha_R = (2c^2 - 3a^2)/(2c^2 + 6a^2)";
 }
 
 }  // namespace cellan
