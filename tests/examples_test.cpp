@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/run_helpers.hpp"
@@ -68,6 +69,44 @@ TEST_P(Example, ReproducesTheStoredReportByteForByte) {
       << r.console;
   const std::string expected = slurp(stored);
   EXPECT_TRUE(r.report == expected) << deck << ": " << firstDifference(expected, r.report);
+}
+
+// The Bravais lattice of each gallery material.
+std::string bravaisTypeOf(const std::string& deck) {
+  static const std::pair<const char*, const char*> kTypes[] = {
+      {"alpha-iron", "cI"}, {"alpha-uranium", "oC"}, {"corundum", "hR"},        {"forsterite", "oP"},
+      {"gypsum", "mC"},     {"kyanite", "aP"},       {"magnesium", "hP"},       {"quartz", "hP"},
+      {"rutile", "tP"},     {"silicon", "cF"},       {"sodium-chloride", "cF"}, {"template", "mP"},
+      {"zircon", "tI"}};
+  for (const auto& [name, type] : kTypes)
+    if (deck == name) return type;
+  return "?";
+}
+
+// --lattice adds the lattice section after the console dialogue and changes
+// nothing else: the same report, standard error and exit status. The
+// section names the material's Bravais type and lists the lattices within
+// 3 degrees, the type itself among them and the triclinic lattice last.
+TEST_P(Example, TheLatticeOptionAddsOnlyTheLatticeSection) {
+  const fs::path deck = kExamples / (GetParam() + ".deck");
+  ScratchDir dir;
+  const RunResult plain = runBinary(dir.path(), "\n\n", {deck.string(), "report.txt"}, "report.txt");
+  const RunResult r = runBinary(dir.path(), "\n\n", {"--lattice", deck.string(), "report.txt"}, "report.txt");
+  EXPECT_EQ(r.status, plain.status);
+  EXPECT_EQ(r.diagnostics, plain.diagnostics);
+  EXPECT_TRUE(r.report == slurp(kExamples / (GetParam() + ".report")));
+  ASSERT_TRUE(r.console.starts_with(plain.console)) << r.console;
+  const std::string section = r.console.substr(plain.console.size());
+  const std::string type = bravaisTypeOf(GetParam());
+  EXPECT_TRUE(section.starts_with("LATTICE OF THE DECK'S CELL AND CENTRING WITHIN ITS ERRORS\nBravais type " + type +
+                                  " ("))
+      << section;
+  std::string row = "\n  ";  // the type's own row of the table
+  row += type;
+  row += ' ';
+  EXPECT_NE(section.find(row), std::string::npos) << section;
+  EXPECT_NE(section.find("\n  aP    0.0000    0.00     yes "), std::string::npos) << section;
+  EXPECT_TRUE(section.ends_with("\n")) << section;
 }
 
 INSTANTIATE_TEST_SUITE_P(Gallery, Example, ::testing::ValuesIn(namesWithExtension(".deck")),

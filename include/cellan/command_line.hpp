@@ -22,6 +22,9 @@ struct CommandLine {
   std::vector<std::string> fileNames;
   // Where the JSON summary of the run goes (--json FILE); "" for none.
   std::string summaryPath;
+  // --lattice: the lattice section as text on standard output, after the
+  // console dialogue.
+  bool latticeSection = false;
   // Why the command line is refused (Misuse only), one line without its end.
   std::string misuse;
 };

@@ -19,6 +19,7 @@ struct OptionRule {
   std::string_view help;
   std::string CommandLine::*value = nullptr;
   std::string_view valueName = "";
+  bool CommandLine::*flag = nullptr;  // --lattice: a switch the option sets
 };
 
 constexpr std::array kOptions{
@@ -26,6 +27,10 @@ constexpr std::array kOptions{
     OptionRule{"--version", "", Request::Version, true, "print the version and stop"},
     OptionRule{"--json", "", Request::Analysis, false, "also write a JSON summary of the run to FILE",
                &CommandLine::summaryPath, "FILE"},
+    // --lattice
+    OptionRule{"--lattice", "", Request::Analysis, false,
+               "also print the lattice within the deck's errors and the lattices nearby on standard output",
+               nullptr, "", &CommandLine::latticeSection},
 };
 
 constexpr std::string_view kEndOfOptions = "--";
@@ -69,6 +74,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                                                      std::string(option->valueName));
       result.*(option->value) = arguments[next];
     }
+    if (option->flag != nullptr) result.*(option->flag) = true;  // --lattice
     result.request = option->request;
   }
   result.fileNames.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next), arguments.end());
@@ -77,7 +83,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string usageText() {
   std::string text =
-      "Usage: cellan [--json FILE] [--] [DECK [REPORT]]\n"
+      "Usage: cellan [--json FILE] [--lattice] [--] [DECK [REPORT]]\n"
       "       cellan --help | -h | --version\n"
       "\n"
       "Unit-cell analysis: reads an input deck that describes one lattice cell and\n"

@@ -7,6 +7,7 @@
 #include "cellan/command_line.hpp"
 #include "cellan/console.hpp"
 #include "cellan/failure.hpp"
+#include "cellan/lattice_text.hpp"  // --lattice
 #include "cellan/numeric.hpp"
 #include "cellan/run.hpp"
 
@@ -63,7 +64,8 @@ void closeAfterFailure(Run& run) {
   run.deck.close();
 }
 
-int analyse(const std::vector<std::string>& fileNames, const std::string& summaryPath, Terminal terminal) {
+int analyse(const std::vector<std::string>& fileNames, const std::string& summaryPath, bool latticeSection,
+            Terminal terminal) {
   Run run(fileNames, std::move(terminal));
   const bool notes = !notesSilenced(std::getenv("CELLAN_NOTES"));
   run.notesRead = notes || !summaryPath.empty();
@@ -99,6 +101,16 @@ int analyse(const std::vector<std::string>& fileNames, const std::string& summar
       status = 1;
     }
   }
+  // --lattice: the lattice section after the console dialogue, one console
+  // line per line of text.
+  if (latticeSection) {
+    const std::string text = latticeSectionOf(summary);
+    for (size_t at = 0, end; at < text.size(); at = end + 1) {
+      end = text.find('\n', at);
+      run.console.writeLine(std::string_view(text).substr(at, end - at));
+    }
+    run.console.endLine();
+  }
   run.diagnostics.flush();
   return status;
 }
@@ -109,7 +121,8 @@ int runProgram(const std::vector<std::string>& arguments, Terminal terminal) {
   const CommandLine commandLine = parseCommandLine(arguments);
   switch (commandLine.request) {
     case Request::Analysis:
-      return analyse(commandLine.fileNames, commandLine.summaryPath, std::move(terminal));
+      return analyse(commandLine.fileNames, commandLine.summaryPath, commandLine.latticeSection,  // --lattice
+                     std::move(terminal));
     case Request::Help:
       terminal.out.write(usageText());
       terminal.out.flush();
