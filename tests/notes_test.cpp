@@ -163,6 +163,16 @@ TEST_F(NotesOn, TheCentringNoteHoldsForBothSettingsOfSwitchOne) {
             unlisted.end());
 }
 
+// The Niggli note: why the printed cell is not the Niggli cell, in the
+// cell's terms, and the cell to use instead.
+std::string niggliNoteText(const std::string& broken, const std::string& cell, const std::string& rows) {
+  return "the printed NIGGLI UNIT CELL is a reduced cell of the same lattice but not its Niggli cell: its angles or "
+         "lengths sit exactly on a boundary of the Niggli conditions, where the exact single-precision comparisons "
+         "ended the reduction one step early: " +
+         broken + ". To compare with tables or with other programs, use the Niggli cell a b c alpha beta gamma = " +
+         cell + ", whose axes are the rows " + rows + " in the axes of the printed cell";
+}
+
 // The count note, whatever the centring: the printed count against the
 // rotations of the lattice within the errors, why they differ, and the
 // matrix range that prints the lattice's count.
@@ -236,10 +246,9 @@ TEST_F(NotesOn, LatticeNotes) {
          e.push_back({7, 70, "3"});
          return e;
        }(), 0,
-       {"the printed NIGGLI UNIT CELL is another reduced cell of the same lattice: it lies on a boundary of the "
-        "Niggli conditions, where the exact comparisons stop early; the Niggli cell is a b c alpha beta gamma = "
-        "3.8403 3.8403 3.8403 60.0000 60.0000 60.0000, whose axes are the rows (-1 0 0), (0 1 0), (-1 0 -1) in the "
-        "axes of the printed cell"}},
+       {niggliNoteText("with 2ac cos beta = -a^2 the Niggli cell has gamma = 90; with 2ab cos gamma = -a^2 the "
+                       "Niggli cell has beta = 90",
+                       "3.8403 3.8403 3.8403 60.0000 60.0000 60.0000", "(-1 0 0), (0 1 0), (-1 0 -1)")}},
       {"a conventional centred cell", centredAxes("  5.430700", "  5.430700", "  5.430700", "4"), 0, {}},
   };
   for (const NoteCase& c : cases) {
@@ -253,29 +262,34 @@ TEST_F(NotesOn, LatticeNotes) {
 // the printed cell sits on a boundary of the Niggli conditions, and names
 // the cell cctbx, gemmi and spglib give.
 TEST_F(NotesOn, GalleryDecks) {
-  auto boundary = [](const std::string& cell, const std::string& rows) {
-    return "the printed NIGGLI UNIT CELL is another reduced cell of the same lattice: it lies on a boundary of the "
-           "Niggli conditions, where the exact comparisons stop early; the Niggli cell is a b c alpha beta gamma = " +
-           cell + ", whose axes are the rows " + rows + " in the axes of the printed cell";
+  auto boundary = [](const std::string& broken, const std::string& cell, const std::string& rows) {
+    return niggliNoteText(broken, cell, rows);
   };
+  // a hexagonal or C-centred cell entered with exact right angles
+  const std::string rightAngles =
+      "with alpha and beta at 90 degrees the Niggli cell has no acute angle, but gamma is acute, as the "
+      "single-precision cosine of 90 degrees, -4.4e-8, is not 0";
   const std::string flipped = "(1 0 0), (0 -1 0), (0 0 -1)";
   const struct {
     const char* name;
     std::vector<std::string> notes;
   } cases[] = {
       {"alpha-iron", {}},
-      {"alpha-uranium", {boundary("2.8537 3.2632 4.9548 90.0000 90.0000 115.9286", flipped)}},
+      {"alpha-uranium", {boundary(rightAngles, "2.8537 3.2632 4.9548 90.0000 90.0000 115.9286", flipped)}},
       {"corundum", {}},
       {"forsterite", {}},
       {"gypsum", {}},
       {"kyanite", {}},
-      {"magnesium", {boundary("3.2094 3.2094 5.2105 90.0000 90.0000 120.0000", flipped)}},
-      {"quartz", {boundary("4.9134 4.9134 5.4052 90.0000 90.0000 120.0000", flipped)}},
+      {"magnesium", {boundary(rightAngles, "3.2094 3.2094 5.2105 90.0000 90.0000 120.0000", flipped)}},
+      {"quartz", {boundary(rightAngles, "4.9134 4.9134 5.4052 90.0000 90.0000 120.0000", flipped)}},
       {"rutile", {}},
       {"silicon", {}},
       {"sodium-chloride", {}},
       {"template", {}},
-      {"zircon", {boundary("5.5450 5.5450 5.5450 106.9015 106.9015 114.7427", "(0 1 0), (0 0 1), (1 0 0)")}},
+      {"zircon", {boundary("with a = b the Niggli cell has |cos alpha| <= |cos beta|, which these angles do not; with "
+                           "|a + b + c| = c (a^2 + b^2 + 2bc cos alpha + 2ac cos beta + 2ab cos gamma = 0) the Niggli "
+                           "cell has 2a^2 + 4ac cos beta + 2ab cos gamma <= 0",
+                           "5.5450 5.5450 5.5450 106.9015 106.9015 114.7427", "(0 1 0), (0 0 1), (1 0 0)")}},
   };
   for (const auto& c : cases) {
     const RunResult r = runDeck(readSource(std::string("examples/") + c.name + ".deck"));

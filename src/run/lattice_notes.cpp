@@ -72,24 +72,76 @@ const char* centringName(std::int32_t centring) {
   }
 }
 
+
+// The special conditions of the Niggli cell (International Tables A,
+// 9.2.2) that a reduced form on one of their boundaries breaks, each in the
+// cell's own terms: on a boundary (a right angle, a = b, b = c, ...) the
+// Niggli cell is the one of the reduced cells there that meets the
+// condition, and the exact single-precision comparisons can stop at
+// another. Within epsilon, as the tolerant reduction compares.
+std::string brokenConditionsOf(const lattice::G6& g, double epsilon) {
+  const auto near = [&](double x, double y) { return std::fabs(x - y) <= epsilon; };
+  const auto above = [&](double x, double y) { return x > y + epsilon; };
+  std::string out;
+  const auto add = [&](const std::string& text) {
+    if (!out.empty()) out += "; ";
+    out += text;
+  };
+  const double terms[3] = {g.xi, g.eta, g.zeta};
+  const char* angles[3] = {"alpha", "beta", "gamma"};
+  std::string right, acute;
+  for (int i = 0; i < 3; ++i) {
+    if (near(terms[i], 0)) right += std::string(right.empty() ? "" : " and ") + angles[i];
+    else if (terms[i] > 0) acute += std::string(acute.empty() ? "" : " and ") + angles[i];
+  }
+  if (!right.empty() && !acute.empty())
+    add("with " + right + " at 90 degrees the Niggli cell has no acute angle, but " + acute +
+        " is acute, as the single-precision cosine of 90 degrees, -4.4e-8, is not 0");
+  if (near(g.A, g.B) && above(std::fabs(g.xi), std::fabs(g.eta)))
+    add("with a = b the Niggli cell has |cos alpha| <= |cos beta|, which these angles do not");
+  if (near(g.B, g.C) && above(std::fabs(g.eta), std::fabs(g.zeta)))
+    add("with b = c the Niggli cell has |cos beta| <= |cos gamma|, which these angles do not");
+  if (near(g.xi, g.B) && above(g.zeta, 2 * g.eta)) add("with 2bc cos alpha = b^2 the Niggli cell has zeta <= 2 eta");
+  if (near(g.eta, g.A) && above(g.zeta, 2 * g.xi)) add("with 2ac cos beta = a^2 the Niggli cell has zeta <= 2 xi");
+  if (near(g.zeta, g.A) && above(g.eta, 2 * g.xi)) add("with 2ab cos gamma = a^2 the Niggli cell has eta <= 2 xi");
+  if (!near(g.xi, 0) && near(g.xi, -g.B) && !near(g.zeta, 0))
+    add("with 2bc cos alpha = -b^2 the Niggli cell has gamma = 90");
+  if (!near(g.eta, 0) && near(g.eta, -g.A) && !near(g.zeta, 0))
+    add("with 2ac cos beta = -a^2 the Niggli cell has gamma = 90");
+  if (!near(g.zeta, 0) && near(g.zeta, -g.A) && !near(g.eta, 0))
+    add("with 2ab cos gamma = -a^2 the Niggli cell has beta = 90");
+  if (near(g.A + g.B + g.xi + g.eta + g.zeta, 0) && above(2 * (g.A + g.eta) + g.zeta, 0))
+    add("with |a + b + c| = c (a^2 + b^2 + 2bc cos alpha + 2ac cos beta + 2ab cos gamma = 0) the Niggli cell has "
+        "2a^2 + 4ac cos beta + 2ab cos gamma <= 0");
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::string> niggliNote(const UnitCell& primitive, const ReducedCell& printed) {
   const lattice::NiggliReduction fromPrimitive = lattice::tolerantNiggli(doubleCell(primitive));
   const bool closedLoop = printed.reduction.end == ReductionEnd::ClosedLoop;
-  if (!closedLoop && sameCell(lattice::g6Of(doubleCell(printed.cell)), fromPrimitive.form)) return std::nullopt;
+  const lattice::G6 printedForm = lattice::g6Of(doubleCell(printed.cell));
+  if (!closedLoop && sameCell(printedForm, fromPrimitive.form)) return std::nullopt;
   // The matrix from the printed cell: its own tolerant reduction, which
   // ends at the same Niggli cell.
   const lattice::NiggliReduction fromPrinted = lattice::tolerantNiggli(doubleCell(printed.cell));
   const lattice::Cell& n = fromPrinted.cell;
   if (!fromPrimitive.converged || !fromPrinted.converged) return std::nullopt;
-  return std::string(closedLoop ? "the printed NIGGLI UNIT CELL is the last cell of a reduction stopped at its "
-                                  "step limit, not the Niggli cell"
-                                : "the printed NIGGLI UNIT CELL is another reduced cell of the same lattice: it lies "
-                                  "on a boundary of the Niggli conditions, where the exact comparisons stop early") +
-         "; the Niggli cell is a b c alpha beta gamma = " + fixed4(n.a) + " " + fixed4(n.b) + " " + fixed4(n.c) +
-         " " + fixed4(n.alpha) + " " + fixed4(n.beta) + " " + fixed4(n.gamma) +
-         ", whose axes are the rows " + rows(fromPrinted.fromInput) + " in the axes of the printed cell";
+  std::string why;
+  if (closedLoop) {
+    why = "the printed NIGGLI UNIT CELL is the cell at which the reduction stopped after its 80 steps (THE "
+          "CALCULATIONS ARE RUNNING IN CLOSED LOOP), and it need not be reduced";
+  } else {
+    const std::string broken = brokenConditionsOf(printedForm, lattice::niggliEpsilon(printedForm));
+    why = "the printed NIGGLI UNIT CELL is a reduced cell of the same lattice but not its Niggli cell: its angles "
+          "or lengths sit exactly on a boundary of the Niggli conditions, where the exact single-precision "
+          "comparisons ended the reduction one step early";
+    if (!broken.empty()) why += ": " + broken;
+  }
+  return why + ". To compare with tables or with other programs, use the Niggli cell a b c alpha beta gamma = " +
+         fixed4(n.a) + " " + fixed4(n.b) + " " + fixed4(n.c) + " " + fixed4(n.alpha) + " " + fixed4(n.beta) + " " +
+         fixed4(n.gamma) + ", whose axes are the rows " + rows(fromPrinted.fromInput) + " in the axes of the printed cell";
 }
 
 // The count of matrices with entries -1..1 that keep the Niggli cell
