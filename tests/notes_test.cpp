@@ -117,13 +117,18 @@ TEST_F(NotesOn, DeckInputNotes) {
       {"a clean deck", {}, 0, {}},
   };
   for (const NoteCase& c : cases) {
-    const RunResult withNotes = runDeck(editedTemplate(c.edits));
+    // lmax 3, so that the list holds every reflection above the template's
+    // threshold (its 0 0 3 at 2.2979 angstrom lies outside 2 2 2) and the
+    // index-limits note stays out of these cases
+    std::vector<Edit> edits = {{13, 37, "  3"}};
+    edits.insert(edits.end(), c.edits.begin(), c.edits.end());
+    const RunResult withNotes = runDeck(editedTemplate(edits));
     EXPECT_EQ(withNotes.status, c.status) << c.what;
     EXPECT_EQ(noteLines(withNotes.diagnostics), c.notes) << c.what << "\n" << withNotes.diagnostics;
 
     // Silenced, the run is the same but for the notes.
     ::setenv("CELLAN_NOTES", "off", 1);
-    const RunResult silent = runDeck(editedTemplate(c.edits));
+    const RunResult silent = runDeck(editedTemplate(edits));
     ::unsetenv("CELLAN_NOTES");
     EXPECT_EQ(silent.status, withNotes.status) << c.what;
     EXPECT_EQ(silent.report, withNotes.report) << c.what;
@@ -161,6 +166,46 @@ TEST_F(NotesOn, TheCentringNoteHoldsForBothSettingsOfSwitchOne) {
   EXPECT_EQ(std::find(unlisted.begin(), unlisted.end(), heading), unlisted.end());
   EXPECT_NE(std::find(unlisted.begin(), unlisted.end(), "   >>>  DETERMINATION OF THE NIGGLI CELL  <<<"),
             unlisted.end());
+}
+
+// The index-limits note: the reflections above the threshold that the box
+// leaves out, the largest d among them, and the limits that list them all.
+std::string limitsNote(const std::string& limits, const std::string& missing, const std::string& d,
+                       const std::string& hkl, const std::string& needed) {
+  return "line 13: the reflection list holds only the box of the index limits hmax, kmax, lmax = " + limits + ", and " +
+         missing + " with d above the threshold lie outside it, the largest d among them " + d + " angstrom (" + hkl +
+         "); index limits of " + needed + " (columns 11-13, 24-26, 37-39) list them all";
+}
+
+// Materials of the trial decks: alpha-sulfur (Fddd) with limits 3 3 6 and
+// d above 3.0 misses 0 4 0 at 3.2165 angstrom; beta-tin (I4_1/amd) with
+// limits 2 2 2 and d above 1.0 misses 3 1 0 at 1.8442. The counts are
+// those of an independent count over the box of a/d, b/d, c/d. Only the
+// listing: the other sections off.
+TEST_F(NotesOn, TheIndexLimitsLeaveOutReflectionsAboveTheThreshold) {
+  const auto listing = [](const char* a, const char* b, const char* c, const char* limits, const char* dMin,
+                          const char* centring) {
+    return std::vector<Edit>{{3, 70, "1"},   {4, 70, "1"},    {5, 70, "1"},    {6, 70, "1"},
+                             {8, 11, a},     {8, 31, b},      {8, 51, c},      {9, 11, " 90.000000"},
+                             {9, 31, " 90.000000"}, {9, 51, " 90.000000"}, {13, 11, limits}, {13, 24, limits},
+                             {13, 37, limits}, {13, 50, dMin}, {16, 70, centring}};
+  };
+  const NoteCase cases[] = {
+      {"alpha-sulfur", [&] {
+         std::vector<Edit> e = listing(" 10.464600", " 12.866000", " 24.486000", "  3", "  3.000000", "4");
+         e.push_back({13, 37, "  6"});
+         return e;
+       }(), 0, {limitsNote("3 3 6", "16 allowed reflections", "3.2165", "0 4 0", "3 4 8")}},
+      {"beta-tin", listing("  5.831800", "  5.831800", "  3.181700", "  2", "  1.000000", "3"), 0,
+       {limitsNote("2 2 2", "180 allowed reflections", "1.8442", "3 1 0", "5 5 3")}},
+      {"limits that hold every reflection", listing("  5.831800", "  5.831800", "  3.181700", "  5", "  1.000000", "3"),
+       0, {}},
+  };
+  for (const NoteCase& c : cases) {
+    const RunResult r = runDeck(editedTemplate(c.edits));
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(noteLines(r.diagnostics), c.notes) << c.what << "\n" << r.diagnostics;
+  }
 }
 
 // The Niggli note: why the printed cell is not the Niggli cell, in the
@@ -279,13 +324,17 @@ TEST_F(NotesOn, GalleryDecks) {
       {"corundum", {}},
       {"forsterite", {}},
       {"gypsum", {}},
-      {"kyanite", {}},
-      {"magnesium", {boundary(rightAngles, "3.2094 3.2094 5.2105 90.0000 90.0000 120.0000", flipped)}},
-      {"quartz", {boundary(rightAngles, "4.9134 4.9134 5.4052 90.0000 90.0000 120.0000", flipped)}},
+      {"kyanite", {limitsNote("1 1 1", "20 allowed reflections", "3.7688", "1 -2 0", "2 2 1")}},
+      {"magnesium",
+       {limitsNote("2 2 3", "2 allowed reflections", "1.3026", "0 0 4", "2 2 4"),
+        boundary(rightAngles, "3.2094 3.2094 5.2105 90.0000 90.0000 120.0000", flipped)}},
+      {"quartz",
+       {limitsNote("2 2 2", "2 allowed reflections", "1.8017", "0 0 3", "2 2 3"),
+        boundary(rightAngles, "4.9134 4.9134 5.4052 90.0000 90.0000 120.0000", flipped)}},
       {"rutile", {}},
-      {"silicon", {}},
+      {"silicon", {limitsNote("3 3 3", "78 allowed reflections", "1.3577", "4 0 0", "5 5 5")}},
       {"sodium-chloride", {}},
-      {"template", {}},
+      {"template", {limitsNote("2 2 2", "12 allowed reflections", "2.2979", "0 0 3", "2 2 3")}},
       {"zircon", {boundary("with a = b the Niggli cell has |cos alpha| <= |cos beta|, which these angles do not; with "
                            "|a + b + c| = c (a^2 + b^2 + 2bc cos alpha + 2ac cos beta + 2ab cos gamma = 0) the Niggli "
                            "cell has 2a^2 + 4ac cos beta + 2ab cos gamma <= 0",

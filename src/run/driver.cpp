@@ -6,6 +6,7 @@
 #include "cellan/failure_causes.hpp"
 #include "cellan/geometry.hpp"
 #include "cellan/lattice_notes.hpp"
+#include "cellan/listing_notes.hpp"
 #include "cellan/reduction.hpp"
 #include "cellan/reflections.hpp"
 #include "cellan/run.hpp"
@@ -98,6 +99,8 @@ void runAnalysis(Run& run) {
       run.notes.add("the reflection list was cut at " + std::to_string(kReflectionCapacity) +
                     " reflections; raise the d threshold (deck line 13, columns 50-59) or lower the index limits "
                     "to list them all");
+    else if (run.notesRead)
+      if (auto note = indexLimitsNote(head.cell, head.listing, centringAfterListing(centring))) run.notes.add(*note);
     centring = centringAfterListing(centring);
     summary.reflections = inPhase(run, "listing the reflections", FailingStep::ReflectionListing, head, [&] {
       return listReflections(report, std::move(generated), head.listing.wavelength,
