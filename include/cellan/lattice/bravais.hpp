@@ -60,8 +60,10 @@ struct BravaisLattice {
   // centred, a <= b; tP, tI the 4-fold axis c, a along a 2-fold axis; hP and
   // hR hexagonal axes, gamma 120, hR obverse (centring at 2/3 1/3 1/3); cP,
   // cI, cF the three 4-fold axes. Every setting is right-handed, and of the
-  // settings the lattice rotations turn into each other, with the same cell
-  // within the errors, the one nearest to the axes as entered is taken.
+  // settings the lattice rotations turn into each other, with the same
+  // symmetrised cell, the one nearest to the axes as entered is taken (the
+  // least sum of |entry - identity| of its matrix from the input, then the
+  // last in the order of the entries: an exact rule on integers).
   // Lengths and angles are those of the measured cell, not symmetrised.
   Cell conventional;
   Cell symmetrised;  // the same cell symmetrised (LatticeCandidate::symmetrised)
