@@ -489,3 +489,35 @@ TEST(LatticeBravaisZeroErrors, TheFloorIsFourUnitsInTheLastPlaceOfTheFloat) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lattices nearby of the F cell that fits a cube within its errors:
+// every type cctbx lists within 3 degrees, from the highest symmetry down,
+// with cctbx's deviations (2.2362 degrees for cF), and the answer the first
+// that fits. With errors of 0.1 angstrom and 1 degree no cubic, tetragonal
+// or rhombohedral cell fits, and the answer falls to the monoclinic C one.
+TEST(LatticeCandidates, TheLatticesNearbyOfAPseudoCubicCell) {
+  const Cell cell{12, 12.2, 12.1, 89, 90, 92};
+  const auto found = bravaisLatticeOf(cell, Centring::F, {0.25, 0.25, 0.25, 3.5, 3.5, 3.5});
+  ASSERT_TRUE(found);
+  std::vector<std::string> types;
+  for (const LatticeCandidate& c : found->candidates) types.emplace_back(symbolOf(c.type));
+  EXPECT_EQ(types, (std::vector<std::string>{"cF", "tI", "hR", "oI", "oF", "mC", "aP"}));
+  const double deviations[] = {2.23625, 2.23625, 1.47382, 1.18660, 2.23625, 0.85962, 0};
+  for (size_t i = 0; i < found->candidates.size(); ++i) {
+    EXPECT_NEAR(found->candidates[i].deviation, deviations[i], 1e-5) << types[i];
+    EXPECT_TRUE(found->candidates[i].withinErrors) << types[i];
+  }
+  EXPECT_EQ(found->type, BravaisType::cF);
+  expectCell(found->symmetrised, {12.100276, 12.100276, 12.100276, 90, 90, 90}, 1e-6, 0);
+
+  const auto tight = bravaisLatticeOf(cell, Centring::F, {0.1, 0.1, 0.1, 1, 1, 1});
+  ASSERT_TRUE(tight);
+  EXPECT_EQ(symbolOf(tight->type), "mC");
+  for (const LatticeCandidate& c : tight->candidates)
+    EXPECT_EQ(c.withinErrors, c.type == BravaisType::mC || c.type == BravaisType::aP) << symbolOf(c.type);
+  expectConsistent(cell, *tight, {0.1, 0.1, 0.1, 1, 1, 1});
+}
+
+}  // namespace

@@ -85,11 +85,15 @@ Axes axesOf(const IntMatrix& r) {
   return {normalOf(columns), normalOf(rows)};
 }
 
-double obliquity(const Metric& g, const Metric& inverse, const Axes& axes) {
+double cosineOf(const Metric& g, const Metric& inverse, const Axes& axes) {
   const Vector& u = axes.u;
   const Vector& h = axes.h;
   const double uh = std::abs(static_cast<double>(u[0] * h[0] + u[1] * h[1] + u[2] * h[2]));
-  const double cosine = uh / std::sqrt(quadratic(g, u) * quadratic(inverse, h));
+  return uh / std::sqrt(quadratic(g, u) * quadratic(inverse, h));
+}
+
+double obliquity(const Metric& g, const Metric& inverse, const Axes& axes) {
+  const double cosine = cosineOf(g, inverse, axes);
   if (cosine > 1 - 1e-10) return 0;
   return acosDeg(cosine);
 }
@@ -102,8 +106,9 @@ struct HalfTurn {
 // The half turns r = 2 h^T u / (u.h) - I for primitive u, h with entries
 // -2..2 and u.h of 1 or 2 (then r is an integer matrix): u r = u,
 // r h^T = h^T, and x r = -x for the rows x with x.h = 0, the lattice plane
-// perpendicular to the axis. The same for every cell, so listed once, in
-// the lexicographic order of the matrices.
+// perpendicular to the axis. A half turn fixes its axis u up to sign and h
+// likewise, so with u's first nonzero entry positive and u.h > 0 each is
+// made once. The same for every cell, so listed once.
 const std::vector<HalfTurn>& halfTurnCandidates() {
   static const std::vector<HalfTurn> list = [] {
     std::vector<Vector> small;
@@ -111,20 +116,19 @@ const std::vector<HalfTurn>& halfTurnCandidates() {
       for (int y = -2; y <= 2; ++y)
         for (int z = -2; z <= 2; ++z)
           if (std::gcd(std::gcd(x, y), z) == 1) small.push_back({x, y, z});
-    std::vector<IntMatrix> found;
-    for (const Vector& u : small)
+    const auto positive = [](const Vector& v) { return v[0] > 0 || (v[0] == 0 && (v[1] > 0 || (v[1] == 0 && v[2] > 0))); };
+    std::vector<HalfTurn> out;
+    for (const Vector& u : small) {
+      if (!positive(u)) continue;
       for (const Vector& h : small) {
         const int uh = u[0] * h[0] + u[1] * h[1] + u[2] * h[2];
         if (uh != 1 && uh != 2) continue;
         IntMatrix r;
         for (int i = 0; i < 3; ++i)
           for (int j = 0; j < 3; ++j) r.m[i][j] = 2 * h[i] * u[j] / uh - (i == j ? 1 : 0);
-        if (isHalfTurn(r)) found.push_back(r);
+        if (isHalfTurn(r)) out.push_back({r, {u, h}});
       }
-    std::sort(found.begin(), found.end(), [](const IntMatrix& x, const IntMatrix& y) { return x.m < y.m; });
-    found.erase(std::unique(found.begin(), found.end()), found.end());
-    std::vector<HalfTurn> out;
-    for (const IntMatrix& r : found) out.push_back({r, axesOf(r)});
+    }
     return out;
   }();
   return list;
@@ -140,13 +144,19 @@ double obliquityOf(const G6& form, const IntMatrix& r) {
 std::vector<TwoFold> twoFoldsWithin(const G6& reduced, double maxDelta) {
   const Metric g = metricOf(reduced);
   const Metric inverse = inverseOf(g);
+  // The obliquity only of the axes whose cosine can be within maxDelta (a
+  // margin of 1e-12 above the rounding of either cosine); the comparison
+  // of the angle decides.
+  const double least = cosDeg(maxDelta) - 1e-12;
   std::vector<TwoFold> out;
   for (const HalfTurn& t : halfTurnCandidates()) {
+    if (!(cosineOf(g, inverse, t.axes) >= least)) continue;
     const double delta = obliquity(g, inverse, t.axes);
     if (delta <= maxDelta) out.push_back({t.rotation, delta});
   }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const TwoFold& x, const TwoFold& y) { return x.obliquity < y.obliquity; });
+  std::sort(out.begin(), out.end(), [](const TwoFold& x, const TwoFold& y) {
+    return x.obliquity != y.obliquity ? x.obliquity < y.obliquity : x.rotation.m < y.rotation.m;
+  });
   return out;
 }
 
