@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 
 #include "cellan/lattice/degrees.hpp"
@@ -160,14 +161,36 @@ std::vector<TwoFold> twoFoldsWithin(const G6& reduced, double maxDelta) {
   return out;
 }
 
+namespace {
+
+// A matrix as one integer, for a quick membership test: each entry in four
+// bits, offset by 8, when every entry lies in -8..7 (the rotations of a
+// reduced cell have entries -1..1); none otherwise.
+constexpr std::uint64_t kNoKey = ~std::uint64_t{0};
+std::uint64_t keyOf(const IntMatrix& m) {
+  std::uint64_t key = 0;
+  for (const auto& row : m.m)
+    for (int x : row) {
+      if (x < -8 || x > 7) return kNoKey;
+      key = key << 4 | static_cast<std::uint64_t>(x + 8);
+    }
+  return key;
+}
+
+}  // namespace
+
 std::vector<IntMatrix> generatedGroup(const std::vector<IntMatrix>& generators, size_t cap) {
   std::vector<IntMatrix> set = {IntMatrix::identity()};
+  std::vector<std::uint64_t> keys = {keyOf(IntMatrix::identity())};
   for (size_t k = 0; k < set.size(); ++k)
     for (const IntMatrix& g : generators) {
       const IntMatrix next = set[k] * g;
-      if (contains(set, next)) continue;
+      const std::uint64_t key = keyOf(next);
+      if (key == kNoKey) return {};  // no rotation of a lattice near a reduced cell
+      if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
       if (set.size() == cap) return {};
       set.push_back(next);
+      keys.push_back(key);
     }
   std::sort(set.begin(), set.end(), [](const IntMatrix& x, const IntMatrix& y) { return x.m < y.m; });
   return set;

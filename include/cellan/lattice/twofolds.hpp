@@ -42,8 +42,10 @@ std::vector<TwoFold> twoFoldsWithin(const G6& reduced, double maxDelta);
 // lattice symmetry within the tolerance, as the proper rotations.
 std::vector<IntMatrix> latticeGroupWithin(const G6& reduced, double maxDelta);
 
-// The closure of `generators` under products with the identity, or an
-// empty set when it grows beyond `cap` elements.
+// The closure of `generators` under products with the identity, in the
+// lexicographic order of the matrices; an empty set when it grows beyond
+// `cap` elements or forms a matrix with an entry outside -8..7 (which no
+// rotation of a lattice near a reduced cell has).
 std::vector<IntMatrix> generatedGroup(const std::vector<IntMatrix>& generators, std::size_t cap = 24);
 
 }  // namespace cellan::lattice
