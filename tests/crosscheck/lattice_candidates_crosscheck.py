@@ -13,8 +13,9 @@ groups (P-1 ... Im-3m), since its lattice symbol for a group in a setting
 other than the reference one can misname it.
 
 The cells: the generated cells of every lattice of crosscheck_common (the
-exact conventional cell with its centring, and the same nudged by up to a
-third of its errors, 0.001 angstrom and 0.01 degree), and pseudo-symmetric
+exact conventional cell with its centring, the same nudged by up to a
+third of its errors, 0.001 angstrom and 0.01 degree, and the same with one
+angle moved by a fraction of the 3 degrees), and pseudo-symmetric
 cells: a tetragonal-like orthorhombic perovskite (SrSnO3, Pbnm), a
 monoclinic protein cell 0.15 degree from C-orthorhombic, a rhombohedral
 cell nearly cubic, and the F cell of 12, 12.2, 12.1 angstrom and 89, 90, 92
@@ -73,6 +74,15 @@ def pseudo_symmetric():
 
 def nudged(cell, rng):
     return tuple(round(x + rng.uniform(-1, 1) * e / 3, 6) for x, e in zip(cell, ERRORS))
+
+
+def distorted(cell, rng):
+    """One angle moved by a tenth, a half or nine tenths of the 3 degrees:
+    the lattice's own symmetry then lies about that far away, inside the
+    listing, and the set of types near the tolerance's edge is tried."""
+    out = list(cell)
+    out[3 + rng.randrange(3)] += rng.choice([-1, 1]) * rng.choice([0.1, 0.5, 0.9]) * MAX_DELTA
+    return tuple(round(x, 6) for x in out)
 
 
 def as_stored(cell):
@@ -147,6 +157,7 @@ def main():
     for index, lattice, centring, cell in common.generated_cells(CELLS_PER_LATTICE, SEED):
         items.append((len(items), lattice + "/exact", cell, centring, ERRORS))
         items.append((len(items), lattice + "/nudged", nudged(cell, rng), centring, ERRORS))
+        items.append((len(items), lattice + "/distorted", distorted(cell, rng), centring, ERRORS))
     for label, cell, centring, errors in pseudo_symmetric():
         items.append((len(items), label, cell, centring, errors))
     problems = [p for ps in common.parallel_map(check, items) for p in ps]
