@@ -88,9 +88,10 @@ std::string latticeText(const lattice::BravaisLattice& l) {
 
 std::string latticeSectionOf(const RunSummary& summary) {
   const char* heading = "LATTICE OF THE DECK'S CELL AND CENTRING WITHIN ITS ERRORS\n";
+  if (summary.head && !summary.head->plausible)
+    return std::string(heading) + "none: the cell was rejected as implausible\n";
   if (!summary.head || !summary.tail)
     return std::string(heading) + "none: the run ended before the cell and its centring (deck lines 8 to 16) were read\n";
-  if (!summary.head->plausible) return std::string(heading) + "none: the cell was rejected as implausible\n";
   const std::optional<lattice::BravaisLattice> l = latticeOfDeck(*summary.head, *summary.tail);
   if (!l) return std::string(heading) + "none: the cell is flat, or its reduction does not end\n";
   return latticeText(*l);
