@@ -54,8 +54,11 @@ bool isClosedUnderProducts(const std::vector<IntMatrix>& set);
 // holds; for a set that is a group.
 bool isHolohedryGroup(const std::vector<IntMatrix>& group);
 
-// The rotation group of the lattice of a Niggli (or Buerger) reduced cell:
-// on such a cell every lattice rotation has entries -1..1 (checked against
+// The matrix test's rule made a group: the rotations that keep a Niggli
+// (or Buerger) reduced cell within the errors, each rotated cell compared
+// with the cell. (The Bravais type is found by the other rule, the
+// symmetrised cell within the errors: bravaisLatticeOf.) On such a cell
+// every lattice rotation has entries -1..1 (checked against
 // cctbx's lattice symmetry by the cross-check), so the group is found among
 // the 3480 candidates. When the matrices that match within the errors do not
 // form a group of a lattice holohedry (errors that tolerate some of a higher
