@@ -223,7 +223,7 @@ std::string niggliNoteText(const std::string& broken, const std::string& cell, c
 // matrix range that prints the lattice's count.
 std::string countNoteText(const std::string& printed, const std::string& type, const std::string& count,
                           const std::string& system, const std::string& why, const std::string& advice) {
-  return "the matrix test printed " + printed + ", but the lattice of this cell and centring is " + type +
+  return "the matrix test " + printed + ", but the lattice of this cell and centring is " + type +
          " within the errors (its symmetrised cell lies within them), whose rotations number " + count + " (" +
          system + "): " + why + "; " + advice;
 }
@@ -247,15 +247,28 @@ std::vector<Edit> withAngleErrorsZero(std::vector<Edit> e) {
 TEST_F(NotesOn, LatticeNotes) {
   const NoteCase cases[] = {
       {"graphite on its C-centred orthohexagonal axes", centredAxes("  2.464000", "  4.267800", "  6.711000", "2"), 0,
-       {countNoteText("4 matrices", "hP", "12", "hexagonal", centredAxesWhy("C-centred"), rangeThree("12"))}},
+       {countNoteText("printed 4 matrices", "hP", "12", "hexagonal", centredAxesWhy("C-centred"), rangeThree("12"))}},
       {"a C-centred orthorhombic lattice with a = c", centredAxes("  5.000000", "  7.000000", "  5.000000", "2"), 0,
-       {countNoteText("8 matrices", "oC", "4", "orthorhombic", centredAxesWhy("C-centred"), rangeThree("4"))}},
+       {countNoteText("printed 8 matrices", "oC", "4", "orthorhombic", centredAxesWhy("C-centred"), rangeThree("4"))}},
       {"silicon on body-centred tetragonal axes", centredAxes("  3.840300", "  3.840300", "  5.431000", "3"), 0,
-       {countNoteText("8 matrices", "cF", "24", "cubic", centredAxesWhy("body-centred"), rangeThree("24"))}},
+       {countNoteText("printed 8 matrices", "cF", "24", "cubic", centredAxesWhy("body-centred"), rangeThree("24"))}},
       {"copper, F, angle errors 0", withAngleErrorsZero(centredAxes("  3.614900", "  3.614900", "  3.614900", "4")),
        0, {}},
       {"tungsten, I, angle errors 0", withAngleErrorsZero(centredAxes("  3.165200", "  3.165200", "  3.165200", "3")),
        0, {}},
+      // on the reduced cell, 60 degree angles that single precision cannot
+      // rotate exactly: the deferred test counts 2, the lattice is cubic
+      {"copper, F, angle errors 0, range 3", [] {
+         std::vector<Edit> e = withAngleErrorsZero(centredAxes("  3.614900", "  3.614900", "  3.614900", "4"));
+         e.push_back({7, 70, "3"});
+         return e;
+       }(), 0,
+       {countNoteText("on the reduced cell printed 2 matrices", "cF", "24", "cubic",
+                      "the test's single-precision rounding moves a rotated cell by more than errors this small allow "
+                      "(errors of 0, or below about 1e-5, on deck lines 11 and 12); errors of a few units of the last "
+                      "decimal to which the cell is known let it count them",
+                      "cellan --lattice lists the lattices nearby, with their deviations and their misfits in units "
+                      "of the errors")}},
       // a monoclinic P cell entered as (a+b, b, c): the two-fold about b
       // takes a+b to -a+b = -(a+b) + 2b, an entry of 2
       {"a monoclinic P cell that is not reduced, range 1", [] {
@@ -264,7 +277,7 @@ TEST_F(NotesOn, LatticeNotes) {
          e.push_back({9, 51, " 39.806000"});
          return e;
        }(), 0,
-       {countNoteText("1 matrix", "mP", "2", "monoclinic",
+       {countNoteText("printed 1 matrix", "mP", "2", "monoclinic",
                       "the axes as entered are not reduced, and on them some of the lattice's rotations need entries "
                       "beyond -1 to 1",
                       rangeThree("2"))}},
@@ -281,7 +294,7 @@ TEST_F(NotesOn, LatticeNotes) {
          e.push_back({12, 51, "  3.500000"});
          return e;
        }(), 0,
-       {countNoteText("20 matrices", "cF", "24", "cubic",
+       {countNoteText("printed 20 matrices", "cF", "24", "cubic",
                       "the test compares each rotated cell with the cell, so that two errors add up, where the "
                       "lattice's symmetrised cell needs to lie within one; near a higher symmetry the two rules part",
                       "cellan --lattice lists the lattices nearby, with their deviations and their misfits in units "

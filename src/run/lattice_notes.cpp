@@ -158,12 +158,21 @@ std::optional<std::string> countNote(std::int32_t printedCount, std::int32_t cen
   const int count = lattice::rotationOrderOf(l->type);
   if (count == printedCount) return std::nullopt;
   const int onNiggli = l->rotations.matchedWithinErrors;
+  // The same test in double precision, on the cell it ran on: where it
+  // counts otherwise, the single-precision rounding of the report's test,
+  // not the lattice, made the difference.
+  const int inDouble = onReducedCell ? onNiggli : lattice::cellPreservingCount(doubleCell(input), e, range);
+  const bool rounding = inDouble != printedCount;
   std::string note = "the matrix test " + std::string(onReducedCell ? "on the reduced cell " : "") + "printed " +
                      std::to_string(printedCount) + " matri" + (printedCount == 1 ? "x" : "ces") +
                      ", but the lattice of this cell and centring is " + std::string(lattice::symbolOf(l->type)) +
                      " within the errors (its symmetrised cell lies within them), whose rotations number " +
                      std::to_string(count) + " (" + latticeSystemOf(static_cast<size_t>(count)) + "): ";
-  if (centred && !onReducedCell && onNiggli == count)
+  if (rounding)
+    note += "the test's single-precision rounding moves a rotated cell by more than errors this small allow "
+            "(errors of 0, or below about 1e-5, on deck lines 11 and 12); errors of a few units of the last decimal "
+            "to which the cell is known let it count them";
+  else if (centred && !onReducedCell && onNiggli == count)
     note += "the test takes the " + std::string(centringName(centring)) +
             " axes as they stand, and so counts the rotations of the primitive lattice that they span, not those of "
             "the centred lattice";
@@ -173,7 +182,7 @@ std::optional<std::string> countNote(std::int32_t printedCount, std::int32_t cen
   else
     note += "the test compares each rotated cell with the cell, so that two errors add up, where the lattice's "
             "symmetrised cell needs to lie within one; near a higher symmetry the two rules part";
-  if (!onReducedCell && onNiggli == count)
+  if (!rounding && !onReducedCell && onNiggli == count)
     note += "; a matrix range of 3 (deck line 7, column 70) runs the test on the reduced cell, which prints " +
             std::to_string(count);
   else
