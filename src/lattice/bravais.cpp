@@ -58,20 +58,29 @@ struct Metric {
 
 IntMatrix axesOf(const Vector& a, const Vector& b, const Vector& c) { return {{a, b, c}}; }
 
-// Whether x comes before y in the order of length: lengths within 1e-12 of
-// each other (relative) count as equal and go in the order of their integer
-// entries, the larger first. A symmetrised metric gives equal lengths that
-// differ only in their last bits, and those bits must decide nothing.
-bool shorter(const Metric& metric, const Vector& x, const Vector& y) {
-  const double nx = metric.norm2(x), ny = metric.norm2(y);
+// Whether x, of squared length nx, comes before y, of ny, in the order of
+// length: lengths within 1e-12 of each other (relative) count as equal and
+// go in the order of their integer entries, the larger first. A symmetrised
+// metric gives equal lengths that differ only in their last bits, and those
+// bits must decide nothing.
+bool shorter(double nx, const Vector& x, double ny, const Vector& y) {
   if (std::abs(nx - ny) > 1e-12 * std::max(nx, ny)) return nx < ny;
   return x > y;
 }
+bool shorter(const Metric& metric, const Vector& x, const Vector& y) {
+  return shorter(metric.norm2(x), x, metric.norm2(y), y);
+}
 
-// An insertion sort, which stays sound under an order with a tolerance.
+// An insertion sort, which stays sound under an order with a tolerance;
+// each vector's length formed once.
 void sortByLength(std::vector<Vector>& v, const Metric& metric) {
+  std::vector<double> n(v.size());
+  for (size_t i = 0; i < v.size(); ++i) n[i] = metric.norm2(v[i]);
   for (size_t i = 1; i < v.size(); ++i)
-    for (size_t j = i; j > 0 && shorter(metric, v[j], v[j - 1]); --j) std::swap(v[j], v[j - 1]);
+    for (size_t j = i; j > 0 && shorter(n[j], v[j], n[j - 1], v[j - 1]); --j) {
+      std::swap(v[j], v[j - 1]);
+      std::swap(n[j], n[j - 1]);
+    }
 }
 
 int trace(const IntMatrix& m) { return m.m[0][0] + m.m[1][1] + m.m[2][2]; }
@@ -496,12 +505,24 @@ Cell imposed(Cell c, BravaisType type) {
   return c;
 }
 
-double largestObliquity(const G6& reduced, const std::vector<IntMatrix>& group) {
-  double worst = 0;
-  for (const IntMatrix& r : group)
-    if (trace(r) == -1) worst = std::max(worst, obliquityOf(reduced, r));
-  return worst;
-}
+// The obliquities of the lattice group's two-folds, each formed once.
+struct Obliquities {
+  std::vector<IntMatrix> halfTurns;
+  std::vector<double> degrees;
+  Obliquities(const G6& reduced, const std::vector<IntMatrix>& group) {
+    for (const IntMatrix& r : group)
+      if (trace(r) == -1) halfTurns.push_back(r), degrees.push_back(obliquityOf(reduced, r));
+  }
+  // the largest over the two-folds of a subgroup
+  double largestOf(const std::vector<IntMatrix>& subgroup) const {
+    double worst = 0;
+    for (const IntMatrix& r : subgroup)
+      if (trace(r) == -1)
+        for (size_t i = 0; i < halfTurns.size(); ++i)
+          if (halfTurns[i] == r) worst = std::max(worst, degrees[i]);
+    return worst;
+  }
+};
 
 // The largest |p - s| / e over the six parameters; an exact match counts 0.
 double misfitOf(const Cell& p, const Cell& s, const ParameterErrors& e) {
@@ -517,7 +538,7 @@ double misfitOf(const Cell& p, const Cell& s, const ParameterErrors& e) {
 
 std::optional<LatticeCandidate> candidateOf(const std::vector<IntMatrix>& group, const Cell& input,
                                             const ParameterErrors& floored, const NiggliReduction& niggli,
-                                            const RationalMatrix& niggliFromInput) {
+                                            const RationalMatrix& niggliFromInput, const Obliquities& obliquities) {
   const G6 symmetric = symmetrisedForm(niggli.form, group);
   const std::optional<Setting> setting = settingOf(group, symmetric);
   if (!setting) return std::nullopt;
@@ -532,7 +553,7 @@ std::optional<LatticeCandidate> candidateOf(const std::vector<IntMatrix>& group,
   const Cell onInputAxes = cellOf(transformed(g6Of(c.symmetrised), inverse(c.conventionalFromInput)));
   c.misfit = misfitOf(input, onInputAxes, floored);
   c.withinErrors = c.misfit <= 1;
-  c.deviation = largestObliquity(niggli.form, group);
+  c.deviation = obliquities.largestOf(group);
   return c;
 }
 
@@ -584,8 +605,10 @@ std::vector<LatticeCandidate> latticeCandidates(const Cell& input, const Paramet
                                                 const NiggliReduction& niggli, const RationalMatrix& niggliFromInput) {
   const ParameterErrors floored = flooredErrors(errors, input);
   std::vector<LatticeCandidate> best;
-  for (const std::vector<IntMatrix>& group : holohedrySubgroups(latticeGroupWithin(niggli.form, kLatticeMaxDelta))) {
-    std::optional<LatticeCandidate> c = candidateOf(group, input, floored, niggli, niggliFromInput);
+  const std::vector<IntMatrix> lattice = latticeGroupWithin(niggli.form, kLatticeMaxDelta);
+  const Obliquities obliquities(niggli.form, lattice);
+  for (const std::vector<IntMatrix>& group : holohedrySubgroups(lattice)) {
+    std::optional<LatticeCandidate> c = candidateOf(group, input, floored, niggli, niggliFromInput, obliquities);
     if (!c) continue;
     const auto same = std::find_if(best.begin(), best.end(), [&](const LatticeCandidate& x) { return x.type == c->type; });
     if (same == best.end())

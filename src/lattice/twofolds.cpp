@@ -102,7 +102,22 @@ double obliquity(const Metric& g, const Metric& inverse, const Axes& axes) {
 struct HalfTurn {
   IntMatrix rotation;
   Axes axes;
+  int uh;               // |u.h|, 1 or 2
+  size_t uAt, hAt;      // u and h in smallVectors()
 };
+
+// The primitive integer vectors with entries -2..2, in odometer order.
+const std::vector<Vector>& smallVectors() {
+  static const std::vector<Vector> list = [] {
+    std::vector<Vector> small;
+    for (int x = -2; x <= 2; ++x)
+      for (int y = -2; y <= 2; ++y)
+        for (int z = -2; z <= 2; ++z)
+          if (std::gcd(std::gcd(x, y), z) == 1) small.push_back({x, y, z});
+    return small;
+  }();
+  return list;
+}
 
 // The half turns r = 2 h^T u / (u.h) - I for primitive u, h with entries
 // -2..2 and u.h of 1 or 2 (then r is an integer matrix): u r = u,
@@ -112,22 +127,20 @@ struct HalfTurn {
 // made once. The same for every cell, so listed once.
 const std::vector<HalfTurn>& halfTurnCandidates() {
   static const std::vector<HalfTurn> list = [] {
-    std::vector<Vector> small;
-    for (int x = -2; x <= 2; ++x)
-      for (int y = -2; y <= 2; ++y)
-        for (int z = -2; z <= 2; ++z)
-          if (std::gcd(std::gcd(x, y), z) == 1) small.push_back({x, y, z});
+    const std::vector<Vector>& small = smallVectors();
     const auto positive = [](const Vector& v) { return v[0] > 0 || (v[0] == 0 && (v[1] > 0 || (v[1] == 0 && v[2] > 0))); };
     std::vector<HalfTurn> out;
-    for (const Vector& u : small) {
+    for (size_t i = 0; i < small.size(); ++i) {
+      const Vector& u = small[i];
       if (!positive(u)) continue;
-      for (const Vector& h : small) {
+      for (size_t j = 0; j < small.size(); ++j) {
+        const Vector& h = small[j];
         const int uh = u[0] * h[0] + u[1] * h[1] + u[2] * h[2];
         if (uh != 1 && uh != 2) continue;
         IntMatrix r;
         for (int i = 0; i < 3; ++i)
           for (int j = 0; j < 3; ++j) r.m[i][j] = 2 * h[i] * u[j] / uh - (i == j ? 1 : 0);
-        if (isHalfTurn(r)) out.push_back({r, {u, h}});
+        if (isHalfTurn(r)) out.push_back({r, {u, h}, uh, i, j});
       }
     }
     return out;
@@ -149,9 +162,13 @@ std::vector<TwoFold> twoFoldsWithin(const G6& reduced, double maxDelta) {
   // margin of 1e-12 above the rounding of either cosine); the comparison
   // of the angle decides.
   const double least = cosDeg(maxDelta) - 1e-12;
+  // |u|^2 and |h|^2 of every small vector, formed once
+  const std::vector<Vector>& small = smallVectors();
+  std::vector<double> direct(small.size()), reciprocal(small.size());
+  for (size_t i = 0; i < small.size(); ++i) direct[i] = quadratic(g, small[i]), reciprocal[i] = quadratic(inverse, small[i]);
   std::vector<TwoFold> out;
   for (const HalfTurn& t : halfTurnCandidates()) {
-    if (!(cosineOf(g, inverse, t.axes) >= least)) continue;
+    if (!(t.uh / std::sqrt(direct[t.uAt] * reciprocal[t.hAt]) >= least)) continue;
     const double delta = obliquity(g, inverse, t.axes);
     if (delta <= maxDelta) out.push_back({t.rotation, delta});
   }
