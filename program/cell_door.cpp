@@ -139,6 +139,7 @@ int runOne(const CommandLine& c, CellSource source, std::vector<std::string> not
   input.reportName = c.fileNames.empty() ? "standard output" : c.fileNames[0];
   input.notes = true;
   input.summary = !c.summaryPath.empty();
+  input.latticeSection = c.latticeSection;
   const RunResult run = analyse(input);
   notes.insert(notes.end(), run.notes.begin(), run.notes.end());
   int status = run.exitStatus;
@@ -146,7 +147,12 @@ int runOne(const CommandLine& c, CellSource source, std::vector<std::string> not
   if (c.fileNames.empty()) {
     terminal.out.write(run.report);
     terminal.out.flush();
-  } else {
+  }
+  // --lattice: the lattice section on standard output, after the report
+  // when the report goes there too.
+  terminal.out.write(run.latticeSection);
+  terminal.out.flush();
+  if (!c.fileNames.empty()) {
     try {
       writeSummaryFile(c.fileNames[0], run.report, inputPath, "");
     } catch (const FileFailure& f) {

@@ -22,7 +22,8 @@ int analyseOnFiles(const CommandLine& commandLine, Terminal terminal) {
   const bool notes = !notesSilenced(std::getenv("CELLAN_NOTES"));
   const bool summary = !summaryPath.empty();
   const ConnectedRun run = analyse(RunConnections{std::move(terminal.in), std::move(terminal.out), connectDeckFile,
-                                                  connectReportFile, commandLine.fileNames, notes, summary});
+                                                  connectReportFile, commandLine.fileNames, notes, summary,
+                                                  commandLine.latticeSection});
   // The notes first, the command line's after the run's, then the
   // diagnostic of a failure.
   TextSink& err = terminal.err;

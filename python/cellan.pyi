@@ -55,13 +55,13 @@ class Lattice:
     @property
     def conventional_from_input(self) -> Matrix: ...
     @property
-    def symmetrised_cell(self) -> Optional[Cell]: ...  # None until the lattice layer symmetrises
+    def symmetrised_cell(self) -> Optional[Cell]: ...  # the conventional cell, symmetrised
     @property
     def niggli_cell(self) -> Cell: ...
     @property
     def niggli_from_input(self) -> Matrix: ...
     @property
-    def candidates(self) -> Optional[list[dict[str, Any]]]: ...  # None until the lattice layer lists them
+    def candidates(self) -> Optional[list[dict[str, Any]]]: ...  # the lattices within 3 degrees
 
 
 def run_deck(deck: Union[str, bytes, os.PathLike[str]], *, notes: bool = True, summary: bool = True,

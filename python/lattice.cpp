@@ -101,8 +101,7 @@ void defineLattice(py::module_& m) {
           [](const LatticeAnswer& l) -> py::object {
             return l.symmetrisedCell ? py::object(cellTuple(*l.symmetrisedCell)) : py::none();
           },
-          "tuple of 6 floats or None: the conventional cell with the lattice's equal lengths and fixed angles imposed; "
-          "None in this version, whose lattice layer does not symmetrise yet")
+          "tuple of 6 floats: the conventional cell with the lattice's equal lengths and fixed angles imposed")
       .def_property_readonly("niggli_cell", [](const LatticeAnswer& l) { return cellTuple(l.niggliCell); },
                              "tuple of 6 floats: the Niggli reduced cell of the primitive lattice")
       .def_property_readonly("niggli_from_input", [](const LatticeAnswer& l) { return matrixTuple(l.niggliFromInput); },
@@ -124,8 +123,7 @@ void defineLattice(py::module_& m) {
             }
             return out;
           },
-          "list of dict or None: the Bravais types within 3 degrees of the cell, highest symmetry first; None in "
-          "this version, whose lattice layer does not list them yet")
+          "list of dict: the Bravais types within 3 degrees of the cell, highest symmetry first")
       .def("__repr__", [](const LatticeAnswer& l) {
         std::string text = "cellan.Lattice(bravais_type='" + std::string(l.bravaisType) + "', conventional_cell=(";
         for (int i = 0; i < 6; ++i) text += (i ? ", " : "") + std::string(py::repr(py::float_(l.conventionalCell[i])));

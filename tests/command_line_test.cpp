@@ -62,8 +62,8 @@ TEST_P(CommandLine, AnswersAsStated) {
     case Outcome::Help:
       EXPECT_EQ(r.status, 0);
       EXPECT_EQ(r.diagnostics, "");
-      EXPECT_TRUE(r.console.starts_with("Usage: cellan [--json FILE] [--] [DECK [REPORT]]\n")) << r.console;
-      for (const char* part : {"--help", "-h", "--version", "--json FILE", "20 characters", "blank answer", "Exit status",
+      EXPECT_TRUE(r.console.starts_with("Usage: cellan [--json FILE] [--lattice] [--] [DECK [REPORT]]\n")) << r.console;
+      for (const char* part : {"--help", "-h", "--version", "--json FILE", "--lattice", "20 characters", "blank answer", "Exit status",
                                "man cellan", "README"})
         EXPECT_NE(r.console.find(part), std::string::npos) << part;
       EXPECT_EQ(filesOf(dir), before);
@@ -86,7 +86,21 @@ TEST_P(CommandLine, AnswersAsStated) {
       EXPECT_NE(r.console.find("Stop - Program terminated.\n"), std::string::npos) << r.console;
       EXPECT_TRUE(reportRecords(dir.read(c.reportName)).size() > 6) << c.reportName;
       EXPECT_EQ(dir.read("deck.txt"), deck);
-      EXPECT_EQ(dir.exists("s.json"), c.arguments[0].starts_with("--json"));
+      // --json and --lattice act where they stand among the options,
+      // before the file names and any "--"
+      bool json = false, lattice = false;
+      for (size_t i = 0; i < c.arguments.size(); ++i) {
+        const std::string& a = c.arguments[i];
+        if (a == "--" || !a.starts_with("--")) break;
+        if (a == "--lattice") lattice = true;
+        if (a.starts_with("--json")) json = true;
+        if (a == "--json") ++i;
+      }
+      EXPECT_EQ(dir.exists("s.json"), json);
+      const size_t stop = r.console.find("Stop - Program terminated.\n");
+      EXPECT_EQ(r.console.find("\nLATTICE OF THE DECK'S CELL AND CENTRING WITHIN ITS ERRORS\n") != std::string::npos,
+                lattice);
+      EXPECT_EQ(stop + std::string("Stop - Program terminated.\n").size() == r.console.size(), !lattice);
       break;
     }
   }
@@ -124,6 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"JsonWithHelp", {"--json", "s.json", "--help"}, Outcome::Misuse,
                         "cellan: --help takes no other argument\n", ""},
         CommandLineCase{"JsonThenFiles", {"--json", "s.json", "deck.txt", "new.txt"}, Outcome::Analysis, "", "new.txt"},
+        CommandLineCase{"LatticeThenFiles", {"--lattice", "deck.txt", "new.txt"}, Outcome::Analysis, "", "new.txt"},
+        CommandLineCase{"JsonAndLattice", {"--lattice", "--json", "s.json", "deck.txt", "new.txt"}, Outcome::Analysis,
+                        "", "new.txt"},
+        CommandLineCase{"LatticeWithVersion", {"--lattice", "--version"}, Outcome::Misuse,
+                        "cellan: --version takes no other argument\n", ""},
         CommandLineCase{"EndOfOptionsThenDeckNamedLikeAnOption",
                         {"--", "--odd.deck", "new.txt"},
                         Outcome::Analysis,

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/run_helpers.hpp"
@@ -70,6 +71,44 @@ TEST_P(Example, ReproducesTheStoredReportByteForByte) {
   EXPECT_TRUE(r.report == expected) << deck << ": " << firstDifference(expected, r.report);
 }
 
+// The Bravais lattice of each gallery material.
+std::string bravaisTypeOf(const std::string& deck) {
+  static const std::pair<const char*, const char*> kTypes[] = {
+      {"alpha-iron", "cI"}, {"alpha-uranium", "oC"}, {"corundum", "hR"},        {"forsterite", "oP"},
+      {"gypsum", "mC"},     {"kyanite", "aP"},       {"magnesium", "hP"},       {"quartz", "hP"},
+      {"rutile", "tP"},     {"silicon", "cF"},       {"sodium-chloride", "cF"}, {"template", "mP"},
+      {"zircon", "tI"}};
+  for (const auto& [name, type] : kTypes)
+    if (deck == name) return type;
+  return "?";
+}
+
+// --lattice adds the lattice section after the console dialogue and changes
+// nothing else: the same report, standard error and exit status. The
+// section names the material's Bravais type and lists the lattices within
+// 3 degrees, the type itself among them and the triclinic lattice last.
+TEST_P(Example, TheLatticeOptionAddsOnlyTheLatticeSection) {
+  const fs::path deck = kExamples / (GetParam() + ".deck");
+  ScratchDir dir;
+  const RunResult plain = runBinary(dir.path(), "\n\n", {deck.string(), "report.txt"}, "report.txt");
+  const RunResult r = runBinary(dir.path(), "\n\n", {"--lattice", deck.string(), "report.txt"}, "report.txt");
+  EXPECT_EQ(r.status, plain.status);
+  EXPECT_EQ(r.diagnostics, plain.diagnostics);
+  EXPECT_TRUE(r.report == slurp(kExamples / (GetParam() + ".report")));
+  ASSERT_TRUE(r.console.starts_with(plain.console)) << r.console;
+  const std::string section = r.console.substr(plain.console.size());
+  const std::string type = bravaisTypeOf(GetParam());
+  EXPECT_TRUE(section.starts_with("LATTICE OF THE DECK'S CELL AND CENTRING WITHIN ITS ERRORS\nBravais type " + type +
+                                  " ("))
+      << section;
+  std::string row = "\n  ";  // the type's own row of the table
+  row += type;
+  row += ' ';
+  EXPECT_NE(section.find(row), std::string::npos) << section;
+  EXPECT_NE(section.find("\n  aP    0.0000    0.00     yes "), std::string::npos) << section;
+  EXPECT_TRUE(section.ends_with("\n")) << section;
+}
+
 INSTANTIATE_TEST_SUITE_P(Gallery, Example, ::testing::ValuesIn(namesWithExtension(".deck")),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                            std::string name = info.param;
@@ -115,3 +154,47 @@ TEST(ExampleGallery, MatrixTestFindsTheLatticeSymmetryOfEachMaterial) {
     EXPECT_EQ(std::count(records.begin(), records.end(), c.record), 1) << c.example << ": no record [" << c.record << "]";
   }
 }
+
+namespace {
+
+// --lattice on runs without a lattice, or that fail after the cell was
+// read: the section says why there is none, or gives the lattice after the
+// diagnostic's run, and the exit status, standard error and report are
+// those of the run without the option.
+TEST(LatticeOption, RunsThatAreRejectedFailOrFindNoDeck) {
+  const std::string templateDeck = slurp(kExamples / "template.deck");
+  std::vector<std::string> lines;
+  std::istringstream in(templateDeck);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const auto with = [&](int line, size_t column, const std::string& text) {
+    std::vector<std::string> l = lines;
+    l[line - 1].replace(column - 1, text.size(), text);
+    std::string out;
+    for (const std::string& x : l) out += x + "\n";
+    return out;
+  };
+  const struct {
+    const char* what;
+    std::string deck;  // "" for no deck at all
+    std::string section;
+  } cases[] = {
+      {"a rejected cell", with(8, 11, "  0.500000"), "none: the cell was rejected as implausible\n"},
+      {"a matrix range of 0, which fails", with(7, 70, "0"), "Bravais type mP (monoclinic, 2 rotations)"},
+      {"no deck", "", "none: the run ended before the cell and its centring (deck lines 8 to 16) were read\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    if (!c.deck.empty()) dir.write("deck.txt", c.deck);
+    const RunResult plain = runBinary(dir.path(), "\n\n", {"deck.txt", "report.txt"}, "report.txt");
+    const RunResult r = runBinary(dir.path(), "\n\n", {"--lattice", "deck.txt", "report.txt"}, "report.txt");
+    EXPECT_EQ(r.status, plain.status);
+    EXPECT_EQ(r.diagnostics, plain.diagnostics);
+    EXPECT_EQ(r.report, plain.report);
+    const size_t at = r.console.find("LATTICE OF THE DECK'S CELL AND CENTRING WITHIN ITS ERRORS\n");
+    ASSERT_NE(at, std::string::npos) << r.console;
+    EXPECT_NE(r.console.find(c.section, at), std::string::npos) << r.console;
+  }
+}
+
+}  // namespace

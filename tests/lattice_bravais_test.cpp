@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <cmath>
 #include <fstream>
 #include <optional>
@@ -54,52 +56,57 @@ int latticePointsOf(BravaisType type) {
 
 // What holds for every result: the rotation count is the type's
 // holohedry, the setting is right-handed with as many lattice points as the
-// centring says, the matrix from the input gives the conventional cell, and
-// that cell has the type's fixed angles and equal lengths within the errors
-// times `slack`. The errors are matched on the Niggli cell; on the larger
-// conventional cell of a lattice that is only pseudo-symmetric the same
-// departure can show a few times larger (slack 5 in the table of errors).
-void expectConsistent(const Cell& input, const BravaisLattice& r, ParameterErrors e, double slack = 1) {
-  e = {e.a * slack, e.b * slack, e.c * slack, e.alpha * slack, e.beta * slack, e.gamma * slack};
+// centring says, the matrix from the input gives the conventional cell, the
+// symmetrised cell has the type's equal lengths and fixed angles exactly,
+// and on the deck's own axes it lies within the deck's errors (floored) of
+// the deck's cell, parameter by parameter: the rule that makes the answer.
+void expectConsistent(const Cell& input, const BravaisLattice& r, const ParameterErrors& errors) {
   EXPECT_EQ(static_cast<int>(r.rotations.rotations.size()), rotationOrderOf(r.type));
   EXPECT_EQ(determinant(r.conventionalFromNiggli), latticePointsOf(r.type));
   const Cell moved = transformed(input, r.conventionalFromInput);
   expectCell(moved, r.conventional, 1e-9, 1e-7);
-  const Cell& c = r.conventional;
+  const Cell& s = r.symmetrised;
   switch (r.family) {
     case CrystalFamily::Cubic:
-      EXPECT_NEAR(c.b, c.a, e.a + e.b);
-      EXPECT_NEAR(c.c, c.a, e.a + e.c);
+      EXPECT_EQ(s.b, s.a);
+      EXPECT_EQ(s.c, s.a);
       [[fallthrough]];
     case CrystalFamily::Orthorhombic:
-      EXPECT_NEAR(c.alpha, 90, e.alpha);
-      EXPECT_NEAR(c.beta, 90, e.beta);
-      EXPECT_NEAR(c.gamma, 90, e.gamma);
-      if (r.family == CrystalFamily::Orthorhombic) {
-        EXPECT_LE(c.a, c.b + e.b);
-      }
-      break;
     case CrystalFamily::Tetragonal:
-      EXPECT_NEAR(c.b, c.a, e.a + e.b);
-      EXPECT_NEAR(c.alpha, 90, e.alpha);
-      EXPECT_NEAR(c.beta, 90, e.beta);
-      EXPECT_NEAR(c.gamma, 90, e.gamma);
+      if (r.family == CrystalFamily::Tetragonal) {
+        EXPECT_EQ(s.b, s.a);
+      }
+      if (r.family == CrystalFamily::Orthorhombic && r.type != BravaisType::oC) {
+        EXPECT_LE(s.a, s.b);
+      }
+      EXPECT_EQ(s.alpha, 90);
+      EXPECT_EQ(s.beta, 90);
+      EXPECT_EQ(s.gamma, 90);
       break;
     case CrystalFamily::Hexagonal:
-      EXPECT_NEAR(c.b, c.a, e.a + e.b);
-      EXPECT_NEAR(c.alpha, 90, e.alpha);
-      EXPECT_NEAR(c.beta, 90, e.beta);
-      EXPECT_NEAR(c.gamma, 120, e.gamma);
+      EXPECT_EQ(s.b, s.a);
+      EXPECT_EQ(s.alpha, 90);
+      EXPECT_EQ(s.beta, 90);
+      EXPECT_EQ(s.gamma, 120);
       break;
     case CrystalFamily::Monoclinic:
-      EXPECT_NEAR(c.alpha, 90, e.alpha);
-      EXPECT_NEAR(c.gamma, 90, e.gamma);
-      EXPECT_GE(c.beta, 90);
+      EXPECT_EQ(s.alpha, 90);
+      EXPECT_EQ(s.gamma, 90);
+      EXPECT_GE(s.beta, 90);
       break;
     case CrystalFamily::Triclinic:
-      expectCell(c, r.niggli.cell, 1e-9, 1e-7);
+      expectCell(r.conventional, r.niggli.cell, 1e-9, 1e-7);
       break;
   }
+  const Cell back = transformed(s, inverse(r.conventionalFromInput));
+  const ParameterErrors e = flooredErrors(errors, input);
+  const double slack = 1 + 1e-9;
+  EXPECT_LE(std::abs(back.a - input.a), e.a * slack);
+  EXPECT_LE(std::abs(back.b - input.b), e.b * slack);
+  EXPECT_LE(std::abs(back.c - input.c), e.c * slack);
+  EXPECT_LE(std::abs(back.alpha - input.alpha), e.alpha * slack);
+  EXPECT_LE(std::abs(back.beta - input.beta), e.beta * slack);
+  EXPECT_LE(std::abs(back.gamma - input.gamma), e.gamma * slack);
 }
 
 struct GalleryCase {
@@ -124,9 +131,10 @@ TEST(LatticeBravaisGallery, TypeAndConventionalCellOfEveryDeck) {
       {"rutile", BravaisType::tP, {4.5937, 4.5937, 2.9587, 90, 90, 90}, kSame},
       {"zircon", BravaisType::tI, {6.6042, 6.6042, 5.9796, 90, 90, 90}, kSame},
       {"alpha-uranium", BravaisType::oC, {2.8537, 5.8695, 4.9548, 90, 90, 90}, kSame},
-      // Pbnm: the standard order a < b < c is a, c, b
+      // Pbnm: the standard order a < b < c is a, c, b; of the right-handed
+      // settings as near to the input, the one that keeps c as entered
       {"forsterite", BravaisType::oP, {4.7535, 5.9807, 10.1943, 90, 90, 90},
-       {{{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}}, 1}},
+       {{{{1, 0, 0}, {0, 0, 1}, {0, -1, 0}}}, 1}},
       // C2/c with beta 127.41: the C cell with beta nearest 90 has c = -(a + c)
       {"gypsum", BravaisType::mC, {6.2845, 15.2079, 5.679233, 90, 114.107454, 90},
        {{{{1, 0, 0}, {0, -1, 0}, {-1, 0, -1}}}, 1}},
@@ -191,26 +199,34 @@ struct ErrorsCase {
   BravaisType type;
 };
 
-// The symmetry follows the errors. a = 5, b = 5.0006, c = 5.0015 with
-// errors of 0.001 tolerate a = b and b = c but not a = c: the 12 matrices
-// that match are no group; of the two tetragonal groups among them the one
-// about c, whose worst matrix departs less, is kept.
+// The symmetry follows the errors: the answer is the highest type whose
+// symmetrised cell lies within the errors of the deck's cell, while the
+// matrices that keep the cell compare a rotated cell with the cell, so that
+// two errors add. a = 5, b = 5.0006, c = 5.0015 with errors of 0.001 fit a
+// cube of 5.0007 (every length within 0.0008 of it), though of the 24
+// rotations only 12 keep the cell within the errors, and those are no group;
+// with errors of 0.0004 only a = b fits (tetragonal about c). The F cell of
+// 12, 12.2, 12.1 angstrom and 89, 90, 92 degrees fits a cube of 12.1003 with
+// errors of 0.25 angstrom and 3.5 degrees, 2.24 degrees away by Le Page's
+// measure, as cctbx finds it.
 TEST(LatticeBravaisErrors, TheErrorsDecideTheSymmetry) {
   const ErrorsCase cases[] = {
       {"near-cubic, errors 0.0001", {5, 5.0006, 5.0015, 90, 90, 90}, Centring::P,
        {1e-4, 1e-4, 1e-4, 0.01, 0.01, 0.01}, 4, 4, BravaisType::oP},
+      {"near-cubic, errors 0.0004", {5, 5.0006, 5.0015, 90, 90, 90}, Centring::P,
+       {4e-4, 4e-4, 4e-4, 0.01, 0.01, 0.01}, 4, 8, BravaisType::tP},
       {"near-cubic, errors 0.001", {5, 5.0006, 5.0015, 90, 90, 90}, Centring::P,
-       {1e-3, 1e-3, 1e-3, 0.01, 0.01, 0.01}, 12, 8, BravaisType::tP},
+       {1e-3, 1e-3, 1e-3, 0.01, 0.01, 0.01}, 12, 24, BravaisType::cP},
       {"near-cubic, errors 0.002", {5, 5.0006, 5.0015, 90, 90, 90}, Centring::P,
        {2e-3, 2e-3, 2e-3, 0.01, 0.01, 0.01}, 24, 24, BravaisType::cP},
       {"SrZrO3 I, errors 0.001 and 0.02 degree", {5.8611, 8.2873, 5.8486, 90, 90, 90}, Centring::I,
        {1e-3, 1e-3, 1e-3, 0.02, 0.02, 0.02}, 4, 4, BravaisType::oI},
-      // half of the pseudo-cubic rotations match: the largest holohedry
-      // group among them is a three-fold axis with its two-folds
+      {"SrZrO3 I, errors 0.007 and 0.02 degree", {5.8611, 8.2873, 5.8486, 90, 90, 90}, Centring::I,
+       {7e-3, 7e-3, 7e-3, 0.02, 0.02, 0.02}, 4, 8, BravaisType::tI},
       {"SrZrO3 I, errors 0.01 and 0.02 degree", {5.8611, 8.2873, 5.8486, 90, 90, 90}, Centring::I,
-       {1e-2, 1e-2, 1e-2, 0.02, 0.02, 0.02}, 12, 6, BravaisType::hR},
-      {"SrZrO3 I, errors 0.02 and 0.2 degree", {5.8611, 8.2873, 5.8486, 90, 90, 90}, Centring::I,
-       {2e-2, 2e-2, 2e-2, 0.2, 0.2, 0.2}, 24, 24, BravaisType::cF},
+       {1e-2, 1e-2, 1e-2, 0.02, 0.02, 0.02}, 12, 24, BravaisType::cF},
+      {"F, errors 0.25 and 3.5 degrees", {12, 12.2, 12.1, 89, 90, 92}, Centring::F,
+       {0.25, 0.25, 0.25, 3.5, 3.5, 3.5}, 16, 24, BravaisType::cF},
       {"monoclinic beta 90.05, errors 0.02 degree", {5, 6, 7, 90, 90.05, 90}, Centring::P,
        {1e-3, 1e-3, 1e-3, 0.02, 0.02, 0.02}, 2, 2, BravaisType::mP},
       {"monoclinic beta 90.05, errors 0.1 degree", {5, 6, 7, 90, 90.05, 90}, Centring::P,
@@ -224,7 +240,7 @@ TEST(LatticeBravaisErrors, TheErrorsDecideTheSymmetry) {
     EXPECT_EQ(r.rotations.matchedWithinErrors, c.matched);
     EXPECT_EQ(static_cast<int>(r.rotations.rotations.size()), c.rotations);
     EXPECT_EQ(symbolOf(r.type), symbolOf(c.type));
-    expectConsistent(c.cell, r, c.errors, 5);
+    expectConsistent(c.cell, r, c.errors);
   }
 }
 
@@ -395,6 +411,113 @@ TEST(LatticeBravaisRotations, NoRotationOfANiggliCellNeedsAnEntryOfTwo) {
     EXPECT_EQ(keeping, r.rotations.matchedWithinErrors);
     EXPECT_EQ(keeping, rotationOrderOf(r.type));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Crystallographers type 0 for the errors of the parameters that their
+// lattice's symmetry fixes (the angles of 90 and 120 degrees, the lengths
+// equal to a), or for all six. Every Bravais type, entered with its own
+// centring as a deck stores it (floats), keeps its type under either: the
+// floor of the errors, a few units in the last place of the float,
+// absorbs the double rounding (60.00000000000001 degrees on the Niggli cell
+// of a cube) that an error of 0 would count against the symmetry.
+struct ZeroErrorsCase {
+  BravaisType type;
+  Centring centring;
+  Cell cell;
+  // which of a, b, c, alpha, beta, gamma the symmetry fixes
+  std::array<bool, 6> fixed;
+};
+
+Cell asStored(const Cell& c) {
+  const auto f = [](double x) { return static_cast<double>(static_cast<float>(x)); };
+  return {f(c.a), f(c.b), f(c.c), f(c.alpha), f(c.beta), f(c.gamma)};
+}
+
+TEST(LatticeBravaisZeroErrors, EveryTypeKeepsItsSymmetryWithErrorsOfZero) {
+  constexpr bool F = false, T = true;
+  const ZeroErrorsCase cases[] = {
+      {BravaisType::aP, Centring::P, {5.1, 6.2, 7.3, 81, 97, 103}, {F, F, F, F, F, F}},
+      {BravaisType::mP, Centring::P, {5, 6, 7, 90, 100, 90}, {F, F, F, T, F, T}},
+      {BravaisType::mC, Centring::C, {9.1, 5.3, 6.8, 90, 108, 90}, {F, F, F, T, F, T}},
+      {BravaisType::oP, Centring::P, {4.75, 5.98, 10.19, 90, 90, 90}, {F, F, F, T, T, T}},
+      {BravaisType::oC, Centring::C, {2.85, 5.87, 4.95, 90, 90, 90}, {F, F, F, T, T, T}},
+      {BravaisType::oI, Centring::I, {4.1, 5.3, 7.7, 90, 90, 90}, {F, F, F, T, T, T}},
+      {BravaisType::oF, Centring::F, {5.2, 6.4, 9.9, 90, 90, 90}, {F, F, F, T, T, T}},
+      {BravaisType::tP, Centring::P, {4.5937, 4.5937, 2.9587, 90, 90, 90}, {F, T, F, T, T, T}},
+      {BravaisType::tI, Centring::I, {6.6042, 6.6042, 5.9796, 90, 90, 90}, {F, T, F, T, T, T}},
+      {BravaisType::hP, Centring::P, {3.2094, 3.2094, 5.2105, 90, 90, 120}, {F, T, F, T, T, T}},
+      // rhombohedral axes: b = c = a and beta = gamma = alpha
+      {BravaisType::hR, Centring::P, {5.1284, 5.1284, 5.1284, 55.28, 55.28, 55.28}, {F, T, T, F, T, T}},
+      {BravaisType::cP, Centring::P, {4.0, 4.0, 4.0, 90, 90, 90}, {F, T, T, T, T, T}},
+      {BravaisType::cI, Centring::I, {3.1652, 3.1652, 3.1652, 90, 90, 90}, {F, T, T, T, T, T}},  // tungsten
+      {BravaisType::cF, Centring::F, {3.6149, 3.6149, 3.6149, 90, 90, 90}, {F, T, T, T, T, T}},  // copper
+  };
+  for (const ZeroErrorsCase& c : cases) {
+    const Cell cell = asStored(c.cell);
+    const double free[6] = {0.001, 0.001, 0.001, 0.01, 0.01, 0.01};
+    double fixedZero[6];
+    for (int i = 0; i < 6; ++i) fixedZero[i] = c.fixed[i] ? 0 : free[i];
+    const ParameterErrors onFixed{fixedZero[0], fixedZero[1], fixedZero[2], fixedZero[3], fixedZero[4], fixedZero[5]};
+    const ParameterErrors none{};
+    for (const auto& [what, errors] : {std::pair{"errors 0 where fixed", onFixed}, std::pair{"errors 0", none}}) {
+      SCOPED_TRACE(std::string(symbolOf(c.type)) + ", " + what);
+      const std::optional<BravaisLattice> found = bravaisLatticeOf(cell, c.centring, errors);
+      ASSERT_TRUE(found);
+      EXPECT_EQ(symbolOf(found->type), symbolOf(c.type));
+      EXPECT_EQ(static_cast<int>(found->rotations.rotations.size()), rotationOrderOf(c.type));
+      // the matrices that keep the Niggli cell are that group, as the
+      // deferred matrix test counts them
+      EXPECT_EQ(cellPreservingCount(found->niggli.cell, errors, 1), rotationOrderOf(c.type));
+    }
+  }
+}
+
+TEST(LatticeBravaisZeroErrors, TheFloorIsFourUnitsInTheLastPlaceOfTheFloat) {
+  EXPECT_EQ(errorFloor(90), std::ldexp(4.0, 7 - 24));      // 90 = 0.703 x 2^7: ulp 2^-17
+  EXPECT_EQ(errorFloor(60), std::ldexp(4.0, 6 - 24));      // 60 = 0.9375 x 2^6
+  EXPECT_EQ(errorFloor(3.6149), std::ldexp(4.0, 2 - 24));  // ulp 2^-22
+  EXPECT_EQ(errorFloor(0.75), std::ldexp(4.0, 0 - 24));
+  const ParameterErrors e = flooredErrors({0.01, 0, 0, 0.5, 0, 0}, {3.6149, 3.6149, 3.6149, 90, 60, 60});
+  EXPECT_EQ(e.a, 0.01);
+  EXPECT_EQ(e.b, errorFloor(3.6149));
+  EXPECT_EQ(e.alpha, 0.5);
+  EXPECT_EQ(e.beta, errorFloor(60));
+}
+
+}  // namespace
+
+namespace {
+
+// The lattices nearby of the F cell that fits a cube within its errors:
+// every type cctbx lists within 3 degrees, from the highest symmetry down,
+// with cctbx's deviations (2.2362 degrees for cF), and the answer the first
+// that fits. With errors of 0.1 angstrom and 1 degree no cubic, tetragonal
+// or rhombohedral cell fits, and the answer falls to the monoclinic C one.
+TEST(LatticeCandidates, TheLatticesNearbyOfAPseudoCubicCell) {
+  const Cell cell{12, 12.2, 12.1, 89, 90, 92};
+  const auto found = bravaisLatticeOf(cell, Centring::F, {0.25, 0.25, 0.25, 3.5, 3.5, 3.5});
+  ASSERT_TRUE(found);
+  std::vector<std::string> types;
+  for (const LatticeCandidate& c : found->candidates) types.emplace_back(symbolOf(c.type));
+  EXPECT_EQ(types, (std::vector<std::string>{"cF", "tI", "hR", "oI", "oF", "mC", "aP"}));
+  const double deviations[] = {2.23625, 2.23625, 1.47382, 1.18660, 2.23625, 0.85962, 0};
+  for (size_t i = 0; i < found->candidates.size(); ++i) {
+    EXPECT_NEAR(found->candidates[i].deviation, deviations[i], 1e-5) << types[i];
+    EXPECT_TRUE(found->candidates[i].withinErrors) << types[i];
+  }
+  EXPECT_EQ(found->type, BravaisType::cF);
+  expectCell(found->symmetrised, {12.100276, 12.100276, 12.100276, 90, 90, 90}, 1e-6, 0);
+
+  const auto tight = bravaisLatticeOf(cell, Centring::F, {0.1, 0.1, 0.1, 1, 1, 1});
+  ASSERT_TRUE(tight);
+  EXPECT_EQ(symbolOf(tight->type), "mC");
+  for (const LatticeCandidate& c : tight->candidates)
+    EXPECT_EQ(c.withinErrors, c.type == BravaisType::mC || c.type == BravaisType::aP) << symbolOf(c.type);
+  expectConsistent(cell, *tight, {0.1, 0.1, 0.1, 1, 1, 1});
 }
 
 }  // namespace

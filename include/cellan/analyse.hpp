@@ -23,6 +23,7 @@ struct RunInput {
   std::string reportName;  // (a blank answer is asked again, and the run fails)
   bool notes = true;       // whether RunResult::notes is wanted
   bool summary = true;     // whether RunResult::summary is wanted
+  bool latticeSection = false;  // whether the console ends with the lattice section
 };
 
 struct RunResult {
@@ -32,6 +33,7 @@ struct RunResult {
   std::vector<std::string> notes;  // without their "cellan: note: " prefix (empty unless asked)
   std::string diagnostic;          // what a failure writes to standard error; empty for a completed run
   std::string summary;             // the JSON summary (empty unless asked)
+  std::string latticeSection;      // the lattice section as text, also at the console's end (empty unless asked)
   int exitStatus = 0;              // 0, or 1 after a failure
 };
 
@@ -50,6 +52,7 @@ struct RunConnections {
   std::vector<std::string> arguments;
   bool notes = true;
   bool summary = true;
+  bool latticeSection = false;
 };
 
 // As analyse(RunInput); `report` stays empty (the records went to the

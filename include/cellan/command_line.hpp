@@ -33,6 +33,9 @@ struct CommandLine {
   std::string block;                  // --block
   std::string cellsPath;              // --cells
   std::string deckPath;               // --write-deck
+  // --lattice: the lattice section as text on standard output, after the
+  // console dialogue.
+  bool latticeSection = false;
   // Why the command line is refused (Misuse only), one line without its end.
   std::string misuse;
 };

@@ -51,9 +51,8 @@ struct LatticeAnswer {
   AxesMatrix conventionalFromInput;
   CellParameters niggliCell{};
   AxesMatrix niggliFromInput;
-  // Filled once the lattice layer gives them (the summary's schema after
-  // version 1: the symmetrised conventional cell and the lattices within
-  // 3 degrees); none until then.
+  // The symmetrised conventional cell and the lattices within 3 degrees
+  // (the summary's `symmetrisedCell` and `candidates`); none with an error.
   std::optional<CellParameters> symmetrisedCell;
   std::optional<std::vector<LatticeNeighbour>> candidates;
 };

@@ -18,10 +18,20 @@ namespace cellan {
 // matrix that takes the printed cell to it.
 std::optional<std::string> niggliNote(const UnitCell& primitive, const ReducedCell& printed);
 
-// When the matrix test on centred axes counted the rotations of the
-// primitive lattice those axes span rather than those of the centred
-// lattice: the count of the centred lattice and how to get it printed.
-std::optional<std::string> countNote(std::int32_t printedCount, std::int32_t centring, const UnitCell& input,
-                                     const CellErrors& errors);
+// Where the matrix test's count differs from the rotation count of the
+// lattice of the deck's cell and centring within its errors (a centring
+// code outside 1 to 4 counts as P), whatever the centring: the lattice,
+// why the counts differ, and the matrix range that prints the lattice's
+// count where there is one. `range` is the deck's matrix range;
+// `onReducedCell` for the deferred test, which ran on the reduced cell.
+std::optional<std::string> countNote(std::int32_t printedCount, std::int32_t centring, std::int32_t range,
+                                     bool onReducedCell, const UnitCell& input, const CellErrors& errors);
+
+// For a centring code outside 1 to 4 (deck line 16, column 70): how the run
+// takes it, which depends on switch 1. The reflection list treats the code
+// as P and hands P on to every later section, so that the primitive cell
+// prints the identity matrix; without the list the code stays as it is and
+// the primitive cell section prints no matrix at all.
+std::optional<std::string> centringCodeNote(std::int32_t centring, bool reflectionListRan);
 
 }  // namespace cellan

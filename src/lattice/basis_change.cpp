@@ -80,6 +80,19 @@ RationalMatrix operator*(const RationalMatrix& p, const RationalMatrix& q) {
   return lowestTerms(out);
 }
 
+// (N / d)^-1 = d adj(N) / det(N).
+RationalMatrix inverse(const RationalMatrix& r) {
+  const auto& n = r.numerator;
+  RationalMatrix out;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const int i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
+      out.numerator[i][j] = r.denominator * (n[i1][j1] * n[i2][j2] - n[i1][j2] * n[i2][j1]);
+    }
+  out.denominator = static_cast<int>(determinantOf(n));
+  return lowestTerms(out);
+}
+
 Fraction determinant(const RationalMatrix& matrix) {
   long num = determinantOf(matrix.numerator);
   long den = long{matrix.denominator} * matrix.denominator * matrix.denominator;

@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <numeric>
 #include <optional>
 
@@ -57,6 +58,31 @@ struct Metric {
 
 IntMatrix axesOf(const Vector& a, const Vector& b, const Vector& c) { return {{a, b, c}}; }
 
+// Whether x, of squared length nx, comes before y, of ny, in the order of
+// length: lengths within 1e-12 of each other (relative) count as equal and
+// go in the order of their integer entries, the larger first. A symmetrised
+// metric gives equal lengths that differ only in their last bits, and those
+// bits must decide nothing.
+bool shorter(double nx, const Vector& x, double ny, const Vector& y) {
+  if (std::abs(nx - ny) > 1e-12 * std::max(nx, ny)) return nx < ny;
+  return x > y;
+}
+bool shorter(const Metric& metric, const Vector& x, const Vector& y) {
+  return shorter(metric.norm2(x), x, metric.norm2(y), y);
+}
+
+// An insertion sort, which stays sound under an order with a tolerance;
+// each vector's length formed once.
+void sortByLength(std::vector<Vector>& v, const Metric& metric) {
+  std::vector<double> n(v.size());
+  for (size_t i = 0; i < v.size(); ++i) n[i] = metric.norm2(v[i]);
+  for (size_t i = 1; i < v.size(); ++i)
+    for (size_t j = i; j > 0 && shorter(n[j], v[j], n[j - 1], v[j - 1]); --j) {
+      std::swap(v[j], v[j - 1]);
+      std::swap(n[j], n[j - 1]);
+    }
+}
+
 int trace(const IntMatrix& m) { return m.m[0][0] + m.m[1][1] + m.m[2][2]; }
 
 // The rotation axis: rows x with x (R - I) = 0 are orthogonal to the
@@ -100,8 +126,7 @@ std::optional<std::pair<Vector, Vector>> planeBasis(const IntMatrix& r, int n, c
       for (int y = -range; y <= range; ++y)
         for (int z = -range; z <= range; ++z)
           if ((x || y || z) && s[0] * x + s[1] * y + s[2] * z == 0) solutions.push_back({x, y, z});
-    std::sort(solutions.begin(), solutions.end(),
-              [&](const Vector& u, const Vector& v) { return metric.norm2(u) < metric.norm2(v); });
+    sortByLength(solutions, metric);
     for (size_t i = 0; i < solutions.size(); ++i)
       for (size_t j = i + 1; j < solutions.size(); ++j) {
         const Vector normal = cross(solutions[i], solutions[j]);
@@ -110,7 +135,7 @@ std::optional<std::pair<Vector, Vector>> planeBasis(const IntMatrix& r, int n, c
         // Lagrange-Gauss reduction; each step shortens q, and a step that
         // does not (|p.q| = |p|^2 / 2, a hexagonal net) ends it.
         for (;;) {
-          if (metric.norm2(q) < metric.norm2(p)) std::swap(p, q);
+          if (shorter(metric, q, p)) std::swap(p, q);
           const long k = std::lround(metric.dot(p, q) / metric.norm2(p));
           const Vector shorter = plus(q, p, static_cast<int>(-k));
           if (k == 0 || !(metric.norm2(shorter) < metric.norm2(q))) break;
@@ -216,7 +241,7 @@ std::optional<Setting> monoclinic(const IntMatrix& twoFold, const Metric& metric
         break;
       case Centred::I: {
         const Vector sum = plus(p, q), difference = plus(p, q, -1);
-        a = metric.norm2(sum) <= metric.norm2(difference) ? sum : difference;
+        a = shorter(metric, difference, sum) ? difference : sum;
         c = p;
         break;
       }
@@ -235,8 +260,7 @@ std::optional<Setting> monoclinic(const IntMatrix& twoFold, const Metric& metric
 std::optional<Setting> orthorhombic(const std::vector<IntMatrix>& group, const Metric& metric) {
   std::vector<Vector> axes = distinctAxes(ofTrace(group, -1));
   if (axes.size() != 3) return std::nullopt;
-  const auto byLength = [&](const Vector& x, const Vector& y) { return metric.norm2(x) < metric.norm2(y); };
-  std::sort(axes.begin(), axes.end(), byLength);
+  sortByLength(axes, metric);
   const IntMatrix sorted = axesOf(axes[0], axes[1], axes[2]);
   switch (centringOf(sorted)) {
     case Centred::P:
@@ -392,39 +416,209 @@ int rotationOrderOf(BravaisType type) {
 
 namespace {
 
-// How far the axes M N are from the identity, N a matrix from the input:
-// the sum of |(M N)(i,j) - I(i,j)|. The entries are the numerators of the
-// product over N's denominator, not reduced to lowest terms: a quotient of
-// integers is correctly rounded, so it is the same double in any terms.
-double distanceFromIdentity(const IntMatrix& m, const RationalMatrix& n) {
-  double sum = 0;
+// The axes M N as integers over N's denominator, N a matrix from the input
+// (not reduced to lowest terms, so that every M compares over the same
+// denominator).
+std::array<std::array<int, 3>, 3> numeratorsOf(const IntMatrix& m, const RationalMatrix& n) {
+  std::array<std::array<int, 3>, 3> out{};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
       const auto& r = n.numerator;
-      const int numerator = m.m[i][0] * r[0][j] + m.m[i][1] * r[1][j] + m.m[i][2] * r[2][j];
-      sum += std::abs(static_cast<double>(numerator) / n.denominator - (i == j ? 1 : 0));
+      out[i][j] = m.m[i][0] * r[0][j] + m.m[i][1] * r[1][j] + m.m[i][2] * r[2][j];
     }
+  return out;
+}
+
+// How far the axes M N are from the identity: the sum of
+// |(M N)(i,j) - I(i,j)| times N's denominator, an integer.
+int distanceFromIdentity(const std::array<std::array<int, 3>, 3>& numerators, int denominator) {
+  int sum = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) sum += std::abs(numerators[i][j] - (i == j ? denominator : 0));
   return sum;
 }
 
 // The lattice rotations turn one conventional setting into the others of
 // the same cell: the axes C R for every R of the group, R in the Niggli
 // axes. Of these the one nearest to the axes as entered is taken, so that a
-// deck that gives the conventional cell gets the identity back; ties go to
-// the first rotation in the candidates' order.
+// deck that gives the conventional cell gets the identity back; of equally
+// near ones, the one whose matrix from the input is last in the
+// lexicographic order of its entries (an axis kept as entered, +1, before
+// one reversed, -1). Both rules are on integers, so the
+// choice is the same whichever setting of the orbit the search started
+// from, and so whatever rounding chose that start.
 IntMatrix nearestToInput(const IntMatrix& axes, const std::vector<IntMatrix>& group,
                          const RationalMatrix& niggliFromInput) {
   IntMatrix best = axes;
-  double bestDistance = distanceFromIdentity(axes, niggliFromInput);
+  auto bestNumerators = numeratorsOf(axes, niggliFromInput);
+  int bestDistance = distanceFromIdentity(bestNumerators, niggliFromInput.denominator);
   for (const IntMatrix& r : group) {
     const IntMatrix other = axes * r;
-    const double d = distanceFromIdentity(other, niggliFromInput);
-    if (d < bestDistance) best = other, bestDistance = d;
+    const auto numerators = numeratorsOf(other, niggliFromInput);
+    const int d = distanceFromIdentity(numerators, niggliFromInput.denominator);
+    if (d < bestDistance || (d == bestDistance && numerators > bestNumerators))
+      best = other, bestDistance = d, bestNumerators = numerators;
   }
   return best;
 }
 
 }  // namespace
+
+namespace {
+
+// (1/n) sum of R G R^T over the group: a metric that every rotation of the
+// group keeps exactly, up to rounding, and the nearest such metric to G
+// (the average is the projection onto the metrics the group keeps).
+G6 symmetrisedForm(const G6& form, const std::vector<IntMatrix>& group) {
+  G6 sum;
+  for (const IntMatrix& r : group) {
+    const G6 t = transformed(form, r);
+    sum.A += t.A, sum.B += t.B, sum.C += t.C, sum.xi += t.xi, sum.eta += t.eta, sum.zeta += t.zeta;
+  }
+  const double n = static_cast<double>(group.size());
+  return {sum.A / n, sum.B / n, sum.C / n, sum.xi / n, sum.eta / n, sum.zeta / n};
+}
+
+// The type's equal lengths and fixed angles set exactly on a conventional
+// cell that has them up to rounding.
+Cell imposed(Cell c, BravaisType type) {
+  switch (familyOf(type)) {
+    case CrystalFamily::Cubic: {
+      const double a = (c.a + c.b + c.c) / 3;
+      return {a, a, a, 90, 90, 90};
+    }
+    case CrystalFamily::Tetragonal: {
+      const double a = (c.a + c.b) / 2;
+      return {a, a, c.c, 90, 90, 90};
+    }
+    case CrystalFamily::Hexagonal: {
+      const double a = (c.a + c.b) / 2;
+      return {a, a, c.c, 90, 90, 120};
+    }
+    case CrystalFamily::Orthorhombic:
+      return {c.a, c.b, c.c, 90, 90, 90};
+    case CrystalFamily::Monoclinic:
+      return {c.a, c.b, c.c, 90, c.beta, 90};
+    case CrystalFamily::Triclinic:
+      break;
+  }
+  return c;
+}
+
+// The obliquities of the lattice group's two-folds, each formed once.
+struct Obliquities {
+  std::vector<IntMatrix> halfTurns;
+  std::vector<double> degrees;
+  Obliquities(const G6& reduced, const std::vector<IntMatrix>& group) {
+    for (const IntMatrix& r : group)
+      if (trace(r) == -1) halfTurns.push_back(r), degrees.push_back(obliquityOf(reduced, r));
+  }
+  // the largest over the two-folds of a subgroup
+  double largestOf(const std::vector<IntMatrix>& subgroup) const {
+    double worst = 0;
+    for (const IntMatrix& r : subgroup)
+      if (trace(r) == -1)
+        for (size_t i = 0; i < halfTurns.size(); ++i)
+          if (halfTurns[i] == r) worst = std::max(worst, degrees[i]);
+    return worst;
+  }
+};
+
+// The largest |p - s| / e over the six parameters; an exact match counts 0.
+double misfitOf(const Cell& p, const Cell& s, const ParameterErrors& e) {
+  const double d[6] = {p.a - s.a, p.b - s.b, p.c - s.c, p.alpha - s.alpha, p.beta - s.beta, p.gamma - s.gamma};
+  const double l[6] = {e.a, e.b, e.c, e.alpha, e.beta, e.gamma};
+  double worst = 0;
+  for (int i = 0; i < 6; ++i) {
+    const double x = std::abs(d[i]);
+    if (x > 0) worst = std::max(worst, l[i] > 0 ? x / l[i] : std::numeric_limits<double>::infinity());
+  }
+  return worst;
+}
+
+std::optional<LatticeCandidate> candidateOf(const std::vector<IntMatrix>& group, const Cell& input,
+                                            const ParameterErrors& floored, const NiggliReduction& niggli,
+                                            const RationalMatrix& niggliFromInput, const Obliquities& obliquities) {
+  const G6 symmetric = symmetrisedForm(niggli.form, group);
+  const std::optional<Setting> setting = settingOf(group, symmetric);
+  if (!setting) return std::nullopt;
+  LatticeCandidate c;
+  c.type = setting->type;
+  c.rotations = group;
+  c.conventionalFromNiggli = nearestToInput(setting->axes, group, niggliFromInput);
+  c.conventionalFromInput = rationalOf(c.conventionalFromNiggli) * niggliFromInput;
+  c.symmetrised = imposed(cellOf(transformed(symmetric, c.conventionalFromNiggli)), c.type);
+  // the symmetrised cell on the deck's own axes, parameter by parameter
+  // against the deck's cell
+  const Cell onInputAxes = cellOf(transformed(g6Of(c.symmetrised), inverse(c.conventionalFromInput)));
+  c.misfit = misfitOf(input, onInputAxes, floored);
+  c.withinErrors = c.misfit <= 1;
+  c.deviation = obliquities.largestOf(group);
+  return c;
+}
+
+// The subgroups of the lattice group that are holohedry groups. Each is
+// generated by its two-folds: the dihedral ones (222, 32, 422, 622) by two
+// of them, 2 by one, and 432, the only one that needs three, is of order
+// 24 and so can only be the whole group. The whole group, the groups of
+// one and of two of its two-folds, and the trivial (triclinic) group hold
+// them all.
+std::vector<std::vector<IntMatrix>> holohedrySubgroups(const std::vector<IntMatrix>& group) {
+  std::vector<IntMatrix> halfTurns;
+  for (const IntMatrix& r : group)
+    if (trace(r) == -1) halfTurns.push_back(r);
+  std::vector<std::vector<IntMatrix>> out = {{IntMatrix::identity()}};
+  const auto add = [&](const std::vector<IntMatrix>& g) {
+    if (g.empty() || !isHolohedryGroup(g)) return;
+    if (std::find(out.begin(), out.end(), g) == out.end()) out.push_back(g);
+  };
+  add(group);
+  for (size_t i = 0; i < halfTurns.size(); ++i) {
+    add(generatedGroup({halfTurns[i]}));
+    for (size_t j = i + 1; j < halfTurns.size(); ++j) add(generatedGroup({halfTurns[i], halfTurns[j]}));
+  }
+  return out;
+}
+
+// Of two candidates of one type, the row kept: within the errors first,
+// then the smaller deviation, then the smaller misfit.
+bool betterOfItsType(const LatticeCandidate& x, const LatticeCandidate& y) {
+  if (x.withinErrors != y.withinErrors) return x.withinErrors;
+  if (x.deviation != y.deviation) return x.deviation < y.deviation;
+  if (x.misfit != y.misfit) return x.misfit < y.misfit;
+  return x.conventionalFromInput.numerator > y.conventionalFromInput.numerator;
+}
+
+// The order of the rows: the higher symmetry (more rotations) first, then
+// the smaller deviation, then the smaller misfit.
+bool rowBefore(const LatticeCandidate& x, const LatticeCandidate& y) {
+  const int ox = rotationOrderOf(x.type), oy = rotationOrderOf(y.type);
+  if (ox != oy) return ox > oy;
+  if (x.deviation != y.deviation) return x.deviation < y.deviation;
+  if (x.misfit != y.misfit) return x.misfit < y.misfit;
+  return static_cast<int>(x.type) > static_cast<int>(y.type);
+}
+
+}  // namespace
+
+std::vector<LatticeCandidate> latticeCandidates(const Cell& input, const ParameterErrors& errors,
+                                                const NiggliReduction& niggli, const RationalMatrix& niggliFromInput) {
+  const ParameterErrors floored = flooredErrors(errors, input);
+  std::vector<LatticeCandidate> best;
+  const std::vector<IntMatrix> lattice = latticeGroupWithin(niggli.form, kLatticeMaxDelta);
+  const Obliquities obliquities(niggli.form, lattice);
+  for (const std::vector<IntMatrix>& group : holohedrySubgroups(lattice)) {
+    std::optional<LatticeCandidate> c = candidateOf(group, input, floored, niggli, niggliFromInput, obliquities);
+    if (!c) continue;
+    const auto same = std::find_if(best.begin(), best.end(), [&](const LatticeCandidate& x) { return x.type == c->type; });
+    if (same == best.end())
+      best.push_back(std::move(*c));
+    else if (betterOfItsType(*c, *same))
+      *same = std::move(*c);
+  }
+  std::sort(best.begin(), best.end(), rowBefore);
+  return best;
+}
 
 std::optional<BravaisLattice> bravaisLatticeOf(const Cell& input, Centring centring,
                                                const ParameterErrors& errors) {
@@ -433,15 +627,18 @@ std::optional<BravaisLattice> bravaisLatticeOf(const Cell& input, Centring centr
   out.niggli = tolerantNiggli(transformed(input, toPrimitive));
   if (!out.niggli.converged) return std::nullopt;
   out.niggliFromInput = rationalOf(out.niggli.fromInput) * toPrimitive;
-  out.rotations = latticeRotationGroup(out.niggli.cell, errors);
-  if (out.rotations.rotations.empty()) return std::nullopt;
-  const std::optional<Setting> setting = settingOf(out.rotations.rotations, out.niggli.form);
-  if (!setting) return std::nullopt;
-  out.type = setting->type;
-  out.family = familyOf(setting->type);
-  out.conventionalFromNiggli = nearestToInput(setting->axes, out.rotations.rotations, out.niggliFromInput);
-  out.conventionalFromInput = rationalOf(out.conventionalFromNiggli) * out.niggliFromInput;
+  out.candidates = latticeCandidates(input, errors, out.niggli, out.niggliFromInput);
+  const auto answer = std::find_if(out.candidates.begin(), out.candidates.end(),
+                                   [](const LatticeCandidate& c) { return c.withinErrors; });
+  if (answer == out.candidates.end()) return std::nullopt;  // aP, the cell itself, always fits
+  out.type = answer->type;
+  out.family = familyOf(answer->type);
+  out.conventionalFromNiggli = answer->conventionalFromNiggli;
+  out.conventionalFromInput = answer->conventionalFromInput;
   out.conventional = cellOf(transformed(out.niggli.form, out.conventionalFromNiggli));
+  out.symmetrised = answer->symmetrised;
+  out.rotations.rotations = answer->rotations;
+  out.rotations.matchedWithinErrors = cellPreservingCount(out.niggli.cell, errors, 1);
   return out;
 }
 

@@ -1,23 +1,11 @@
 // Cell parameters and the G6 form of the same metric.
 #include "cellan/lattice/cell.hpp"
 
-#include <algorithm>
 #include <cmath>
-#include <numbers>
+
+#include "cellan/lattice/degrees.hpp"
 
 namespace cellan::lattice {
-
-namespace {
-
-constexpr double kRadPerDeg = std::numbers::pi / 180.0;
-
-double cosDeg(double degrees) { return std::cos(degrees * kRadPerDeg); }
-
-// The angle whose cosine is x; x is clamped to [-1, 1] because a form
-// rebuilt from a matrix product may overshoot by a rounding.
-double acosDeg(double x) { return std::acos(std::clamp(x, -1.0, 1.0)) / kRadPerDeg; }
-
-}  // namespace
 
 G6 g6Of(const Cell& cell) {
   return {cell.a * cell.a,

@@ -91,8 +91,12 @@ LatticeAnswer latticeOfCell(const CellParameters& cell, const CellParameters& er
   out.conventionalFromInput = axesOf(l->conventionalFromInput);
   out.niggliCell = parametersOf(l->niggli.cell);
   out.niggliFromInput = axesOf(l->niggliFromInput);
-  // The symmetrised conventional cell and the candidates go here, from
-  // l->symmetrised and l->candidates, once the lattice layer gives them.
+  out.symmetrisedCell = parametersOf(l->symmetrised);
+  std::vector<LatticeNeighbour> candidates;
+  for (const lattice::LatticeCandidate& c : l->candidates)
+    candidates.push_back({static_cast<int>(c.type), lattice::symbolOf(c.type), c.deviation, c.misfit, c.withinErrors,
+                          parametersOf(c.symmetrised), axesOf(c.conventionalFromInput)});
+  out.candidates = std::move(candidates);
   return out;
 }
 

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "cellan/lattice/degrees.hpp"
+
 namespace cellan::lattice {
 
 namespace {
@@ -148,7 +150,7 @@ bool isNiggliReduced(const G6& g, double epsilon) {
          implies(isTypeII(g, t) && t.eq(sum, 0), t.le(2 * (g.A + g.eta) + g.zeta, 0));
 }
 
-double niggliEpsilon(const G6& form) { return 1e-5 * std::cbrt(volumeOf(form)); }
+double niggliEpsilon(const G6& form) { return 1e-5 * cubeRoot(volumeOf(form)); }
 
 NiggliReduction tolerantNiggli(const Cell& cell) {
   const G6 form = g6Of(cell);

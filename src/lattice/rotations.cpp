@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "cellan/lattice/degrees.hpp"
+
 namespace cellan::lattice {
 
 namespace {
@@ -124,6 +126,20 @@ IntMatrix unitEntryProduct(const IntMatrix& p, const IntMatrix& q) {
 
 }  // namespace
 
+double errorFloor(double value) {
+  const float stored = static_cast<float>(std::abs(value));
+  if (!(stored > 0) || std::isinf(stored)) return 0;
+  int exponent = 0;
+  std::frexp(stored, &exponent);  // stored = m 2^exponent, 1/2 <= m < 1: its ulp is 2^(exponent - 24)
+  return std::ldexp(static_cast<double>(kErrorFloorUlps), exponent - std::numeric_limits<float>::digits);
+}
+
+ParameterErrors flooredErrors(const ParameterErrors& e, const Cell& v) {
+  const auto floored = [](double error, double value) { return std::max(error, errorFloor(value)); };
+  return {floored(e.a, v.a),         floored(e.b, v.b),         floored(e.c, v.c),
+          floored(e.alpha, v.alpha), floored(e.beta, v.beta), floored(e.gamma, v.gamma)};
+}
+
 // A nonempty finite set of invertible matrices closed under products holds
 // the identity (the powers of a member repeat) and is the group its members
 // generate; so the set is closed exactly when it holds the identity and the
@@ -205,6 +221,8 @@ std::optional<std::vector<IntMatrix>> generatedWithin(const IntMatrix& x, const 
 
 int trace(const IntMatrix& m) { return m.m[0][0] + m.m[1][1] + m.m[2][2]; }
 
+}  // namespace
+
 // The proper rotation groups of the seven lattice holohedries (International
 // Tables A, Table 3.1.2.2), told apart by how many elements of each order
 // they hold; the trace of a rotation in any lattice basis is 1 + 2 cos phi:
@@ -231,8 +249,6 @@ bool isHolohedryGroup(const std::vector<IntMatrix>& set) {
   return false;
 }
 
-}  // namespace
-
 const std::vector<IntMatrix>& rotationCandidates(int range) {
   static const std::vector<IntMatrix> none;
   static const std::vector<IntMatrix> unit = enumerateCandidates(1);
@@ -249,7 +265,8 @@ const std::vector<IntMatrix>& rotationCandidates(int range) {
 // conversions.
 bool preservesCell(const Cell& cell, const IntMatrix& matrix, const ParameterErrors& errors) {
   const G6 form = g6Of(cell);
-  return withinErrors(cellOf(form), cellOf(transformed(form, matrix)), errors);
+  const Cell base = cellOf(form);
+  return withinErrors(base, cellOf(transformed(form, matrix)), flooredErrors(errors, base));
 }
 
 // Only a matrix whose three rows have the lengths of a, b and c can match,
@@ -263,9 +280,10 @@ bool preservesCell(const Cell& cell, const IntMatrix& matrix, const ParameterErr
 // cosine once it is first needed, all formed by the same expressions, so a
 // test gives what it gave when it formed them itself (the cosine of u and
 // v is that of v and u: the same integer products and the same terms).
-std::vector<IntMatrix> cellPreservingMatrices(const Cell& cell, const ParameterErrors& errors, int range) {
+std::vector<IntMatrix> cellPreservingMatrices(const Cell& cell, const ParameterErrors& deckErrors, int range) {
   const G6 form = g6Of(cell);
   const Cell base = cellOf(form);
+  const ParameterErrors errors = flooredErrors(deckErrors, base);
   std::vector<IntMatrix> out;
   if (range < 1 || range > 2) return out;
   out.reserve(kLargestRotationGroup);
@@ -305,7 +323,7 @@ std::vector<IntMatrix> cellPreservingMatrices(const Cell& cell, const ParameterE
     double cosine, margin;
   };
   const auto angleOf = [&](double angle, double error) {
-    return Angle{std::cos(angle * kRadian), error * kRadian * (1 + 1e-9) + 1e-9};
+    return Angle{cosDeg(angle), error * kRadian * (1 + 1e-9) + 1e-9};
   };
   const Angle alpha = angleOf(base.alpha, errors.alpha), beta = angleOf(base.beta, errors.beta),
               gamma = angleOf(base.gamma, errors.gamma);
@@ -367,9 +385,10 @@ RotationGroup latticeRotationGroup(const Cell& reduced, const ParameterErrors& e
   // worst member departs least from the cell.
   const G6 form = g6Of(reduced);
   const Cell base = cellOf(form);
+  const ParameterErrors floored = flooredErrors(errors, base);
   const auto worstDeparture = [&](const std::vector<IntMatrix>& set) {
     double worst = 0;
-    for (const auto& m : set) worst = std::max(worst, departure(base, cellOf(transformed(form, m)), errors));
+    for (const auto& m : set) worst = std::max(worst, departure(base, cellOf(transformed(form, m)), floored));
     return worst;
   };
   group.rotations = {IntMatrix::identity()};

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cellan/failure.hpp"
+#include "cellan/lattice_text.hpp"
 #include "cellan/numeric.hpp"
 #include "run_state.hpp"
 
@@ -70,6 +71,17 @@ ConnectedRun analyse(RunConnections connections) {
     if (summary.head && summary.tail) summary.lattice = latticeOfDeck(*summary.head, *summary.tail);
     result.summary = summaryJson(summary);
   }
+  // The lattice section after the console dialogue, one console line per
+  // line of its text.
+  if (connections.latticeSection) {
+    result.latticeSection = latticeSectionOf(summary);
+    const std::string& text = result.latticeSection;
+    for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+      end = text.find('\n', at);
+      run.console.writeLine(std::string_view(text).substr(at, end - at));
+    }
+    run.console.endLine();
+  }
   out.deckName = run.deck.name();
   out.reportName = run.report.name();
   out.argumentsUsed = run.argumentsUsed;
@@ -91,7 +103,8 @@ RunResult analyse(const RunInput& input) {
       },
       {},
       input.notes,
-      input.summary};
+      input.summary,
+      input.latticeSection};
   RunResult result = analyse(std::move(connections)).result;
   result.report = std::move(report);
   result.console = std::move(console);

@@ -22,6 +22,7 @@ struct OptionRule {
   std::string CommandLine::*value = nullptr;
   std::string_view valueName = "";
   std::vector<std::string> CommandLine::*values = nullptr;  // an option that may be given again
+  bool CommandLine::*flag = nullptr;  // --lattice: a switch the option sets
 };
 
 constexpr std::array kOptions{
@@ -51,6 +52,10 @@ constexpr std::array kOptions{
                &CommandLine::cellsPath, "FILE"},
     OptionRule{"--write-deck", "", Request::Analysis, false, "write the deck of --cell or --cif to FILE and stop",
                &CommandLine::deckPath, "FILE"},
+    // --lattice
+    OptionRule{"--lattice", "", Request::Analysis, false,
+               "also print the lattice within the deck's errors and the lattices nearby on standard output",
+               nullptr, "", nullptr, &CommandLine::latticeSection},
 };
 
 constexpr std::string_view kEndOfOptions = "--";
@@ -114,6 +119,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       else
         result.*(option->value) = std::move(value);
     }
+    if (option->flag != nullptr) result.*(option->flag) = true;  // --lattice
     result.request = option->request;
   }
   result.fileNames.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next), arguments.end());
@@ -129,9 +135,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string usageText() {
   std::string text =
-      "Usage: cellan [--json FILE] [--] [DECK [REPORT]]\n"
-      "       cellan [--json FILE] --cell CELL [--errors ...] [REPORT]\n"
-      "       cellan [--json FILE] --cif FILE [--block NAME] [REPORT]\n"
+      "Usage: cellan [--json FILE] [--lattice] [--] [DECK [REPORT]]\n"
+      "       cellan [--json FILE] [--lattice] --cell CELL [--errors ...] [REPORT]\n"
+      "       cellan [--json FILE] [--lattice] --cif FILE [--block NAME] [REPORT]\n"
       "       cellan --cells FILE | --cif FILE --cif FILE ...\n"
       "       cellan --help | -h | --version\n"
       "\n"

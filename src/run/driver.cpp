@@ -8,6 +8,7 @@
 #include "cellan/failure_causes.hpp"
 #include "cellan/geometry.hpp"
 #include "cellan/lattice_notes.hpp"
+#include "cellan/listing_notes.hpp"
 #include "cellan/reduction.hpp"
 #include "cellan/reflections.hpp"
 #include "cellan/run.hpp"
@@ -109,7 +110,15 @@ void runAnalysis(Run& run) {
   const DeckTail tail =
       readingTheDeck(run, phases, [&] { return readCentringAndMatrix(run.deck, options.skipUserMatrix == 0); });
   summary.tail = tail;
-  run.notes.add(deckInputNotes(run.deck.lines(), head, &tail));
+  {
+    // The note on a centring code outside 1 to 4 depends on switch 1 (the
+    // reflection list turns the code into P for the sections after it), so
+    // it is made here, and the deck notes are given the code as P.
+    DeckTail noted = tail;
+    if (noted.centring < kPrimitive || noted.centring > kFaceCentred) noted.centring = kPrimitive;
+    run.notes.add(deckInputNotes(run.deck.lines(), head, &noted));
+    if (auto note = centringCodeNote(tail.centring, options.skipReflectionList == 0)) run.notes.add(*note);
+  }
   const CellMetric input =
       phases("the cell metric", [&] { return metricOf(head.cell, CosineRule::OfStoredRadians); });
 
@@ -125,6 +134,8 @@ void runAnalysis(Run& run) {
       run.notes.add("the reflection list was cut at " + std::to_string(kReflectionCapacity) +
                     " reflections; raise the d threshold (deck " + placeText(deckField("dMin")) +
                     ") or lower the index limits to list them all");
+    else if (run.notesRead)
+      if (auto note = indexLimitsNote(head.cell, head.listing, centring)) run.notes.add(*note);
     summary.reflections = phases("listing the reflections", FailingStep::ReflectionListing, head, [&] {
       return listReflections(report, std::move(generated), head.listing.wavelength,
                              thetaWindow(head.listing.thetaError));
@@ -150,8 +161,8 @@ void runAnalysis(Run& run) {
         summary.matrixTest->result =
             enumerateMatrices(report, {input, head.errors}, options.matrixRange, mode.comparison, matches);
         if (mode.comparison == ComparisonMode::Multiplicity && run.notesRead)
-          if (auto note = countNote(summary.matrixTest->result->tally.cellPreservingCount, centring, head.cell,
-                                    head.errors))
+          if (auto note = countNote(summary.matrixTest->result->tally.cellPreservingCount, centring,
+                                    options.matrixRange, false, head.cell, head.errors))
             run.notes.add(*note);
       }
     });
@@ -173,6 +184,10 @@ void runAnalysis(Run& run) {
             return enumerateMatrices(report, {reduced->metric, head.errors}, kReducedCellRange, mode.comparison,
                                      matches);
           });
+      if (mode.comparison == ComparisonMode::Multiplicity && run.notesRead && summary.matrixTest->result)
+        if (auto note = countNote(summary.matrixTest->result->tally.cellPreservingCount, centring,
+                                  options.matrixRange, true, head.cell, head.errors))
+          run.notes.add(*note);
     }
   }
 

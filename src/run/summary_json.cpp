@@ -22,8 +22,11 @@
 namespace cellan {
 namespace {
 
-// Version 1: the layout documented in the README ("The JSON summary").
-constexpr int kSchemaVersion = 1;
+// Version 2: the layout documented in the README ("The JSON summary");
+// version 1 had no `symmetrisedCell` and no `candidates` in `lattice`, and
+// its `bravaisType` came from the rotations that keep the cell within the
+// errors rather than from the symmetrised cell.
+constexpr int kSchemaVersion = 2;
 
 // A JSON text built member by member, two blanks an indentation level,
 // written straight into one buffer with copies of sizes known when
@@ -325,9 +328,22 @@ void latticeSection(Json& j, const lattice::BravaisLattice& l) {
   j.key("bravaisType").string(lattice::symbolOf(l.type));
   j.key("rotationCount").integer(static_cast<long long>(l.rotations.rotations.size()));
   cell(j, "conventionalCell", l.conventional);
+  cell(j, "symmetrisedCell", l.symmetrised);
   rational(j, "conventionalFromInput", l.conventionalFromInput);
   cell(j, "niggliCell", l.niggli.cell);
   rational(j, "niggliFromInput", l.niggliFromInput);
+  j.key("candidates").begin('[');
+  for (const lattice::LatticeCandidate& c : l.candidates) {
+    j.item().begin('{');
+    j.key("bravaisType").string(lattice::symbolOf(c.type));
+    j.key("deviation").real(c.deviation);
+    j.key("misfit").real(c.misfit);
+    j.key("withinErrors").boolean(c.withinErrors);
+    cell(j, "symmetrisedCell", c.symmetrised);
+    rational(j, "conventionalFromInput", c.conventionalFromInput);
+    j.end('}');
+  }
+  j.end(']');
   j.end('}');
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs the seeded decks of deck_generator.py through two builds of cellan
 and requires the same report bytes, console output, diagnostics and exit
-status from both, and the same JSON summary (--json) on every other deck.
+status from both, each deck run twice: as it stands, and with --json, whose
+summary (the lattice answers among it) must be the same bytes too.
 
     compare_builds.py REFERENCE CANDIDATE [--decks N] [--seed S] [--jobs J]
 
@@ -37,10 +38,18 @@ def read(path):
 
 
 TYPED_NAMES = False
+# With --without-notes: what a change of the notes or of the JSON schema
+# leaves alone, the exit status, the console, the report and the diagnostic
+# of a failure, compared on plain runs, the note lines taken out.
+WITHOUT_NOTES = False
+
+
+def without_notes(err):
+    return b"".join(line for line in err.splitlines(keepends=True) if not line.startswith(b"cellan: note: "))
 
 
 def run(command, deck_text, scratch, with_summary):
-    """One run; every other deck also asks for the JSON summary."""
+    """One run, with or without the JSON summary."""
     os.makedirs(scratch)
     with open(os.path.join(scratch, "deck.txt"), "w", newline="") as f:
         f.write(deck_text)
@@ -76,11 +85,19 @@ def outcome(status, err, report):
 
 
 def compare(index, deck_text, reference, candidate, root):
-    a = run(reference, deck_text, os.path.join(root, "%05d-reference" % index), index % 2 == 1)
-    b = run(candidate, deck_text, os.path.join(root, "%05d-candidate" % index), index % 2 == 1)
     names = ("exit status", "console", "diagnostics", "report", "JSON summary")
-    differences = [name for name, x, y in zip(names, a, b) if x != y]
-    return index, differences, outcome(a[0], a[2], a[3])
+    differences = []
+    for with_summary, suffix in ((False, ""),) if WITHOUT_NOTES else ((False, ""), (True, " (--json)")):
+        where = "%05d%s-" % (index, "-json" if with_summary else "")
+        a = run(reference, deck_text, os.path.join(root, where + "reference"), with_summary)
+        b = run(candidate, deck_text, os.path.join(root, where + "candidate"), with_summary)
+        if WITHOUT_NOTES:
+            a = a[:2] + (without_notes(a[2]),) + a[3:]
+            b = b[:2] + (without_notes(b[2]),) + b[3:]
+        differences += [name + suffix for name, x, y in zip(names, a, b) if x != y]
+        if not with_summary:
+            plain = a
+    return index, differences, outcome(plain[0], plain[2], plain[3])
 
 
 def main():
@@ -93,9 +110,12 @@ def main():
     parser.add_argument("--keep", help="write the decks that differ into this directory")
     parser.add_argument("--typed-names", action="store_true",
                         help="type the names at the prompts instead of giving them as arguments")
+    parser.add_argument("--without-notes", action="store_true",
+                        help="compare plain runs only, without the note lines (for builds whose notes or JSON differ)")
     args = parser.parse_args()
-    global TYPED_NAMES
+    global TYPED_NAMES, WITHOUT_NOTES
     TYPED_NAMES = args.typed_names
+    WITHOUT_NOTES = args.without_notes
     # Each run has a directory of its own: paths in the commands are taken
     # from here.
     def command(text):

@@ -87,7 +87,7 @@ def gallery(name, directory):
     records = report.decode("latin-1").split("\r\n")
     what = name
 
-    check(s["schema"] == "cellan-summary" and s["version"] == 1, f"{what}: schema")
+    check(s["schema"] == "cellan-summary" and s["version"] == 2, f"{what}: schema")
     check(s["end"] == {"status": "normal", "exitStatus": 0, "failure": None}, f"{what}: end {s['end']}")
     stderrNotes = [l[len("cellan: note: "):] for l in r.stderr.decode().splitlines() if l.startswith("cellan: note: ")]
     check(s["notes"] == stderrNotes, f"{what}: notes")
@@ -160,6 +160,54 @@ def gallery(name, directory):
     lattice = s["lattice"]
     check(lattice["bravaisType"] == GALLERY[name], f"{what}: lattice {lattice['bravaisType']}, not {GALLERY[name]}")
     check(lattice["rotationCount"] == ROTATIONS[GALLERY[name]], f"{what}: rotation count")
+    checkCandidates(lattice, what)
+
+
+def checkCandidates(lattice, what):
+    """The answer is the first candidate within the errors, the rows go from
+    the most rotations down, and the triclinic row, the cell itself, ends
+    them with a misfit of 0 (to the rounding of the change of axes)."""
+    rows = lattice["candidates"]
+    within = [c for c in rows if c["withinErrors"]]
+    check(within and within[0]["bravaisType"] == lattice["bravaisType"], f"{what}: the answer is not the first fit")
+    check(within and within[0]["symmetrisedCell"] == lattice["symmetrisedCell"], f"{what}: symmetrised cell")
+    orders = [ROTATIONS[c["bravaisType"]] for c in rows]
+    check(orders == sorted(orders, reverse=True), f"{what}: candidates out of order {orders}")
+    check(rows[-1]["bravaisType"] == "aP" and rows[-1]["misfit"] < 1e-6, f"{what}: the triclinic row")
+    check(all(0 <= c["deviation"] <= 3 for c in rows), f"{what}: a deviation beyond 3 degrees")
+    check(all(c["withinErrors"] == (c["misfit"] <= 1) for c in rows), f"{what}: within the errors is misfit <= 1")
+
+
+def zero_errors(directory):
+    """Errors of 0 on the angles (or on everything): copper F and tungsten I
+    stay cubic in the summary, in --lattice and in every note."""
+    with open(os.path.join(EXAMPLES, "template.deck"), encoding="latin-1") as f:
+        lines = f.read().splitlines()
+    def field(line, column, text):
+        lines[line - 1] = lines[line - 1][:column - 1] + text + lines[line - 1][column - 1 + len(text):]
+    for line in (2, 3, 5, 6):
+        field(line, 70, "1")
+    cases = [("copper", "  3.614900", "4", "cF", ("  0.000500", "  0.000000")),
+             ("copper, errors 0", "  3.614900", "4", "cF", ("  0.000000", "  0.000000")),
+             ("tungsten", "  3.165200", "3", "cI", ("  0.000500", "  0.000000"))]
+    for what, a, centring, expected, (lengthError, angleError) in cases:
+        for column in (11, 31, 51):
+            field(8, column, a)
+            field(9, column, " 90.000000")
+            field(11, column, lengthError)
+            field(12, column, angleError)
+        field(16, 70, centring)
+        deck = os.path.join(directory, "zero.deck")
+        with open(deck, "w", encoding="latin-1") as f:
+            f.write("\n".join(lines) + "\n")
+        r = run(["--json", "zero.json", "--lattice", deck, "zero.txt"], directory)
+        check(r.returncode == 0, f"{what}: exit status {r.returncode}")
+        with open(os.path.join(directory, "zero.json"), encoding="utf-8") as f:
+            s = json.load(f)
+        check(s["lattice"]["bravaisType"] == expected, f"{what}: {s['lattice']['bravaisType']}, not {expected}")
+        checkCandidates(s["lattice"], what)
+        check(f"\nBravais type {expected} (cubic, 24 rotations)" in r.stdout.decode(), f"{what}: --lattice")
+        check(s["notes"] == [], f"{what}: notes {s['notes']}")
 
 
 def failing(directory):
@@ -215,6 +263,8 @@ for name in sorted(GALLERY):
         gallery(name, d)
 with tempfile.TemporaryDirectory() as d:
     failing(d)
+with tempfile.TemporaryDirectory() as d:
+    zero_errors(d)
 with tempfile.TemporaryDirectory() as d:
     unwritable(d)
 

@@ -33,6 +33,8 @@ struct RationalMatrix {
 RationalMatrix rationalOf(const IntMatrix& matrix);
 RationalMatrix lowestTerms(RationalMatrix matrix);
 RationalMatrix operator*(const RationalMatrix& p, const RationalMatrix& q);
+// The inverse of an invertible matrix, in lowest terms.
+RationalMatrix inverse(const RationalMatrix& matrix);
 
 struct Fraction {
   long numerator = 0;

@@ -10,6 +10,7 @@
 #include "cellan/lattice/cell.hpp"
 #include "cellan/lattice/niggli.hpp"
 #include "cellan/lattice/rotations.hpp"
+#include "cellan/lattice/twofolds.hpp"
 
 namespace cellan::lattice {
 
@@ -24,6 +25,30 @@ CrystalFamily familyOf(BravaisType type);
 // The order of the rotation group of the type's holohedry.
 int rotationOrderOf(BravaisType type);
 
+// A Bravais type whose lattice lies within Le Page's tolerance
+// (kLatticeMaxDelta) of the cell: one subgroup of the lattice symmetry
+// within that tolerance, symmetrised.
+struct LatticeCandidate {
+  BravaisType type = BravaisType::aP;
+  // The largest obliquity of the subgroup's two-fold axes, in degrees (Le
+  // Page 1982; cctbx's find_max_delta): 0 for aP.
+  double deviation = 0;
+  // The largest |p - s| / e over the deck's six parameters p, s the same
+  // parameter of the symmetrised cell on the deck's axes and e the deck's
+  // error, floored (flooredErrors): at most 1 when the cell lies within its
+  // errors of the lattice.
+  double misfit = 0;
+  bool withinErrors = false;
+  // The conventional cell (the setting of BravaisLattice::conventional) of
+  // the metric averaged over the subgroup, R G R^T over its rotations R,
+  // with the type's equal lengths and its angles of 90 and 120 degrees
+  // imposed exactly.
+  Cell symmetrised;
+  RationalMatrix conventionalFromInput;
+  IntMatrix conventionalFromNiggli;
+  std::vector<IntMatrix> rotations;  // in the Niggli axes
+};
+
 struct BravaisLattice {
   BravaisType type = BravaisType::aP;
   CrystalFamily family = CrystalFamily::Triclinic;
@@ -35,10 +60,13 @@ struct BravaisLattice {
   // centred, a <= b; tP, tI the 4-fold axis c, a along a 2-fold axis; hP and
   // hR hexagonal axes, gamma 120, hR obverse (centring at 2/3 1/3 1/3); cP,
   // cI, cF the three 4-fold axes. Every setting is right-handed, and of the
-  // settings the lattice rotations turn into each other, with the same cell
-  // within the errors, the one nearest to the axes as entered is taken.
+  // settings the lattice rotations turn into each other, with the same
+  // symmetrised cell, the one nearest to the axes as entered is taken (the
+  // least sum of |entry - identity| of its matrix from the input, then the
+  // last in the order of the entries: an exact rule on integers).
   // Lengths and angles are those of the measured cell, not symmetrised.
   Cell conventional;
+  Cell symmetrised;  // the same cell symmetrised (LatticeCandidate::symmetrised)
   // Rows: the conventional axes in terms of the axes as entered, the cell of
   // the deck with its centring (not its primitive cell). Integer for a P
   // deck, halves possible for a centred one.
@@ -48,13 +76,27 @@ struct BravaisLattice {
   IntMatrix conventionalFromNiggli;
   NiggliReduction niggli;        // of the primitive cell of the input
   RationalMatrix niggliFromInput;
-  RotationGroup rotations;       // in the Niggli cell's axes
+  // In the Niggli cell's axes: the type's rotations, and as the count
+  // matched within the errors the matrices of entries -1..1 that keep the
+  // Niggli cell within them, which the matrix test counts on it.
+  RotationGroup rotations;
+  // Every type within kLatticeMaxDelta degrees, one row each (of several
+  // subgroups of one type the one within the errors, then of least
+  // deviation), from the highest symmetry down (rotation count, then
+  // deviation); the type above is the first row within the errors.
+  std::vector<LatticeCandidate> candidates;
 };
 
-// The lattice of `input` (the deck's cell and centring) within `errors`;
-// none for a cell that is flat or does not reduce within the pass cap, and
-// for errors so large that they admit no lattice's rotations as a whole.
+// The lattice of `input` (the deck's cell and centring) within `errors`:
+// of the types whose lattice lies within kLatticeMaxDelta degrees, the
+// highest whose symmetrised cell lies within the errors, every parameter
+// within its error (floored) of the symmetrised value; none for a cell that
+// is flat or does not reduce within the pass cap.
 std::optional<BravaisLattice> bravaisLatticeOf(const Cell& input, Centring centring,
                                                const ParameterErrors& errors);
+
+// The rows of BravaisLattice::candidates for a cell and its Niggli reduction.
+std::vector<LatticeCandidate> latticeCandidates(const Cell& input, const ParameterErrors& errors,
+                                                const NiggliReduction& niggli, const RationalMatrix& niggliFromInput);
 
 }  // namespace cellan::lattice

@@ -11,11 +11,24 @@
 namespace cellan::lattice {
 
 // Errors of a, b, c in angstrom and of alpha, beta, gamma in degrees. A
-// parameter matches when |difference| <= its error.
+// parameter matches when |difference| <= its error, floored below.
 struct ParameterErrors {
   double a = 0, b = 0, c = 0;
   double alpha = 0, beta = 0, gamma = 0;
 };
+
+// The floor of every error: the deck stores each value as a float, which
+// tells it to half a unit in its last place (2^-24 of it, relative), so a
+// difference of a few such units is no difference the deck can express;
+// and the double-precision arithmetic of this module leaves a cell entered
+// with exact symmetry 1e-15 off it (60.00000000000001 degrees), which an
+// error of 0 must not count against it. kErrorFloorUlps units of the
+// float's last place of the parameter compared: for 90 degrees 3.1e-5
+// degree, for 5 angstrom 1.9e-6 angstrom.
+inline constexpr int kErrorFloorUlps = 4;
+double errorFloor(double value);  // kErrorFloorUlps ulps of the float nearest to value
+// Each error raised to the floor of its parameter's value in `values`.
+ParameterErrors flooredErrors(const ParameterErrors& errors, const Cell& values);
 
 // The matrices of determinant +1 with entries -range..range, in
 // lexicographic order of their rows: 3480 for range 1, 67704 for range 2,
@@ -36,8 +49,16 @@ int cellPreservingCount(const Cell& cell, const ParameterErrors& errors, int ran
 // rotation group, by the group the matrices generate.
 bool isClosedUnderProducts(const std::vector<IntMatrix>& set);
 
-// The rotation group of the lattice of a Niggli (or Buerger) reduced cell:
-// on such a cell every lattice rotation has entries -1..1 (checked against
+// Whether the set is the proper rotation group of a lattice holohedry
+// (1, 2, 222, 32, 422, 622 or 432), by how many elements of each order it
+// holds; for a set that is a group.
+bool isHolohedryGroup(const std::vector<IntMatrix>& group);
+
+// The matrix test's rule made a group: the rotations that keep a Niggli
+// (or Buerger) reduced cell within the errors, each rotated cell compared
+// with the cell. (The Bravais type is found by the other rule, the
+// symmetrised cell within the errors: bravaisLatticeOf.) On such a cell
+// every lattice rotation has entries -1..1 (checked against
 // cctbx's lattice symmetry by the cross-check), so the group is found among
 // the 3480 candidates. When the matrices that match within the errors do not
 // form a group of a lattice holohedry (errors that tolerate some of a higher

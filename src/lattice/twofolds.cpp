@@ -1,0 +1,233 @@
+// Le Page's two-fold axes of a reduced cell and the group they generate.
+#include "cellan/lattice/twofolds.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+
+#include "cellan/lattice/degrees.hpp"
+
+namespace cellan::lattice {
+
+namespace {
+
+using Vector = std::array<int, 3>;
+using Metric = std::array<std::array<double, 3>, 3>;
+
+Metric metricOf(const G6& f) {
+  return {{{f.A, f.zeta / 2, f.eta / 2}, {f.zeta / 2, f.B, f.xi / 2}, {f.eta / 2, f.xi / 2, f.C}}};
+}
+
+// G^-1 by the adjugate.
+Metric inverseOf(const Metric& g) {
+  Metric adj{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const int i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
+      adj[i][j] = g[i1][j1] * g[i2][j2] - g[i1][j2] * g[i2][j1];
+    }
+  const double det = g[0][0] * adj[0][0] + g[0][1] * adj[1][0] + g[0][2] * adj[2][0];
+  for (auto& row : adj)
+    for (double& x : row) x /= det;
+  return adj;
+}
+
+double quadratic(const Metric& g, const Vector& x) {
+  double s = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) s += x[i] * g[i][j] * x[j];
+  return s;
+}
+
+Vector cross(const Vector& x, const Vector& y) {
+  return {x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0]};
+}
+
+bool isZero(const Vector& x) { return x[0] == 0 && x[1] == 0 && x[2] == 0; }
+
+// A nonzero vector orthogonal to the three given ones, which span a plane:
+// the first nonzero cross product of two of them.
+Vector normalOf(const Vector (&v)[3]) {
+  for (int j = 0; j < 3; ++j)
+    for (int k = j + 1; k < 3; ++k) {
+      const Vector x = cross(v[j], v[k]);
+      if (!isZero(x)) return x;
+    }
+  return {0, 0, 0};
+}
+
+bool isHalfTurn(const IntMatrix& r) {
+  return r.m[0][0] + r.m[1][1] + r.m[2][2] == -1 && determinant(r) == 1 && r * r == IntMatrix::identity();
+}
+
+bool contains(const std::vector<IntMatrix>& set, const IntMatrix& m) {
+  return std::find(set.begin(), set.end(), m) != set.end();
+}
+
+}  // namespace
+
+namespace {
+
+// The direct axis u (u (r - I) = 0, orthogonal to the columns of r - I)
+// and the reciprocal axis h ((r - I) h = 0, orthogonal to its rows).
+struct Axes {
+  Vector u, h;
+};
+Axes axesOf(const IntMatrix& r) {
+  Vector columns[3], rows[3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const int x = r.m[i][j] - (i == j ? 1 : 0);
+      columns[j][i] = x;
+      rows[i][j] = x;
+    }
+  return {normalOf(columns), normalOf(rows)};
+}
+
+double cosineOf(const Metric& g, const Metric& inverse, const Axes& axes) {
+  const Vector& u = axes.u;
+  const Vector& h = axes.h;
+  const double uh = std::abs(static_cast<double>(u[0] * h[0] + u[1] * h[1] + u[2] * h[2]));
+  return uh / std::sqrt(quadratic(g, u) * quadratic(inverse, h));
+}
+
+double obliquity(const Metric& g, const Metric& inverse, const Axes& axes) {
+  const double cosine = cosineOf(g, inverse, axes);
+  if (cosine > 1 - 1e-10) return 0;
+  return acosDeg(cosine);
+}
+
+struct HalfTurn {
+  IntMatrix rotation;
+  Axes axes;
+  int uh;               // |u.h|, 1 or 2
+  size_t uAt, hAt;      // u and h in smallVectors()
+};
+
+// The primitive integer vectors with entries -2..2, in odometer order.
+const std::vector<Vector>& smallVectors() {
+  static const std::vector<Vector> list = [] {
+    std::vector<Vector> small;
+    for (int x = -2; x <= 2; ++x)
+      for (int y = -2; y <= 2; ++y)
+        for (int z = -2; z <= 2; ++z)
+          if (std::gcd(std::gcd(x, y), z) == 1) small.push_back({x, y, z});
+    return small;
+  }();
+  return list;
+}
+
+// The half turns r = 2 h^T u / (u.h) - I for primitive u, h with entries
+// -2..2 and u.h of 1 or 2 (then r is an integer matrix): u r = u,
+// r h^T = h^T, and x r = -x for the rows x with x.h = 0, the lattice plane
+// perpendicular to the axis. A half turn fixes its axis u up to sign and h
+// likewise, so with u's first nonzero entry positive and u.h > 0 each is
+// made once. The same for every cell, so listed once.
+const std::vector<HalfTurn>& halfTurnCandidates() {
+  static const std::vector<HalfTurn> list = [] {
+    const std::vector<Vector>& small = smallVectors();
+    const auto positive = [](const Vector& v) { return v[0] > 0 || (v[0] == 0 && (v[1] > 0 || (v[1] == 0 && v[2] > 0))); };
+    std::vector<HalfTurn> out;
+    for (size_t i = 0; i < small.size(); ++i) {
+      const Vector& u = small[i];
+      if (!positive(u)) continue;
+      for (size_t j = 0; j < small.size(); ++j) {
+        const Vector& h = small[j];
+        const int uh = u[0] * h[0] + u[1] * h[1] + u[2] * h[2];
+        if (uh != 1 && uh != 2) continue;
+        IntMatrix r;
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j) r.m[i][j] = 2 * h[i] * u[j] / uh - (i == j ? 1 : 0);
+        if (isHalfTurn(r)) out.push_back({r, {u, h}, uh, i, j});
+      }
+    }
+    return out;
+  }();
+  return list;
+}
+
+}  // namespace
+
+double obliquityOf(const G6& form, const IntMatrix& r) {
+  const Metric g = metricOf(form);
+  return obliquity(g, inverseOf(g), axesOf(r));
+}
+
+std::vector<TwoFold> twoFoldsWithin(const G6& reduced, double maxDelta) {
+  const Metric g = metricOf(reduced);
+  const Metric inverse = inverseOf(g);
+  // The obliquity only of the axes whose cosine can be within maxDelta (a
+  // margin of 1e-12 above the rounding of either cosine); the comparison
+  // of the angle decides.
+  const double least = cosDeg(maxDelta) - 1e-12;
+  // |u|^2 and |h|^2 of every small vector, formed once
+  const std::vector<Vector>& small = smallVectors();
+  std::vector<double> direct(small.size()), reciprocal(small.size());
+  for (size_t i = 0; i < small.size(); ++i) direct[i] = quadratic(g, small[i]), reciprocal[i] = quadratic(inverse, small[i]);
+  std::vector<TwoFold> out;
+  for (const HalfTurn& t : halfTurnCandidates()) {
+    if (!(t.uh / std::sqrt(direct[t.uAt] * reciprocal[t.hAt]) >= least)) continue;
+    const double delta = obliquity(g, inverse, t.axes);
+    if (delta <= maxDelta) out.push_back({t.rotation, delta});
+  }
+  std::sort(out.begin(), out.end(), [](const TwoFold& x, const TwoFold& y) {
+    return x.obliquity != y.obliquity ? x.obliquity < y.obliquity : x.rotation.m < y.rotation.m;
+  });
+  return out;
+}
+
+namespace {
+
+// A matrix as one integer, for a quick membership test: each entry in four
+// bits, offset by 8, when every entry lies in -8..7 (the rotations of a
+// reduced cell have entries -1..1); none otherwise.
+constexpr std::uint64_t kNoKey = ~std::uint64_t{0};
+std::uint64_t keyOf(const IntMatrix& m) {
+  std::uint64_t key = 0;
+  for (const auto& row : m.m)
+    for (int x : row) {
+      if (x < -8 || x > 7) return kNoKey;
+      key = key << 4 | static_cast<std::uint64_t>(x + 8);
+    }
+  return key;
+}
+
+}  // namespace
+
+std::vector<IntMatrix> generatedGroup(const std::vector<IntMatrix>& generators, size_t cap) {
+  std::vector<IntMatrix> set = {IntMatrix::identity()};
+  std::vector<std::uint64_t> keys = {keyOf(IntMatrix::identity())};
+  for (size_t k = 0; k < set.size(); ++k)
+    for (const IntMatrix& g : generators) {
+      const IntMatrix next = set[k] * g;
+      const std::uint64_t key = keyOf(next);
+      if (key == kNoKey) return {};  // no rotation of a lattice near a reduced cell
+      if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+      if (set.size() == cap) return {};
+      set.push_back(next);
+      keys.push_back(key);
+    }
+  std::sort(set.begin(), set.end(), [](const IntMatrix& x, const IntMatrix& y) { return x.m < y.m; });
+  return set;
+}
+
+std::vector<IntMatrix> latticeGroupWithin(const G6& reduced, double maxDelta) {
+  std::vector<IntMatrix> group = {IntMatrix::identity()}, generators;
+  for (const TwoFold& t : twoFoldsWithin(reduced, maxDelta)) {
+    if (contains(group, t.rotation)) continue;
+    generators.push_back(t.rotation);
+    std::vector<IntMatrix> larger = generatedGroup(generators);
+    const bool sound = !larger.empty() && std::all_of(larger.begin(), larger.end(), [&](const IntMatrix& r) {
+      return !isHalfTurn(r) || obliquityOf(reduced, r) <= maxDelta;
+    });
+    if (sound)
+      group = std::move(larger);
+    else
+      generators.pop_back();
+  }
+  return group;
+}
+
+}  // namespace cellan::lattice
