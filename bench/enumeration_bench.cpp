@@ -73,7 +73,7 @@ void BM_BravaisLatticeCubicF(benchmark::State& state) {
   const lattice::ParameterErrors errors{0.001f, 0.001f, 0.001f, 0.05f, 0.05f, 0.05f};
   std::optional<lattice::BravaisLattice> found;
   for (auto _ : state) {
-    found = lattice::bravaisLatticeOf(cell, lattice::Centring::F, errors);
+    found = lattice::bravaisLatticeOf(cell, Centring::F, errors);
     benchmark::DoNotOptimize(found);
   }
   state.counters["rotations"] = found ? static_cast<double>(found->rotations.rotations.size()) : 0;

@@ -100,7 +100,7 @@ void checkCombination(const CommandLine& c) {
     throw Misuse{"a cell takes one file name, the report's; \"" + c.fileNames[1] + "\" is one too many"};
 }
 
-std::optional<Centring> centringOption(const std::string& text) {
+std::optional<CentringLetter> centringOption(const std::string& text) {
   if (text.size() != 1) return std::nullopt;
   return centringOfHermannMauguin(text);
 }
@@ -230,7 +230,7 @@ int run(const CommandLine& c, Terminal& terminal) {
       throw Misuse{e.what()};
     }
     if (!c.centring.empty()) {
-      const std::optional<Centring> centring = centringOption(c.centring);
+      const std::optional<CentringLetter> centring = centringOption(c.centring);
       if (!centring) throw Misuse{"--centring takes one of P, A, B, C, I, F and R, not \"" + c.centring + "\""};
       source.centring = *centring;
     }

@@ -42,7 +42,7 @@ struct CifCase {
   float a;            // of the first
   float errorA;       // its error: the uncertainty, or the precision written
   bool errorAGiven;
-  Centring centring;
+  CentringLetter centring;
   float wavelength;   // 0: none given
 };
 
@@ -64,21 +64,21 @@ TEST(CifCell, RealWorldForms) {
       "3 x+2/3,y+1/3,z+2/3\n4 -y,x-y,z\n"
       "loop_\n_diffrn_radiation_wavelength\n_diffrn_radiation_wavelength_id\n1.540598 a1\n1.544426 a2\n";
   const CifCase cases[] = {
-      {"uncertainties in parentheses", kSilicon, "", {"silicon"}, 5.43102f, 3e-5f, true, Centring::F, 0.71073f},
+      {"uncertainties in parentheses", kSilicon, "", {"silicon"}, 5.43102f, 3e-5f, true, CentringLetter::F, 0.71073f},
       {"no uncertainties, ? for the symbol, the operations' C centring, loops before the cell", monoclinic, "",
-       {"mono"}, 9.8765f, 1e-4f, false, Centring::C, 0},
-      {"CRLF line ends", withCrlf(kSilicon), "", {"silicon"}, 5.43102f, 3e-5f, true, Centring::F, 0.71073f},
-      {"a UTF-8 byte-order mark", "\xEF\xBB\xBF" + kSilicon, "", {"silicon"}, 5.43102f, 3e-5f, true, Centring::F,
+       {"mono"}, 9.8765f, 1e-4f, false, CentringLetter::C, 0},
+      {"CRLF line ends", withCrlf(kSilicon), "", {"silicon"}, 5.43102f, 3e-5f, true, CentringLetter::F, 0.71073f},
+      {"a UTF-8 byte-order mark", "\xEF\xBB\xBF" + kSilicon, "", {"silicon"}, 5.43102f, 3e-5f, true, CentringLetter::F,
        0.71073f},
-      {"several blocks: each one with a cell", twoBlocks, "", {"silicon", "second"}, 5.43102f, 3e-5f, true, Centring::F,
+      {"several blocks: each one with a cell", twoBlocks, "", {"silicon", "second"}, 5.43102f, 3e-5f, true, CentringLetter::F,
        0.71073f},
-      {"several blocks: --block picks one", twoBlocks, "SECOND", {"second"}, 9.8765f, 1e-4f, false, Centring::C, 0},
+      {"several blocks: --block picks one", twoBlocks, "SECOND", {"second"}, 9.8765f, 1e-4f, false, CentringLetter::C, 0},
       {"a . wavelength is none", replaced(kSilicon, "0.71073", "."), "", {"silicon"}, 5.43102f, 3e-5f, true,
-       Centring::F, 0},
+       CentringLetter::F, 0},
       {"a reverse setting shows in the operations; the first of two wavelengths", reverse, "", {"rev"}, 4.7589f, 2e-4f,
-       true, Centring::RReverse, 1.540598f},
+       true, CentringLetter::RReverse, 1.540598f},
       {"the older symbol tag, with underscores", replaced(kSilicon, "_space_group_name_H-M_alt 'F d -3 m'", "_symmetry_space_group_name_H-M I_41/a"),
-       "", {"silicon"}, 5.43102f, 3e-5f, true, Centring::I, 0.71073f},
+       "", {"silicon"}, 5.43102f, 3e-5f, true, CentringLetter::I, 0.71073f},
   };
   for (const CifCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -138,18 +138,18 @@ TEST(CifCell, ErrorsNameTheFileTheBlockAndTheTag) {
 TEST(CifCell, CentringOfOperations) {
   struct Case {
     std::vector<std::string> operations;
-    std::optional<Centring> centring;
+    std::optional<CentringLetter> centring;
   };
   const Case cases[] = {
-      {{"x,y,z", "-x,-y,-z"}, Centring::P},
-      {{"x,y,z", "x,y+1/2,z+1/2"}, Centring::A},
-      {{"x,y,z", "x+1/2,y,z+1/2", "-x+1/2,y,-z+1/2"}, Centring::B},
-      {{"x,y,z", "1/2+x,1/2+y,z"}, Centring::C},
-      {{"x,y,z", "x+0.5,y+0.5,z+0.5"}, Centring::I},
-      {{"x,y,z", "x,y+1/2,z+1/2", "x+1/2,y,z+1/2", "x+1/2,y+1/2,z"}, Centring::F},
-      {{"x,y,z", "x+2/3,y+1/3,z+1/3", "x+1/3,y+2/3,z+2/3", "-y,x-y,z"}, Centring::R},
-      {{"x,y,z", "x+1/3,y+2/3,z+1/3", "x+2/3,y+1/3,z+2/3"}, Centring::RReverse},
-      {{"X,Y,Z", "X+1/2, Y+1/2, Z"}, Centring::C},
+      {{"x,y,z", "-x,-y,-z"}, CentringLetter::P},
+      {{"x,y,z", "x,y+1/2,z+1/2"}, CentringLetter::A},
+      {{"x,y,z", "x+1/2,y,z+1/2", "-x+1/2,y,-z+1/2"}, CentringLetter::B},
+      {{"x,y,z", "1/2+x,1/2+y,z"}, CentringLetter::C},
+      {{"x,y,z", "x+0.5,y+0.5,z+0.5"}, CentringLetter::I},
+      {{"x,y,z", "x,y+1/2,z+1/2", "x+1/2,y,z+1/2", "x+1/2,y+1/2,z"}, CentringLetter::F},
+      {{"x,y,z", "x+2/3,y+1/3,z+1/3", "x+1/3,y+2/3,z+2/3", "-y,x-y,z"}, CentringLetter::R},
+      {{"x,y,z", "x+1/3,y+2/3,z+1/3", "x+2/3,y+1/3,z+2/3"}, CentringLetter::RReverse},
+      {{"X,Y,Z", "X+1/2, Y+1/2, Z"}, CentringLetter::C},
       {{"x,y,z", "x+1/2,y,z"}, std::nullopt},
       {{"x,y"}, std::nullopt},
       {{"x,y,q"}, std::nullopt},

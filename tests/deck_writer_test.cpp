@@ -160,7 +160,7 @@ TEST(DeckWriter, ValueTooLongForItsFieldIsRefused) {
   EXPECT_THROW(writeDeck(head, DeckTail{1, {}}), DeckFieldOverflow);
 }
 
-CellSource cellOf(const std::string& text, Centring centring = Centring::P) {
+CellSource cellOf(const std::string& text, CentringLetter centring = CentringLetter::P) {
   CellSource s = readCellText(text, "--cell");
   s.centring = centring;
   return s;
@@ -249,23 +249,23 @@ TEST(CellDeck, IndexLimitsMissNoReflectionAboveTheThreshold) {
 TEST(CellDeck, CentringsTheDeckCannotExpress) {
   struct Case {
     const char* cell;
-    Centring centring;
+    CentringLetter centring;
     std::int32_t code;
     UnitCell deckCell;
     Matrix3 back;
   };
   const Matrix3 identity{{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}};
   const Case cases[] = {
-      {"3 4 5 90 100 90", Centring::A, 2, {4, 5, 3, 100, 90, 90}, {{{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}}}},
-      {"3 4 5 95 90 90", Centring::B, 2, {5, 3, 4, 90, 95, 90}, {{{{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}}}},
-      {"3 4 5 90 90 90", Centring::I, 3, {3, 4, 5, 90, 90, 90}, identity},
+      {"3 4 5 90 100 90", CentringLetter::A, 2, {4, 5, 3, 100, 90, 90}, {{{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}}}},
+      {"3 4 5 95 90 90", CentringLetter::B, 2, {5, 3, 4, 90, 95, 90}, {{{{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}}}},
+      {"3 4 5 90 90 90", CentringLetter::I, 3, {3, 4, 5, 90, 90, 90}, identity},
       // Corundum on hexagonal axes: a_R = sqrt(3a^2 + c^2)/3 = 5.1284,
       // alpha_R = 55.28 degrees.
-      {"4.7589 4.7589 12.991 90 90 120", Centring::R, 1, {5.12833f, 5.12833f, 5.12833f, 55.2845f, 55.2845f, 55.2845f},
+      {"4.7589 4.7589 12.991 90 90 120", CentringLetter::R, 1, {5.12833f, 5.12833f, 5.12833f, 55.2845f, 55.2845f, 55.2845f},
        {{{{1, -1, 0}, {0, 1, -1}, {1, 1, 1}}}}},
-      {"4.7589 4.7589 12.991 90 90 120", Centring::RReverse, 1,
+      {"4.7589 4.7589 12.991 90 90 120", CentringLetter::RReverse, 1,
        {5.12833f, 5.12833f, 5.12833f, 55.2845f, 55.2845f, 55.2845f}, {{{{-1, 1, 0}, {0, -1, 1}, {1, 1, 1}}}}},
-      {"5.128 5.128 5.128 55.28 55.28 55.28", Centring::R, 1, {5.128f, 5.128f, 5.128f, 55.28f, 55.28f, 55.28f}, identity},
+      {"5.128 5.128 5.128 55.28 55.28 55.28", CentringLetter::R, 1, {5.128f, 5.128f, 5.128f, 55.28f, 55.28f, 55.28f}, identity},
   };
   for (const Case& c : cases) {
     const BuiltDeck built = buildDeck(cellOf(c.cell, c.centring));
@@ -275,7 +275,7 @@ TEST(CellDeck, CentringsTheDeckCannotExpress) {
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(got[i], want[i], 2e-4 * want[i]) << c.cell << " parameter " << i;
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) EXPECT_EQ(built.tail.userMatrix.m[i][j], c.back.m[i][j]) << c.cell;
-    EXPECT_EQ(built.notes.size() > 1, c.centring != Centring::P && c.centring != Centring::I && c.centring != Centring::C)
+    EXPECT_EQ(built.notes.size() > 1, c.centring != CentringLetter::P && c.centring != CentringLetter::I && c.centring != CentringLetter::C)
         << c.cell;
     // The user matrix takes the deck's cell back to the one given: the
     // report's transformed cell is it.
@@ -295,21 +295,21 @@ TEST(CellDeck, CentringsTheDeckCannotExpress) {
       EXPECT_NEAR(value, given.cell[i].value, 2e-4 * given.cell[i].value) << c.cell << " parameter " << i;
     }
   }
-  EXPECT_THROW(buildDeck(cellOf("4.0 5.0 12.0 90.0 90.0 120.0", Centring::R)), CellInputError);
+  EXPECT_THROW(buildDeck(cellOf("4.0 5.0 12.0 90.0 90.0 120.0", CentringLetter::R)), CellInputError);
 }
 
 // Hermann-Mauguin symbols in the spellings CIFs use.
 TEST(HermannMauguin, LatticeLetter) {
   struct Case {
     const char* symbol;
-    std::optional<Centring> letter;
+    std::optional<CentringLetter> letter;
   };
   const Case cases[] = {
-      {"P 21/c", Centring::P},     {"P2_1/c", Centring::P},   {"P_21/c", Centring::P},   {"'P 1'", Centring::P},
-      {"A m m 2", Centring::A},    {"Amm2", Centring::A},     {"B 1 1 2", Centring::B},  {"C 2/c", Centring::C},
-      {"C_2/c", Centring::C},      {" I 41/a m d", Centring::I}, {"I4_1/amd", Centring::I}, {"F d -3 m", Centring::F},
-      {"F_d_-3_m", Centring::F},   {"Fm-3m", Centring::F},    {"R -3 c :H", Centring::R}, {"R-3c:H", Centring::R},
-      {"R 3 2 :R", Centring::R},   {"R32", Centring::R},      {"\"R -3 m\"", Centring::R}, {"", std::nullopt},
+      {"P 21/c", CentringLetter::P},     {"P2_1/c", CentringLetter::P},   {"P_21/c", CentringLetter::P},   {"'P 1'", CentringLetter::P},
+      {"A m m 2", CentringLetter::A},    {"Amm2", CentringLetter::A},     {"B 1 1 2", CentringLetter::B},  {"C 2/c", CentringLetter::C},
+      {"C_2/c", CentringLetter::C},      {" I 41/a m d", CentringLetter::I}, {"I4_1/amd", CentringLetter::I}, {"F d -3 m", CentringLetter::F},
+      {"F_d_-3_m", CentringLetter::F},   {"Fm-3m", CentringLetter::F},    {"R -3 c :H", CentringLetter::R}, {"R-3c:H", CentringLetter::R},
+      {"R 3 2 :R", CentringLetter::R},   {"R32", CentringLetter::R},      {"\"R -3 m\"", CentringLetter::R}, {"", std::nullopt},
       {"?", std::nullopt},         {"Q 1", std::nullopt},     {"-1", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(centringOfHermannMauguin(c.symbol), c.letter) << c.symbol;

@@ -18,6 +18,8 @@
 #include "support/lattice_cell_expect.hpp"
 
 using namespace cellan::lattice;
+using cellan::Centring;
+using cellan::centringOfCode;
 using cellan::testing::expectCell;
 
 namespace {
@@ -39,7 +41,7 @@ DeckLattice readDeck(const std::string& name) {
   DeckLattice d;
   d.cell = {field(8, 11), field(8, 31), field(8, 51), field(9, 11), field(9, 31), field(9, 51)};
   d.errors = {field(11, 11), field(11, 31), field(11, 51), field(12, 11), field(12, 31), field(12, 51)};
-  d.centring = static_cast<Centring>(lines.at(15).at(69) - '0');
+  d.centring = *centringOfCode(lines.at(15).at(69) - '0');
   return d;
 }
 

@@ -12,6 +12,8 @@
 #include "support/lattice_cell_expect.hpp"
 
 using namespace cellan::lattice;
+using cellan::Centring;
+using cellan::centringOfCode;
 using cellan::testing::expectCell;
 
 namespace {

@@ -34,18 +34,18 @@ std::vector<std::string> afterMetric(const RunResult& r) {
 
 // The lattice translations of each centring type (International Tables A,
 // the conventional centred cells): the cell holds 1, 2, 2 and 4 lattice points.
-struct Centring {
+struct CentringTranslations {
   std::int32_t code;
   std::vector<std::array<double, 3>> translations;  // besides the origin
 };
 
-const Centring kCentrings[] = {{kPrimitive, {}},
+const CentringTranslations kCentrings[] = {{kPrimitive, {}},
                                {kCCentred, {{0.5, 0.5, 0}}},
                                {kBodyCentred, {{0.5, 0.5, 0.5}}},
                                {kFaceCentred, {{0, 0.5, 0.5}, {0.5, 0, 0.5}, {0.5, 0.5, 0}}}};
 
 // Whether x is a lattice vector: an integer vector plus one of the translations.
-bool isLatticeVector(const std::array<float, 3>& x, const Centring& c) {
+bool isLatticeVector(const std::array<float, 3>& x, const CentringTranslations& c) {
   auto integral = [](double v) { return v == std::floor(v); };
   std::vector<std::array<double, 3>> offsets = c.translations;
   offsets.push_back({0, 0, 0});
@@ -64,7 +64,7 @@ double determinant(const Matrix3& m) {
 // Three lattice vectors spanning 1/n of the conventional cell, n its number
 // of lattice points, are a primitive basis of the centred lattice.
 TEST(PrimitiveMatrix, IsAPrimitiveBasisOfTheCentredLattice) {
-  for (const Centring& c : kCentrings) {
+  for (const CentringTranslations& c : kCentrings) {
     SCOPED_TRACE(::testing::Message() << "centring " << c.code);
     const std::optional<Matrix3> m = primitiveMatrixFor(c.code);
     ASSERT_TRUE(m.has_value());
@@ -195,7 +195,7 @@ TEST(PrimitiveCell, ReturnsThePrimitiveCellOfTheCentredLattice) {
                             {7.1f, 27.4f, 8.7f, 65.9f, 89, 100.1f},
                             {3.2f, 4.9f, 11.3f, 75, 82.5f, 97}};
   for (const UnitCell& cell : cells) {
-    for (const Centring& c : kCentrings) {
+    for (const CentringTranslations& c : kCentrings) {
       SCOPED_TRACE(::testing::Message() << "cell " << cell.a << " " << cell.b << " " << cell.c << " " << cell.alpha
                                         << " " << cell.beta << " " << cell.gamma << " centring " << c.code);
       ScratchReport e;

@@ -40,11 +40,11 @@ std::optional<WrittenNumber> readWrittenNumber(std::string_view text);
 
 // The lattice letters: P, A, B, C, I, F, and R on hexagonal axes (obverse
 // or reverse) or on rhombohedral axes.
-enum class Centring { P, A, B, C, I, F, R, RReverse };
+enum class CentringLetter { P, A, B, C, I, F, R, RReverse };
 
 // A Hermann-Mauguin symbol's lattice letter ("P 21/c", "F_d_-3_m", "R -3 m
 // :H", "'I 41/a'"); null when the symbol begins with none.
-std::optional<Centring> centringOfHermannMauguin(std::string_view symbol);
+std::optional<CentringLetter> centringOfHermannMauguin(std::string_view symbol);
 
 // The cell to run, as the input gave it.
 struct CellSource {
@@ -54,7 +54,7 @@ struct CellSource {
   std::array<std::string_view, 6> names{"_cell_length_a", "_cell_length_b", "_cell_length_c",
                                         "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
   std::optional<std::array<float, 6>> errors;  // given apart (--errors); else the uncertainties or precisions
-  Centring centring = Centring::P;
+  CentringLetter centring = CentringLetter::P;
   std::optional<float> wavelength;     // angstrom; Cu K-alpha1 when absent
   std::optional<float> dMin;           // angstrom; half the wavelength when absent
   std::optional<std::array<std::int32_t, 3>> limits;  // hmax, kmax, lmax; every d above dMin when absent

@@ -31,6 +31,6 @@ std::vector<CifCell> readCifCells(std::string_view bytes, const std::string& fil
 // The lattice centring of a list of symmetry operations ("x,y,z",
 // "x+1/2,y+1/2,z", ...): the pure translations among them. Null when they
 // are not one of the Bravais centrings.
-std::optional<Centring> centringOfOperations(const std::vector<std::string>& operations);
+std::optional<CentringLetter> centringOfOperations(const std::vector<std::string>& operations);
 
 }  // namespace cellan

@@ -1,9 +1,10 @@
 // The small value types that several concepts share: a cell, its errors,
-// the two kinds of 3x3 matrix and the centring codes.
+// the two kinds of 3x3 matrix, the centrings and their primitive axes.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace cellan {
 
@@ -30,7 +31,43 @@ struct IntMatrix3 {
   std::array<std::array<std::int32_t, 3>, 3> m{};
 };
 
-// The deck's centring codes; any other value is kept as read.
-enum CentringType : std::int32_t { kPrimitive = 1, kCCentred = 2, kBodyCentred = 3, kFaceCentred = 4 };
+// The four centrings a deck can name, by its codes 1 to 4; the one type of
+// both the report's arithmetic and the lattice in double precision. A code
+// outside 1 to 4 is kept as read in the deck's values and is no Centring.
+enum class Centring : std::int32_t { P = 1, C = 2, I = 3, F = 4 };
+
+constexpr std::int32_t codeOf(Centring centring) { return static_cast<std::int32_t>(centring); }
+
+// The centring of a deck code; none for a code outside 1 to 4.
+constexpr std::optional<Centring> centringOfCode(std::int32_t code) {
+  if (code < codeOf(Centring::P) || code > codeOf(Centring::F)) return std::nullopt;
+  return static_cast<Centring>(code);
+}
+
+// The deck's codes of the four centrings.
+inline constexpr std::int32_t kPrimitive = codeOf(Centring::P);
+inline constexpr std::int32_t kCCentred = codeOf(Centring::C);
+inline constexpr std::int32_t kBodyCentred = codeOf(Centring::I);
+inline constexpr std::int32_t kFaceCentred = codeOf(Centring::F);
+
+// The axes of a primitive cell of each centred lattice, row i the new axis
+// i in the centred axes, times 2 so that every entry is an integer (the
+// halves of the centring translations): P a, b, c; C (a + b)/2, b, c;
+// I a, b, (a + b + c)/2; F (a + b)/2, (b + c)/2, (a - b)/2. The one table
+// of them: the report's primitive cell and the lattice's both take it.
+using IntRows = std::array<std::array<std::int32_t, 3>, 3>;
+constexpr IntRows twicePrimitiveAxes(Centring centring) {
+  switch (centring) {
+    case Centring::C:
+      return {{{1, 1, 0}, {0, 2, 0}, {0, 0, 2}}};
+    case Centring::I:
+      return {{{2, 0, 0}, {0, 2, 0}, {1, 1, 1}}};
+    case Centring::F:
+      return {{{1, 1, 0}, {0, 1, 1}, {1, -1, 0}}};
+    case Centring::P:
+      break;
+  }
+  return {{{2, 0, 0}, {0, 2, 0}, {0, 0, 2}}};
+}
 
 }  // namespace cellan

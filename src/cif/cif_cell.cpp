@@ -89,7 +89,7 @@ bool near(double x, double y) { return std::fabs(x - y) < 1e-3; }
 
 }  // namespace
 
-std::optional<Centring> centringOfOperations(const std::vector<std::string>& operations) {
+std::optional<CentringLetter> centringOfOperations(const std::vector<std::string>& operations) {
   // The pure translations, each reduced to [0, 1) and kept as twelfths.
   std::set<std::array<int, 3>> translations;
   for (const std::string& operation : operations) {
@@ -115,14 +115,14 @@ std::optional<Centring> centringOfOperations(const std::vector<std::string>& ope
     if (identity && t != std::array<int, 3>{0, 0, 0}) translations.insert(t);
   }
   using T = std::set<std::array<int, 3>>;
-  if (translations.empty()) return Centring::P;
-  if (translations == T{{0, 6, 6}}) return Centring::A;
-  if (translations == T{{6, 0, 6}}) return Centring::B;
-  if (translations == T{{6, 6, 0}}) return Centring::C;
-  if (translations == T{{6, 6, 6}}) return Centring::I;
-  if (translations == T{{0, 6, 6}, {6, 0, 6}, {6, 6, 0}}) return Centring::F;
-  if (translations == T{{8, 4, 4}, {4, 8, 8}}) return Centring::R;
-  if (translations == T{{4, 8, 4}, {8, 4, 8}}) return Centring::RReverse;
+  if (translations.empty()) return CentringLetter::P;
+  if (translations == T{{0, 6, 6}}) return CentringLetter::A;
+  if (translations == T{{6, 0, 6}}) return CentringLetter::B;
+  if (translations == T{{6, 6, 0}}) return CentringLetter::C;
+  if (translations == T{{6, 6, 6}}) return CentringLetter::I;
+  if (translations == T{{0, 6, 6}, {6, 0, 6}, {6, 6, 0}}) return CentringLetter::F;
+  if (translations == T{{8, 4, 4}, {4, 8, 8}}) return CentringLetter::R;
+  if (translations == T{{4, 8, 4}, {8, 4, 8}}) return CentringLetter::RReverse;
   return std::nullopt;
 }
 
@@ -176,16 +176,16 @@ std::vector<CifCell> readCifCells(std::string_view bytes, const std::string& fil
       }
       std::vector<std::string> operations = allValues(block, "_space_group_symop_operation_xyz");
       if (operations.empty()) operations = allValues(block, "_symmetry_equiv_pos_as_xyz");
-      std::optional<Centring> fromOperations;
+      std::optional<CentringLetter> fromOperations;
       if (!operations.empty()) fromOperations = centringOfOperations(operations);
       if (!symbol.empty()) {
-        const std::optional<Centring> letter = centringOfHermannMauguin(symbol);
+        const std::optional<CentringLetter> letter = centringOfHermannMauguin(symbol);
         if (!letter) {
           cell.error = origin + ": the space group \"" + symbol + "\" does not begin with a lattice letter";
         } else {
           source.centring = *letter;
           // A reverse setting shows only in the operations.
-          if (*letter == Centring::R && fromOperations.value_or(Centring::P) == Centring::RReverse) source.centring = Centring::RReverse;
+          if (*letter == CentringLetter::R && fromOperations.value_or(CentringLetter::P) == CentringLetter::RReverse) source.centring = CentringLetter::RReverse;
         }
       } else if (fromOperations) {
         source.centring = *fromOperations;

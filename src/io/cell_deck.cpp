@@ -126,24 +126,24 @@ Recast rhombohedral(const Six& cell, const Six& errors, bool reverse, std::vecto
   return r;
 }
 
-Recast recast(const Six& cell, const Six& errors, Centring centring, std::vector<std::string>& notes,
+Recast recast(const Six& cell, const Six& errors, CentringLetter centring, std::vector<std::string>& notes,
               const std::string& origin) {
   Recast same;
   same.cell = cell;
   same.errors = errors;
   switch (centring) {
-    case Centring::P: same.code = kPrimitive; return same;
-    case Centring::C: same.code = kCCentred; return same;
-    case Centring::I: same.code = kBodyCentred; return same;
-    case Centring::F: same.code = kFaceCentred; return same;
-    case Centring::A: return permuted(cell, errors, true, notes, origin);
-    case Centring::B: return permuted(cell, errors, false, notes, origin);
-    case Centring::R:
-    case Centring::RReverse: break;
+    case CentringLetter::P: same.code = kPrimitive; return same;
+    case CentringLetter::C: same.code = kCCentred; return same;
+    case CentringLetter::I: same.code = kBodyCentred; return same;
+    case CentringLetter::F: same.code = kFaceCentred; return same;
+    case CentringLetter::A: return permuted(cell, errors, true, notes, origin);
+    case CentringLetter::B: return permuted(cell, errors, false, notes, origin);
+    case CentringLetter::R:
+    case CentringLetter::RReverse: break;
   }
   const bool hexagonal = agree(cell[0], cell[1], errors[0], errors[1]) && agree(cell[3], 90, errors[3], 0) &&
                          agree(cell[4], 90, errors[4], 0) && agree(cell[5], 120, errors[5], 0);
-  if (hexagonal) return rhombohedral(cell, errors, centring == Centring::RReverse, notes, origin);
+  if (hexagonal) return rhombohedral(cell, errors, centring == CentringLetter::RReverse, notes, origin);
   const bool rhombohedralAxes = agree(cell[0], cell[1], errors[0], errors[1]) &&
                                 agree(cell[1], cell[2], errors[1], errors[2]) &&
                                 agree(cell[3], cell[4], errors[3], errors[4]) &&

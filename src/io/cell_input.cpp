@@ -30,15 +30,15 @@ std::vector<std::string_view> words(std::string_view text) {
   return out;
 }
 
-std::optional<Centring> centringOfLetter(char letter) {
+std::optional<CentringLetter> centringOfLetter(char letter) {
   switch (std::toupper(static_cast<unsigned char>(letter))) {
-    case 'P': return Centring::P;
-    case 'A': return Centring::A;
-    case 'B': return Centring::B;
-    case 'C': return Centring::C;
-    case 'I': return Centring::I;
-    case 'F': return Centring::F;
-    case 'R': return Centring::R;
+    case 'P': return CentringLetter::P;
+    case 'A': return CentringLetter::A;
+    case 'B': return CentringLetter::B;
+    case 'C': return CentringLetter::C;
+    case 'I': return CentringLetter::I;
+    case 'F': return CentringLetter::F;
+    case 'R': return CentringLetter::R;
     default: return std::nullopt;
   }
 }
@@ -90,7 +90,7 @@ std::optional<WrittenNumber> readWrittenNumber(std::string_view text) {
   return n;
 }
 
-std::optional<Centring> centringOfHermannMauguin(std::string_view symbol) {
+std::optional<CentringLetter> centringOfHermannMauguin(std::string_view symbol) {
   // The lattice letter leads the symbol; quotes, blanks and the underscores
   // of the older CIF spelling ("P_21/c") may stand before it.
   for (char c : symbol) {
@@ -131,7 +131,7 @@ CellSource readCellText(std::string_view text, const std::string& origin) {
     source.cell[i] = *n;
   }
   if (w.size() == 7) {
-    const std::optional<Centring> c = w[6].size() == 1 ? centringOfLetter(w[6][0]) : std::nullopt;
+    const std::optional<CentringLetter> c = w[6].size() == 1 ? centringOfLetter(w[6][0]) : std::nullopt;
     if (!c) throw CellInputError(origin + ": \"" + std::string(w[6]) + "\" is not a lattice letter (P, A, B, C, I, F, R)");
     source.centring = *c;
   }

@@ -125,17 +125,7 @@ G6 transformed(const G6& form, const RationalMatrix& matrix) {
 Cell transformed(const Cell& cell, const RationalMatrix& matrix) { return cellOf(transformed(g6Of(cell), matrix)); }
 
 RationalMatrix primitiveFromCentred(Centring centring) {
-  switch (centring) {
-    case Centring::C:
-      return {{{{1, 1, 0}, {0, 2, 0}, {0, 0, 2}}}, 2};
-    case Centring::I:
-      return {{{{2, 0, 0}, {0, 2, 0}, {1, 1, 1}}}, 2};
-    case Centring::F:
-      return {{{{1, 1, 0}, {0, 1, 1}, {1, -1, 0}}}, 2};
-    case Centring::P:
-      break;
-  }
-  return rationalOf(IntMatrix::identity());
+  return lowestTerms({twicePrimitiveAxes(centring), 2});
 }
 
 }  // namespace cellan::lattice

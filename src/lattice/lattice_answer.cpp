@@ -75,7 +75,7 @@ LatticeAnswer latticeOfCell(const CellParameters& cell, const CellParameters& er
   out.error = refusal(cell, errors);
   if (!out.error.empty()) return out;
   const std::optional<lattice::BravaisLattice> l = lattice::bravaisLatticeOf(
-      {cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]}, static_cast<lattice::Centring>(centringCode),
+      {cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]}, *centringOfCode(centringCode),
       {errors[0], errors[1], errors[2], errors[3], errors[4], errors[5]});
   if (!l) {
     out.error = "no lattice: the cell is flat or does not reduce, or its errors are so large that they admit no "

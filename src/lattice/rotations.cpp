@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "cellan/determinant_one.hpp"
 #include "cellan/lattice/degrees.hpp"
 
 namespace cellan::lattice {
@@ -18,22 +19,17 @@ namespace {
 
 constexpr size_t kLargestRotationGroup = 24;  // m-3m
 
-// Odometer order with M(1,1) slowest is the lexicographic order of the
-// rows; the determinant is row3 . (row1 x row2), the cross product formed
-// once per pair of first rows.
+// The matrices of determinant +1 with entries -range..range, from the one
+// generator of them that the report's matrix test also runs
+// (cellan/determinant_one.hpp), in the lexicographic order of their rows
+// (M(1,1) slowest): the order in which the candidates are tried.
 std::vector<IntMatrix> enumerateCandidates(int range) {
-  std::vector<std::array<int, 3>> rows;
-  for (int x = -range; x <= range; ++x)
-    for (int y = -range; y <= range; ++y)
-      for (int z = -range; z <= range; ++z) rows.push_back({x, y, z});
+  const cellan::detail::RowBox box(range);
   std::vector<IntMatrix> out;
-  for (const auto& r1 : rows)
-    for (const auto& r2 : rows) {
-      const std::array<int, 3> c = {r1[1] * r2[2] - r1[2] * r2[1], r1[2] * r2[0] - r1[0] * r2[2],
-                                    r1[0] * r2[1] - r1[1] * r2[0]};
-      for (const auto& r3 : rows)
-        if (r3[0] * c[0] + r3[1] * c[1] + r3[2] * c[2] == 1) out.push_back({{r1, r2, r3}});
-    }
+  cellan::detail::forEachDeterminantOne(box, [&](int r1, int r2, int r3) {
+    out.push_back({{box.entries(r1), box.entries(r2), box.entries(r3)}});
+  });
+  std::sort(out.begin(), out.end(), [](const IntMatrix& p, const IntMatrix& q) { return p.m < q.m; });
   return out;
 }
 

@@ -5,24 +5,15 @@
 
 namespace cellan {
 
+// The halves of the table are exact in single precision.
 std::optional<Matrix3> primitiveMatrixFor(std::int32_t centring) {
+  const std::optional<Centring> c = centringOfCode(centring);
+  if (!c) return std::nullopt;
+  const IntRows twice = twicePrimitiveAxes(*c);
   Matrix3 matrix;
-  switch (centring) {
-    case kPrimitive:
-      matrix.m = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-      return matrix;
-    case kCCentred:  // (a + b)/2, b, c
-      matrix.m = {{{0.5f, 0.5f, 0}, {0, 1, 0}, {0, 0, 1}}};
-      return matrix;
-    case kBodyCentred:  // a, b, (a + b + c)/2
-      matrix.m = {{{1, 0, 0}, {0, 1, 0}, {0.5f, 0.5f, 0.5f}}};
-      return matrix;
-    case kFaceCentred:  // (a + b)/2, (b + c)/2, (a - b)/2
-      matrix.m = {{{0.5f, 0.5f, 0}, {0, 0.5f, 0.5f}, {0.5f, -0.5f, 0}}};
-      return matrix;
-    default:
-      return std::nullopt;
-  }
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) matrix.m[i][j] = static_cast<float>(twice[i][j]) / 2.0f;
+  return matrix;
 }
 
 UnitCell makePrimitiveCell(ReportFile& report, const CellMetric& input, std::int32_t centring) {

@@ -153,7 +153,7 @@ std::optional<std::string> countNote(std::int32_t printedCount, std::int32_t cen
   const bool centred = centring == kCCentred || centring == kBodyCentred || centring == kFaceCentred;
   const lattice::ParameterErrors e{errors.a, errors.b, errors.c, errors.alpha, errors.beta, errors.gamma};
   const std::optional<lattice::BravaisLattice> l = lattice::bravaisLatticeOf(
-      doubleCell(input), centred ? static_cast<lattice::Centring>(centring) : lattice::Centring::P, e);
+      doubleCell(input), centred ? *centringOfCode(centring) : Centring::P, e);
   if (!l) return std::nullopt;
   const int count = lattice::rotationOrderOf(l->type);
   if (count == printedCount) return std::nullopt;

@@ -366,7 +366,7 @@ std::optional<lattice::BravaisLattice> latticeOfDeck(const DeckHead& head, const
   const UnitCell& c = head.cell;
   const CellErrors& e = head.errors;
   const std::int32_t code = tail.centring >= kPrimitive && tail.centring <= kFaceCentred ? tail.centring : kPrimitive;
-  return lattice::bravaisLatticeOf({c.a, c.b, c.c, c.alpha, c.beta, c.gamma}, static_cast<lattice::Centring>(code),
+  return lattice::bravaisLatticeOf({c.a, c.b, c.c, c.alpha, c.beta, c.gamma}, centringOfCode(code).value_or(Centring::P),
                                    {e.a, e.b, e.c, e.alpha, e.beta, e.gamma});
 }
 

@@ -17,7 +17,7 @@
 
 #include "../geometry/axis_metric.hpp"
 #include "cell_comparison.hpp"
-#include "determinant_one.hpp"
+#include "cellan/determinant_one.hpp"
 
 namespace cellan::detail {
 

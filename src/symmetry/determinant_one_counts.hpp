@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "determinant_one.hpp"
+#include "cellan/determinant_one.hpp"
 
 namespace cellan::detail {
 

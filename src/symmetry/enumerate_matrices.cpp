@@ -5,7 +5,7 @@
 // records, counts, mean cell and, on a failure, the same failure at the same
 // matrix. The work is arranged around three facts:
 // - the matrices of determinant +1 are generated directly, in odometer
-//   order, by solving for the first row (determinant_one.hpp);
+//   order, by solving for the first row (cellan/determinant_one.hpp);
 // - a transformed length or angle depends only on the row or pair of rows
 //   that forms it, so each is computed once per enumeration, with a note of
 //   whether it would fail (axis_cache.hpp);
@@ -28,7 +28,7 @@
 #include "axis_cache.hpp"
 #include "cell_comparison.hpp"
 #include "cellan/separator.hpp"
-#include "determinant_one.hpp"
+#include "cellan/determinant_one.hpp"
 #include "determinant_one_counts.hpp"
 
 namespace cellan {

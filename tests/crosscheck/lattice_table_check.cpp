@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     const std::string where = row.label + " " + show(row.cell) + " centring " + std::to_string(row.centring);
     const auto complain = [&](const std::string& what) { problems.push_back(where + ": " + what); };
     const std::optional<BravaisLattice> found =
-        bravaisLatticeOf(row.cell, static_cast<Centring>(row.centring), row.errors);
+        bravaisLatticeOf(row.cell, *cellan::centringOfCode(row.centring), row.errors);
     if (!found) {
       complain("no lattice");
       continue;

@@ -3,6 +3,8 @@
 // matrix; the product P*Q is "first Q, then P in Q's new axes".
 #pragma once
 
+#include "cellan/types.hpp"
+
 #include <array>
 #include <cstdint>
 
@@ -51,11 +53,8 @@ G6 transformed(const G6& form, const IntMatrix& matrix);
 G6 transformed(const G6& form, const RationalMatrix& matrix);
 Cell transformed(const Cell& cell, const RationalMatrix& matrix);
 
-// The deck's centring codes.
-enum class Centring : int { P = 1, C = 2, I = 3, F = 4 };
-
-// The primitive axes the program takes for a centred cell: C (a+b)/2, b, c;
-// I a, b, (a+b+c)/2; F (a+b)/2, (b+c)/2, (a-b)/2; P the identity.
+// The primitive axes the program takes for a centred cell, from the one
+// table of them (twicePrimitiveAxes, types.hpp), in lowest terms.
 RationalMatrix primitiveFromCentred(Centring centring);
 
 }  // namespace cellan::lattice
