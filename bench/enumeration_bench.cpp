@@ -69,8 +69,8 @@ void BM_LiteralOdometerRange2Cube(benchmark::State& s) { enumerate(s, kCube, 2, 
 // single-precision values widened as the note widens them: all 24 matched
 // matrices form the group.
 void BM_BravaisLatticeCubicF(benchmark::State& state) {
-  const lattice::Cell cell{5.4307f, 5.4307f, 5.4307f, 90.0f, 90.0f, 90.0f};
-  const lattice::ParameterErrors errors{0.001f, 0.001f, 0.001f, 0.05f, 0.05f, 0.05f};
+  const lattice::TolerantCell cell{5.4307f, 5.4307f, 5.4307f, 90.0f, 90.0f, 90.0f};
+  const lattice::TolerantErrors errors{0.001f, 0.001f, 0.001f, 0.05f, 0.05f, 0.05f};
   std::optional<lattice::BravaisLattice> found;
   for (auto _ : state) {
     found = lattice::bravaisLatticeOf(cell, Centring::F, errors);

@@ -25,8 +25,8 @@ using cellan::testing::expectCell;
 namespace {
 
 struct DeckLattice {
-  Cell cell;
-  ParameterErrors errors;
+  TolerantCell cell;
+  TolerantErrors errors;
   Centring centring = Centring::P;
 };
 
@@ -62,12 +62,12 @@ int latticePointsOf(BravaisType type) {
 // symmetrised cell has the type's equal lengths and fixed angles exactly,
 // and on the deck's own axes it lies within the deck's errors (floored) of
 // the deck's cell, parameter by parameter: the rule that makes the answer.
-void expectConsistent(const Cell& input, const BravaisLattice& r, const ParameterErrors& errors) {
+void expectConsistent(const TolerantCell& input, const BravaisLattice& r, const TolerantErrors& errors) {
   EXPECT_EQ(static_cast<int>(r.rotations.rotations.size()), rotationOrderOf(r.type));
   EXPECT_EQ(determinant(r.conventionalFromNiggli), latticePointsOf(r.type));
-  const Cell moved = transformed(input, r.conventionalFromInput);
+  const TolerantCell moved = transformed(input, r.conventionalFromInput);
   expectCell(moved, r.conventional, 1e-9, 1e-7);
-  const Cell& s = r.symmetrised;
+  const TolerantCell& s = r.symmetrised;
   switch (r.family) {
     case CrystalFamily::Cubic:
       EXPECT_EQ(s.b, s.a);
@@ -100,8 +100,8 @@ void expectConsistent(const Cell& input, const BravaisLattice& r, const Paramete
       expectCell(r.conventional, r.niggli.cell, 1e-9, 1e-7);
       break;
   }
-  const Cell back = transformed(s, inverse(r.conventionalFromInput));
-  const ParameterErrors e = flooredErrors(errors, input);
+  const TolerantCell back = transformed(s, inverse(r.conventionalFromInput));
+  const TolerantErrors e = flooredErrors(errors, input);
   const double slack = 1 + 1e-9;
   EXPECT_LE(std::abs(back.a - input.a), e.a * slack);
   EXPECT_LE(std::abs(back.b - input.b), e.b * slack);
@@ -114,7 +114,7 @@ void expectConsistent(const Cell& input, const BravaisLattice& r, const Paramete
 struct GalleryCase {
   const char* deck;
   BravaisType type;
-  Cell conventional;
+  TolerantCell conventional;
   RationalMatrix fromInput;
 };
 
@@ -160,18 +160,18 @@ TEST(LatticeBravaisGallery, TypeAndConventionalCellOfEveryDeck) {
 
 struct AxesCase {
   const char* what;
-  Cell cell;
+  TolerantCell cell;
   Centring centring;
   int countOnTheseAxes;  // the matrices of entries -1..1 that keep this cell
   BravaisType type;
-  Cell conventional;
+  TolerantCell conventional;
 };
 
 // The count of matrices that keep a centred cell counts the rotations of
 // the primitive lattice its axes span; the lattice of the deck has more, or
 // fewer, and its Niggli cell shows them.
 TEST(LatticeBravaisAxes, CentredAxesThatHideTheLatticeSymmetry) {
-  const ParameterErrors errors{0.001, 0.001, 0.001, 0.02, 0.02, 0.02};
+  const TolerantErrors errors{0.001, 0.001, 0.001, 0.02, 0.02, 0.02};
   const AxesCase cases[] = {
       {"graphite on C-centred orthohexagonal axes", {2.464, 4.2678, 6.711, 90, 90, 90}, Centring::C, 4,
        BravaisType::hP, {2.464, 2.464012, 6.711, 90, 90, 120}},
@@ -194,9 +194,9 @@ TEST(LatticeBravaisAxes, CentredAxesThatHideTheLatticeSymmetry) {
 
 struct ErrorsCase {
   const char* what;
-  Cell cell;
+  TolerantCell cell;
   Centring centring;
-  ParameterErrors errors;
+  TolerantErrors errors;
   int matched, rotations;
   BravaisType type;
 };
@@ -289,9 +289,9 @@ TEST(LatticeBravaisRotations, TheSearchGivesTheCandidatesThatKeepTheCell) {
   for (const char* deck : {"silicon", "alpha-iron", "magnesium", "corundum", "zircon", "forsterite", "gypsum",
                            "kyanite", "template"})
     cells.push_back(readDeck(deck));
-  const ParameterErrors tight{1e-4, 1e-4, 1e-4, 0.01, 0.01, 0.01}, cubicish{1e-3, 1e-3, 1e-3, 0.01, 0.01, 0.01},
+  const TolerantErrors tight{1e-4, 1e-4, 1e-4, 0.01, 0.01, 0.01}, cubicish{1e-3, 1e-3, 1e-3, 0.01, 0.01, 0.01},
       loose{1e-2, 1e-2, 1e-2, 0.02, 0.02, 0.02}, huge{0.5, 0.5, 0.5, 5, 5, 5};
-  const Cell nearCube{5, 5.0006, 5.0015, 90, 90, 90}, srzro3{5.8611, 8.2873, 5.8486, 90, 90, 90};
+  const TolerantCell nearCube{5, 5.0006, 5.0015, 90, 90, 90}, srzro3{5.8611, 8.2873, 5.8486, 90, 90, 90};
   cells.push_back({nearCube, tight, Centring::P});
   cells.push_back({nearCube, cubicish, Centring::P});
   cells.push_back({srzro3, loose, Centring::I});
@@ -300,7 +300,7 @@ TEST(LatticeBravaisRotations, TheSearchGivesTheCandidatesThatKeepTheCell) {
   for (const DeckLattice& d : cells) {
     SCOPED_TRACE(::testing::Message() << d.cell.a << " " << d.cell.b << " " << d.cell.c << " centring "
                                       << static_cast<int>(d.centring) << " errors " << d.errors.a);
-    const NiggliReduction niggli = tolerantNiggli(transformed(d.cell, primitiveFromCentred(d.centring)));
+    const TolerantNiggliReduction niggli = tolerantNiggli(transformed(d.cell, primitiveFromCentred(d.centring)));
     ASSERT_TRUE(niggli.converged);
     for (int range : {1, 2}) {
       std::vector<IntMatrix> keeping;
@@ -374,7 +374,7 @@ TEST(LatticeBravaisRotations, TheClosureTestAnswersAsEveryProductWould) {
 }
 
 TEST(LatticeBravaisFailure, AFlatCellHasNoLattice) {
-  const ParameterErrors errors{0.001, 0.001, 0.001, 0.02, 0.02, 0.02};
+  const TolerantErrors errors{0.001, 0.001, 0.001, 0.02, 0.02, 0.02};
   EXPECT_FALSE(bravaisLatticeOf({3, 4, 7, 0, 0, 0}, Centring::P, errors));
   EXPECT_FALSE(bravaisLatticeOf({3, 4, 5, 90, 90, 180}, Centring::P, errors));
 }
@@ -387,7 +387,7 @@ TEST(LatticeBravaisCentring, TheProgramsPrimitiveCellsOfTheCentredLattices) {
   for (const auto& c : cases) EXPECT_EQ(determinant(primitiveFromCentred(c.centring)), c.volume);
   // the F cell of silicon: (a+b)/2, (b+c)/2, (a-b)/2 are a/sqrt(2) long,
   // at 120, 90 and 60 degrees
-  const Cell primitive = transformed(Cell{5.4307, 5.4307, 5.4307, 90, 90, 90}, primitiveFromCentred(Centring::F));
+  const TolerantCell primitive = transformed(TolerantCell{5.4307, 5.4307, 5.4307, 90, 90, 90}, primitiveFromCentred(Centring::F));
   const double half = 5.4307 / std::sqrt(2.0);
   expectCell(primitive, {half, half, half, 120, 90, 60}, 1e-12, 1e-9);
 }
@@ -429,12 +429,12 @@ namespace {
 struct ZeroErrorsCase {
   BravaisType type;
   Centring centring;
-  Cell cell;
+  TolerantCell cell;
   // which of a, b, c, alpha, beta, gamma the symmetry fixes
   std::array<bool, 6> fixed;
 };
 
-Cell asStored(const Cell& c) {
+TolerantCell asStored(const TolerantCell& c) {
   const auto f = [](double x) { return static_cast<double>(static_cast<float>(x)); };
   return {f(c.a), f(c.b), f(c.c), f(c.alpha), f(c.beta), f(c.gamma)};
 }
@@ -459,12 +459,12 @@ TEST(LatticeBravaisZeroErrors, EveryTypeKeepsItsSymmetryWithErrorsOfZero) {
       {BravaisType::cF, Centring::F, {3.6149, 3.6149, 3.6149, 90, 90, 90}, {F, T, T, T, T, T}},  // copper
   };
   for (const ZeroErrorsCase& c : cases) {
-    const Cell cell = asStored(c.cell);
+    const TolerantCell cell = asStored(c.cell);
     const double free[6] = {0.001, 0.001, 0.001, 0.01, 0.01, 0.01};
     double fixedZero[6];
     for (int i = 0; i < 6; ++i) fixedZero[i] = c.fixed[i] ? 0 : free[i];
-    const ParameterErrors onFixed{fixedZero[0], fixedZero[1], fixedZero[2], fixedZero[3], fixedZero[4], fixedZero[5]};
-    const ParameterErrors none{};
+    const TolerantErrors onFixed{fixedZero[0], fixedZero[1], fixedZero[2], fixedZero[3], fixedZero[4], fixedZero[5]};
+    const TolerantErrors none{};
     for (const auto& [what, errors] : {std::pair{"errors 0 where fixed", onFixed}, std::pair{"errors 0", none}}) {
       SCOPED_TRACE(std::string(symbolOf(c.type)) + ", " + what);
       const std::optional<BravaisLattice> found = bravaisLatticeOf(cell, c.centring, errors);
@@ -483,7 +483,7 @@ TEST(LatticeBravaisZeroErrors, TheFloorIsFourUnitsInTheLastPlaceOfTheFloat) {
   EXPECT_EQ(errorFloor(60), std::ldexp(4.0, 6 - 24));      // 60 = 0.9375 x 2^6
   EXPECT_EQ(errorFloor(3.6149), std::ldexp(4.0, 2 - 24));  // ulp 2^-22
   EXPECT_EQ(errorFloor(0.75), std::ldexp(4.0, 0 - 24));
-  const ParameterErrors e = flooredErrors({0.01, 0, 0, 0.5, 0, 0}, {3.6149, 3.6149, 3.6149, 90, 60, 60});
+  const TolerantErrors e = flooredErrors({0.01, 0, 0, 0.5, 0, 0}, {3.6149, 3.6149, 3.6149, 90, 60, 60});
   EXPECT_EQ(e.a, 0.01);
   EXPECT_EQ(e.b, errorFloor(3.6149));
   EXPECT_EQ(e.alpha, 0.5);
@@ -500,7 +500,7 @@ namespace {
 // that fits. With errors of 0.1 angstrom and 1 degree no cubic, tetragonal
 // or rhombohedral cell fits, and the answer falls to the monoclinic C one.
 TEST(LatticeCandidates, TheLatticesNearbyOfAPseudoCubicCell) {
-  const Cell cell{12, 12.2, 12.1, 89, 90, 92};
+  const TolerantCell cell{12, 12.2, 12.1, 89, 90, 92};
   const auto found = bravaisLatticeOf(cell, Centring::F, {0.25, 0.25, 0.25, 3.5, 3.5, 3.5});
   ASSERT_TRUE(found);
   std::vector<std::string> types;

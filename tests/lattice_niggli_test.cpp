@@ -18,7 +18,7 @@ using cellan::testing::expectCell;
 
 namespace {
 
-void expectForm(const G6& got, const G6& want, double tolerance) {
+void expectForm(const TolerantG6& got, const TolerantG6& want, double tolerance) {
   EXPECT_NEAR(got.A, want.A, tolerance);
   EXPECT_NEAR(got.B, want.B, tolerance);
   EXPECT_NEAR(got.C, want.C, tolerance);
@@ -29,7 +29,7 @@ void expectForm(const G6& got, const G6& want, double tolerance) {
 
 struct LiteratureCase {
   const char* source;
-  G6 input, reduced;
+  TolerantG6 input, reduced;
 };
 
 TEST(LatticeNiggliLiterature, WorkedExamplesReduceToThePublishedForms) {
@@ -39,7 +39,7 @@ TEST(LatticeNiggliLiterature, WorkedExamplesReduceToThePublishedForms) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
-    const NiggliReduction r = tolerantNiggli(c.input, niggliEpsilon(c.input));
+    const TolerantNiggliReduction r = tolerantNiggli(c.input, niggliEpsilon(c.input));
     ASSERT_TRUE(r.converged);
     expectForm(r.form, c.reduced, 1e-9);
     EXPECT_EQ(determinant(r.fromInput), 1);
@@ -47,13 +47,13 @@ TEST(LatticeNiggliLiterature, WorkedExamplesReduceToThePublishedForms) {
     EXPECT_TRUE(isNiggliReduced(r.form, 0));
   }
   // The Krivy-Gruber example as a cell: 2, 3, 3, 60, 75.52, 70.53 degrees.
-  const Cell cell = cellOf(G6{4, 9, 9, 9, 3, 4});
+  const TolerantCell cell = cellOf(TolerantG6{4, 9, 9, 9, 3, 4});
   expectCell(cell, {2, 3, 3, 60, 75.5225, 70.5288}, 1e-12, 1e-4);
 }
 
 struct PredicateCase {
   const char* what;
-  G6 form;
+  TolerantG6 form;
   double epsilon;
   bool buerger, niggli;
 };
@@ -86,9 +86,9 @@ TEST(LatticeNiggliPredicates, MainAndSpecialConditionsExactlyAndWithinEpsilon) {
 
 struct BoundaryCase {
   const char* what;
-  Cell input;
+  TolerantCell input;
   Centring centring;
-  Cell niggli;  // cctbx's niggli_cell(), which gemmi and spglib agree with
+  TolerantCell niggli;  // cctbx's niggli_cell(), which gemmi and spglib agree with
 };
 
 // The primitive cell is formed here with the program's centring matrices;
@@ -126,7 +126,7 @@ TEST(LatticeNiggliBoundaries, TheLibrariesNiggliCellOnEveryKindOfBoundary) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const NiggliReduction r = tolerantNiggli(transformed(c.input, primitiveFromCentred(c.centring)));
+    const TolerantNiggliReduction r = tolerantNiggli(transformed(c.input, primitiveFromCentred(c.centring)));
     ASSERT_TRUE(r.converged);
     expectCell(r.cell, c.niggli, 2e-6, 2e-5);
     EXPECT_TRUE(isNiggliReduced(r.form, r.epsilon));
@@ -143,8 +143,8 @@ TEST(LatticeNiggliInvariants, VolumeKeptConditionsMetIdempotentOverGeneratedLatt
   std::uniform_int_distribution<int> entry(-3, 3);
   int checked = 0;
   while (checked < 2000) {
-    const Cell cell{length(rng), length(rng), length(rng), angle(rng), angle(rng), angle(rng)};
-    G6 form = g6Of(cell);
+    const TolerantCell cell{length(rng), length(rng), length(rng), angle(rng), angle(rng), angle(rng)};
+    TolerantG6 form = g6Of(cell);
     if (!(volumeOf(form) > 0.2 * cell.a * cell.b * cell.c)) continue;
     IntMatrix scramble;
     for (auto& row : scramble.m)
@@ -152,14 +152,14 @@ TEST(LatticeNiggliInvariants, VolumeKeptConditionsMetIdempotentOverGeneratedLatt
     if (determinant(scramble) != 1) continue;
     form = transformed(form, scramble);
     ++checked;
-    const NiggliReduction r = tolerantNiggli(form, niggliEpsilon(form));
+    const TolerantNiggliReduction r = tolerantNiggli(form, niggliEpsilon(form));
     ASSERT_TRUE(r.converged);
     EXPECT_NEAR(volumeOf(r.form), volumeOf(form), 1e-9 * volumeOf(form));
     EXPECT_TRUE(isNiggliReduced(r.form, r.epsilon));
     EXPECT_EQ(determinant(r.fromInput), 1);
-    const G6 rebuilt = transformed(form, r.fromInput);
+    const TolerantG6 rebuilt = transformed(form, r.fromInput);
     expectForm(rebuilt, r.form, 1e-9 * form.C);
-    const NiggliReduction again = tolerantNiggli(r.form, r.epsilon);
+    const TolerantNiggliReduction again = tolerantNiggli(r.form, r.epsilon);
     EXPECT_EQ(again.passes, 0);
     EXPECT_EQ(again.fromInput, IntMatrix::identity());
   }
@@ -167,9 +167,9 @@ TEST(LatticeNiggliInvariants, VolumeKeptConditionsMetIdempotentOverGeneratedLatt
 
 TEST(LatticeNiggliFailure, AFlatCellIsReportedAsNotConverged) {
   // c = a + b: no volume, no reduced cell
-  const G6 flat = g6Of(Cell{3, 4, 5, 90, 90, 90});
-  const G6 degenerate = transformed(flat, IntMatrix{{{{1, 0, 0}, {0, 1, 0}, {1, 1, 0}}}});
-  const NiggliReduction r = tolerantNiggli(degenerate, 1e-5);
+  const TolerantG6 flat = g6Of(TolerantCell{3, 4, 5, 90, 90, 90});
+  const TolerantG6 degenerate = transformed(flat, IntMatrix{{{{1, 0, 0}, {0, 1, 0}, {1, 1, 0}}}});
+  const TolerantNiggliReduction r = tolerantNiggli(degenerate, 1e-5);
   EXPECT_FALSE(r.converged);
   EXPECT_EQ(r.fromInput, IntMatrix::identity());
 }
@@ -177,7 +177,7 @@ TEST(LatticeNiggliFailure, AFlatCellIsReportedAsNotConverged) {
 // A negative tolerance makes step 1 undo itself (A > B - |e| holds both
 // ways round when A = B): the reduction stops at its pass cap and says so.
 TEST(LatticeNiggliFailure, ACycleEndsAtThePassCap) {
-  const NiggliReduction r = tolerantNiggli(G6{4, 4, 9, 1, 1, 1}, -1e-3);
+  const TolerantNiggliReduction r = tolerantNiggli(TolerantG6{4, 4, 9, 1, 1, 1}, -1e-3);
   EXPECT_FALSE(r.converged);
   EXPECT_EQ(r.passes, kNiggliPassCap);
 }

@@ -44,7 +44,7 @@ TEST(LatticeDegrees, CosinesAndAnglesOfTheLatticeLayer) {
 
 struct GroupCase {
   const char* what;
-  Cell cell;  // a reduced cell
+  TolerantCell cell;  // a reduced cell
   int twoFolds, groupOrder;
 };
 
@@ -66,7 +66,7 @@ TEST(LatticeTwoFolds, TheTwoFoldsOfEachLatticeSystemGenerateItsRotations) {
   };
   for (const GroupCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const NiggliReduction n = tolerantNiggli(c.cell);
+    const TolerantNiggliReduction n = tolerantNiggli(c.cell);
     const std::vector<TwoFold> within = twoFoldsWithin(n.form, 1e-6);
     EXPECT_EQ(static_cast<int>(within.size()), c.twoFolds);
     for (const TwoFold& t : within) EXPECT_EQ(t.obliquity, 0);
@@ -79,7 +79,7 @@ TEST(LatticeTwoFolds, TheTwoFoldsOfEachLatticeSystemGenerateItsRotations) {
 // 90.5 is 0.5 degree from orthorhombic, and the two-folds along a and c
 // have that obliquity, within 3 degrees but not within 0.4.
 TEST(LatticeTwoFolds, TheObliquityOfAPseudoSymmetricAxis) {
-  const NiggliReduction n = tolerantNiggli(Cell{5, 6, 7, 90, 90.5, 90});
+  const TolerantNiggliReduction n = tolerantNiggli(TolerantCell{5, 6, 7, 90, 90.5, 90});
   const std::vector<TwoFold> all = twoFoldsWithin(n.form, kLatticeMaxDelta);
   ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(all[0].obliquity, 0);

@@ -165,7 +165,7 @@ std::array<std::uint32_t, 6> bitsOf(const UnitCell& c) {
 
 // The reduced cell is the reference cell of the later sections: its form,
 // cell, cosines and volume describe one cell, the one the report prints.
-TEST(NiggliReduction, ReturnsTheReducedCellWithItsFormCosinesAndVolume) {
+TEST(ExactNiggliReduction, ReturnsTheReducedCellWithItsFormCosinesAndVolume) {
   const ReducedCell r = reduce({5, 5.5f, 6, 112, 113, 114}, kPrimitive);
   EXPECT_EQ(r.reduction.end, ReductionEnd::Reduced);
   const UnitCell& c = r.cell;
@@ -202,7 +202,7 @@ TEST(NiggliReduction, ReturnsTheReducedCellWithItsFormCosinesAndVolume) {
 
 // Steps that act, for cells whose path is known: a reduced cell passes every
 // step unchanged; 5, 4, 3 is put in order by steps 1, 2 and again 1.
-TEST(NiggliReduction, CountsTheStepsThatAct) {
+TEST(ExactNiggliReduction, CountsTheStepsThatAct) {
   struct Case {
     UnitCell cell;
     std::int32_t steps;
@@ -210,7 +210,7 @@ TEST(NiggliReduction, CountsTheStepsThatAct) {
   for (const Case& k : {Case{{3, 3, 3, 60, 60, 60}, 0}, Case{{5, 4, 3, 90, 90, 90}, 3}}) {
     SCOPED_TRACE(::testing::Message() << "cell " << k.cell.a << " " << k.cell.b << " " << k.cell.c);
     const NiggliForm start = formOf(k.cell);
-    const NiggliReduction r = reduceForm(start);
+    const ExactNiggliReduction r = reduceForm(start);
     EXPECT_EQ(r.end, ReductionEnd::Reduced);
     EXPECT_EQ(r.steps, k.steps);
     if (k.steps == 0) {
@@ -222,7 +222,7 @@ TEST(NiggliReduction, CountsTheStepsThatAct) {
 // A nearly flat cell (volume about 0.025 A**3 for axes near 2.5 A) needs far
 // more than 80 counted steps, each shortening the form by one multiple: the
 // guard ends the reduction, reports the form as it stands, and the run goes on.
-TEST(NiggliReduction, GuardReportsTheLastFormAfterEightyCountedSteps) {
+TEST(ExactNiggliReduction, GuardReportsTheLastFormAfterEightyCountedSteps) {
   DeckBuilder builder;
   builder.withSwitches("111011").withCell("2.860748", "2.368400", "2.749867", "148.303894", "120.469070", "91.226898");
   const RunResult r = runDeck(deckText(builder));
@@ -361,8 +361,8 @@ TEST_P(LiteratureExample, ReducesToTheSameLatticeAsThePaper) {
   EXPECT_NEAR(r.volume, c.volume, 1e-3);
   // By the predicates alone: the exact result is a Buerger cell on the
   // boundary, but not the Niggli cell; the paper's form is.
-  const lattice::G6 exact{ours[0], ours[1], ours[2], ours[3], ours[4], ours[5]};
-  const lattice::G6 paper{c.reduced[0], c.reduced[1], c.reduced[2], c.reduced[3], c.reduced[4], c.reduced[5]};
+  const lattice::TolerantG6 exact{ours[0], ours[1], ours[2], ours[3], ours[4], ours[5]};
+  const lattice::TolerantG6 paper{c.reduced[0], c.reduced[1], c.reduced[2], c.reduced[3], c.reduced[4], c.reduced[5]};
   EXPECT_TRUE(lattice::isBuergerReduced(exact, lattice::niggliEpsilon(exact)));
   EXPECT_FALSE(lattice::isNiggliReduced(exact, lattice::niggliEpsilon(exact)));
   EXPECT_TRUE(lattice::isNiggliReduced(paper, 0));
@@ -407,7 +407,7 @@ double metricDeterminant(const std::array<double, 6>& c) {
   return 1 - x * x - y * y - z * z + 2 * x * y * z;
 }
 
-TEST(NiggliReduction, InvariantsOverGeneratedLattices) {
+TEST(ExactNiggliReduction, InvariantsOverGeneratedLattices) {
   std::mt19937 rng(20240611);
   int tested = 0;
   while (tested < 400) {
@@ -432,13 +432,13 @@ TEST(NiggliReduction, InvariantsOverGeneratedLattices) {
     // Buerger conditions always, the Niggli conditions within the libraries'
     // tolerance (generic cells lie on no boundary of them).
     const NiggliForm& f = r.reduction.form;
-    const lattice::G6 form{f.A, f.B, f.C, f.xi, f.eta, f.zeta};
+    const lattice::TolerantG6 form{f.A, f.B, f.C, f.xi, f.eta, f.zeta};
     const double epsilon = lattice::niggliEpsilon(form);
     EXPECT_TRUE(lattice::isBuergerReduced(form, epsilon));
     EXPECT_TRUE(lattice::isNiggliReduced(form, epsilon));
 
     // The reduced form passes every step unchanged.
-    const NiggliReduction again = reduceForm(r.reduction.form);
+    const ExactNiggliReduction again = reduceForm(r.reduction.form);
     EXPECT_EQ(again.end, ReductionEnd::Reduced);
     EXPECT_EQ(again.steps, 0);
     EXPECT_EQ(bitsOf(again.form), bitsOf(r.reduction.form));

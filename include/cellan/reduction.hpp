@@ -35,7 +35,7 @@ inline constexpr std::int32_t kNiggliStepLimit = 80;
 
 enum class ReductionEnd { Reduced, ClosedLoop };
 
-struct NiggliReduction {
+struct ExactNiggliReduction {
   NiggliForm form;
   ReductionEnd end = ReductionEnd::Reduced;
   std::int32_t steps = 0;  // steps that acted
@@ -43,10 +43,10 @@ struct NiggliReduction {
 
 // Krivy & Gruber steps 1 to 8 on `start`, until no step acts or the step
 // limit is passed.
-NiggliReduction reduceForm(NiggliForm start);
+ExactNiggliReduction reduceForm(NiggliForm start);
 
 struct ReducedCell {
-  NiggliReduction reduction;
+  ExactNiggliReduction reduction;
   UnitCell cell;       // the printed Niggli cell
   CellMetric metric;   // the cell with its cosines, for the later sections
   float volume = 0;

@@ -10,12 +10,12 @@ namespace {
 
 using Metric = std::array<std::array<double, 3>, 3>;
 
-Metric metricOf(const G6& g) {
+Metric metricOf(const TolerantG6& g) {
   return {{{g.A, g.zeta / 2, g.eta / 2}, {g.zeta / 2, g.B, g.xi / 2}, {g.eta / 2, g.xi / 2, g.C}}};
 }
 
 // G' = M G M^T for real rows M.
-G6 transformedBy(const G6& form, const std::array<std::array<double, 3>, 3>& m) {
+TolerantG6 transformedBy(const TolerantG6& form, const std::array<std::array<double, 3>, 3>& m) {
   const Metric g = metricOf(form);
   Metric mg{};
   for (int i = 0; i < 3; ++i)
@@ -108,21 +108,21 @@ double entry(const RationalMatrix& matrix, int i, int j) {
   return static_cast<double>(matrix.numerator[i][j]) / matrix.denominator;
 }
 
-G6 transformed(const G6& form, const IntMatrix& matrix) {
+TolerantG6 transformed(const TolerantG6& form, const IntMatrix& matrix) {
   std::array<std::array<double, 3>, 3> m{};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) m[i][j] = matrix.m[i][j];
   return transformedBy(form, m);
 }
 
-G6 transformed(const G6& form, const RationalMatrix& matrix) {
+TolerantG6 transformed(const TolerantG6& form, const RationalMatrix& matrix) {
   std::array<std::array<double, 3>, 3> m{};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) m[i][j] = entry(matrix, i, j);
   return transformedBy(form, m);
 }
 
-Cell transformed(const Cell& cell, const RationalMatrix& matrix) { return cellOf(transformed(g6Of(cell), matrix)); }
+TolerantCell transformed(const TolerantCell& cell, const RationalMatrix& matrix) { return cellOf(transformed(g6Of(cell), matrix)); }
 
 RationalMatrix primitiveFromCentred(Centring centring) {
   return lowestTerms({twicePrimitiveAxes(centring), 2});

@@ -45,7 +45,7 @@ bool isZero(const Vector& x) { return x[0] == 0 && x[1] == 0 && x[2] == 0; }
 
 struct Metric {
   std::array<std::array<double, 3>, 3> g;
-  explicit Metric(const G6& f)
+  explicit Metric(const TolerantG6& f)
       : g{{{f.A, f.zeta / 2, f.eta / 2}, {f.zeta / 2, f.B, f.xi / 2}, {f.eta / 2, f.xi / 2, f.C}}} {}
   double dot(const Vector& x, const Vector& y) const {
     double s = 0;
@@ -348,7 +348,7 @@ std::optional<Setting> cubic(const std::vector<IntMatrix>& group, const Metric&)
   }
 }
 
-std::optional<Setting> settingOf(const std::vector<IntMatrix>& group, const G6& niggli) {
+std::optional<Setting> settingOf(const std::vector<IntMatrix>& group, const TolerantG6& niggli) {
   const Metric metric(niggli);
   switch (group.size()) {
     case 1:
@@ -469,10 +469,10 @@ namespace {
 // (1/n) sum of R G R^T over the group: a metric that every rotation of the
 // group keeps exactly, up to rounding, and the nearest such metric to G
 // (the average is the projection onto the metrics the group keeps).
-G6 symmetrisedForm(const G6& form, const std::vector<IntMatrix>& group) {
-  G6 sum;
+TolerantG6 symmetrisedForm(const TolerantG6& form, const std::vector<IntMatrix>& group) {
+  TolerantG6 sum;
   for (const IntMatrix& r : group) {
-    const G6 t = transformed(form, r);
+    const TolerantG6 t = transformed(form, r);
     sum.A += t.A, sum.B += t.B, sum.C += t.C, sum.xi += t.xi, sum.eta += t.eta, sum.zeta += t.zeta;
   }
   const double n = static_cast<double>(group.size());
@@ -481,7 +481,7 @@ G6 symmetrisedForm(const G6& form, const std::vector<IntMatrix>& group) {
 
 // The type's equal lengths and fixed angles set exactly on a conventional
 // cell that has them up to rounding.
-Cell imposed(Cell c, BravaisType type) {
+TolerantCell imposed(TolerantCell c, BravaisType type) {
   switch (familyOf(type)) {
     case CrystalFamily::Cubic: {
       const double a = (c.a + c.b + c.c) / 3;
@@ -509,7 +509,7 @@ Cell imposed(Cell c, BravaisType type) {
 struct Obliquities {
   std::vector<IntMatrix> halfTurns;
   std::vector<double> degrees;
-  Obliquities(const G6& reduced, const std::vector<IntMatrix>& group) {
+  Obliquities(const TolerantG6& reduced, const std::vector<IntMatrix>& group) {
     for (const IntMatrix& r : group)
       if (trace(r) == -1) halfTurns.push_back(r), degrees.push_back(obliquityOf(reduced, r));
   }
@@ -525,7 +525,7 @@ struct Obliquities {
 };
 
 // The largest |p - s| / e over the six parameters; an exact match counts 0.
-double misfitOf(const Cell& p, const Cell& s, const ParameterErrors& e) {
+double misfitOf(const TolerantCell& p, const TolerantCell& s, const TolerantErrors& e) {
   const double d[6] = {p.a - s.a, p.b - s.b, p.c - s.c, p.alpha - s.alpha, p.beta - s.beta, p.gamma - s.gamma};
   const double l[6] = {e.a, e.b, e.c, e.alpha, e.beta, e.gamma};
   double worst = 0;
@@ -536,10 +536,10 @@ double misfitOf(const Cell& p, const Cell& s, const ParameterErrors& e) {
   return worst;
 }
 
-std::optional<LatticeCandidate> candidateOf(const std::vector<IntMatrix>& group, const Cell& input,
-                                            const ParameterErrors& floored, const NiggliReduction& niggli,
+std::optional<LatticeCandidate> candidateOf(const std::vector<IntMatrix>& group, const TolerantCell& input,
+                                            const TolerantErrors& floored, const TolerantNiggliReduction& niggli,
                                             const RationalMatrix& niggliFromInput, const Obliquities& obliquities) {
-  const G6 symmetric = symmetrisedForm(niggli.form, group);
+  const TolerantG6 symmetric = symmetrisedForm(niggli.form, group);
   const std::optional<Setting> setting = settingOf(group, symmetric);
   if (!setting) return std::nullopt;
   LatticeCandidate c;
@@ -550,7 +550,7 @@ std::optional<LatticeCandidate> candidateOf(const std::vector<IntMatrix>& group,
   c.symmetrised = imposed(cellOf(transformed(symmetric, c.conventionalFromNiggli)), c.type);
   // the symmetrised cell on the deck's own axes, parameter by parameter
   // against the deck's cell
-  const Cell onInputAxes = cellOf(transformed(g6Of(c.symmetrised), inverse(c.conventionalFromInput)));
+  const TolerantCell onInputAxes = cellOf(transformed(g6Of(c.symmetrised), inverse(c.conventionalFromInput)));
   c.misfit = misfitOf(input, onInputAxes, floored);
   c.withinErrors = c.misfit <= 1;
   c.deviation = obliquities.largestOf(group);
@@ -601,9 +601,9 @@ bool rowBefore(const LatticeCandidate& x, const LatticeCandidate& y) {
 
 }  // namespace
 
-std::vector<LatticeCandidate> latticeCandidates(const Cell& input, const ParameterErrors& errors,
-                                                const NiggliReduction& niggli, const RationalMatrix& niggliFromInput) {
-  const ParameterErrors floored = flooredErrors(errors, input);
+std::vector<LatticeCandidate> latticeCandidates(const TolerantCell& input, const TolerantErrors& errors,
+                                                const TolerantNiggliReduction& niggli, const RationalMatrix& niggliFromInput) {
+  const TolerantErrors floored = flooredErrors(errors, input);
   std::vector<LatticeCandidate> best;
   const std::vector<IntMatrix> lattice = latticeGroupWithin(niggli.form, kLatticeMaxDelta);
   const Obliquities obliquities(niggli.form, lattice);
@@ -620,8 +620,8 @@ std::vector<LatticeCandidate> latticeCandidates(const Cell& input, const Paramet
   return best;
 }
 
-std::optional<BravaisLattice> bravaisLatticeOf(const Cell& input, Centring centring,
-                                               const ParameterErrors& errors) {
+std::optional<BravaisLattice> bravaisLatticeOf(const TolerantCell& input, Centring centring,
+                                               const TolerantErrors& errors) {
   BravaisLattice out;
   const RationalMatrix toPrimitive = primitiveFromCentred(centring);
   out.niggli = tolerantNiggli(transformed(input, toPrimitive));

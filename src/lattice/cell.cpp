@@ -7,7 +7,7 @@
 
 namespace cellan::lattice {
 
-G6 g6Of(const Cell& cell) {
+TolerantG6 g6Of(const TolerantCell& cell) {
   return {cell.a * cell.a,
           cell.b * cell.b,
           cell.c * cell.c,
@@ -16,12 +16,12 @@ G6 g6Of(const Cell& cell) {
           2 * cell.a * cell.b * cosDeg(cell.gamma)};
 }
 
-Cell cellOf(const G6& form) {
+TolerantCell cellOf(const TolerantG6& form) {
   const double a = std::sqrt(form.A), b = std::sqrt(form.B), c = std::sqrt(form.C);
   return {a, b, c, acosDeg(form.xi / (2 * b * c)), acosDeg(form.eta / (2 * a * c)), acosDeg(form.zeta / (2 * a * b))};
 }
 
-double volumeOf(const G6& g) {
+double volumeOf(const TolerantG6& g) {
   // det of [[A, zeta/2, eta/2], [zeta/2, B, xi/2], [eta/2, xi/2, C]]
   const double det = g.A * g.B * g.C - (g.A * g.xi * g.xi + g.B * g.eta * g.eta + g.C * g.zeta * g.zeta) / 4 +
                      g.xi * g.eta * g.zeta / 4;

@@ -23,7 +23,7 @@ std::string numberText(double x) {
 
 AxesMatrix axesOf(const lattice::RationalMatrix& m) { return {m.numerator, m.denominator}; }
 
-CellParameters parametersOf(const lattice::Cell& c) { return {c.a, c.b, c.c, c.alpha, c.beta, c.gamma}; }
+CellParameters parametersOf(const lattice::TolerantCell& c) { return {c.a, c.b, c.c, c.alpha, c.beta, c.gamma}; }
 
 // Why the program would not analyse this cell, in the words of its
 // rejection note; empty for a cell it accepts. The bounds are the deck's

@@ -22,11 +22,11 @@ struct Tolerance {
 
 // Both sign types of a normalised form (Krivy & Gruber 1976, steps 3 and 4):
 // type I has xi, eta, zeta all positive, type II all non-positive.
-bool isTypeII(const G6& g, const Tolerance& t) { return t.le(g.xi, 0) && t.le(g.eta, 0) && t.le(g.zeta, 0); }
+bool isTypeII(const TolerantG6& g, const Tolerance& t) { return t.le(g.xi, 0) && t.le(g.eta, 0) && t.le(g.zeta, 0); }
 
 // The predicates accept a form that lies within epsilon of a reduced one: a
 // term within epsilon of 0 may count as positive or as 0.
-bool isTypeIWithin(const G6& g, const Tolerance& t) { return g.xi > -t.e && g.eta > -t.e && g.zeta > -t.e; }
+bool isTypeIWithin(const TolerantG6& g, const Tolerance& t) { return g.xi > -t.e && g.eta > -t.e && g.zeta > -t.e; }
 
 int signOf(double x) { return x < 0 ? -1 : 1; }
 
@@ -39,7 +39,7 @@ IntMatrix rows(int a0, int a1, int a2, int b0, int b1, int b2, int c0, int c1, i
 struct SignCount {
   int positive = 0, zero = 0;
 };
-SignCount signCountOf(const G6& g, const Tolerance& t) {
+SignCount signCountOf(const TolerantG6& g, const Tolerance& t) {
   SignCount s;
   for (double x : {g.xi, g.eta, g.zeta}) {
     if (t.gt(x, 0))
@@ -56,7 +56,7 @@ SignCount signCountOf(const G6& g, const Tolerance& t) {
 // the axes of the positive terms; when that flips an odd number, the axis of
 // a zero term takes the third flip so that the determinant stays +1 (such a
 // term exists: with none zero and an odd number positive, step 3 applies).
-IntMatrix signChange(const G6& g, const Tolerance& t) {
+IntMatrix signChange(const TolerantG6& g, const Tolerance& t) {
   const SignCount s = signCountOf(g, t);
   const double terms[3] = {g.xi, g.eta, g.zeta};
   int f[3] = {1, 1, 1};
@@ -80,7 +80,7 @@ bool isDiagonalIdentity(const IntMatrix& m) { return m == IntMatrix::identity();
 
 // One pass of steps 1 to 8: the change of basis of the first step whose
 // condition holds, or none when the form is reduced.
-bool nextStep(const G6& g, const Tolerance& t, IntMatrix& step) {
+bool nextStep(const TolerantG6& g, const Tolerance& t, IntMatrix& step) {
   // step 1: A <= B, and |xi| <= |eta| when A = B
   if (t.gt(g.A, g.B) || (t.eq(g.A, g.B) && t.gt(std::abs(g.xi), std::abs(g.eta)))) {
     step = rows(0, -1, 0, -1, 0, 0, 0, 0, -1);
@@ -126,7 +126,7 @@ bool nextStep(const G6& g, const Tolerance& t, IntMatrix& step) {
 
 }  // namespace
 
-bool isBuergerReduced(const G6& g, double epsilon) {
+bool isBuergerReduced(const TolerantG6& g, double epsilon) {
   const Tolerance t{epsilon};
   if (t.gt(g.A, g.B) || t.gt(g.B, g.C)) return false;
   if (t.gt(std::abs(g.xi), g.B) || t.gt(std::abs(g.eta), g.A) || t.gt(std::abs(g.zeta), g.A)) return false;
@@ -134,7 +134,7 @@ bool isBuergerReduced(const G6& g, double epsilon) {
   return isTypeII(g, t) && !t.lt(g.A + g.B + g.xi + g.eta + g.zeta, 0);
 }
 
-bool isNiggliReduced(const G6& g, double epsilon) {
+bool isNiggliReduced(const TolerantG6& g, double epsilon) {
   const Tolerance t{epsilon};
   if (!isBuergerReduced(g, epsilon)) return false;
   const auto implies = [](bool boundary, bool condition) { return !boundary || condition; };
@@ -150,19 +150,19 @@ bool isNiggliReduced(const G6& g, double epsilon) {
          implies(isTypeII(g, t) && t.eq(sum, 0), t.le(2 * (g.A + g.eta) + g.zeta, 0));
 }
 
-double niggliEpsilon(const G6& form) { return 1e-5 * cubeRoot(volumeOf(form)); }
+double niggliEpsilon(const TolerantG6& form) { return 1e-5 * cubeRoot(volumeOf(form)); }
 
-NiggliReduction tolerantNiggli(const Cell& cell) {
-  const G6 form = g6Of(cell);
+TolerantNiggliReduction tolerantNiggli(const TolerantCell& cell) {
+  const TolerantG6 form = g6Of(cell);
   return tolerantNiggli(form, niggliEpsilon(form));
 }
 
 // The form is rebuilt from the input and the accumulated integer matrix
 // after every step instead of being updated by the paper's formulas, so
 // that no rounding accumulates over a long reduction.
-NiggliReduction tolerantNiggli(const G6& input, double epsilon) {
+TolerantNiggliReduction tolerantNiggli(const TolerantG6& input, double epsilon) {
   const Tolerance t{epsilon};
-  NiggliReduction r;
+  TolerantNiggliReduction r;
   r.epsilon = epsilon;
   r.fromInput = IntMatrix::identity();
   r.form = input;

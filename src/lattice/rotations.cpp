@@ -33,13 +33,13 @@ std::vector<IntMatrix> enumerateCandidates(int range) {
   return out;
 }
 
-std::array<double, 6> differences(const Cell& x, const Cell& y) {
+std::array<double, 6> differences(const TolerantCell& x, const TolerantCell& y) {
   return {x.a - y.a, x.b - y.b, x.c - y.c, x.alpha - y.alpha, x.beta - y.beta, x.gamma - y.gamma};
 }
 
-std::array<double, 6> limits(const ParameterErrors& e) { return {e.a, e.b, e.c, e.alpha, e.beta, e.gamma}; }
+std::array<double, 6> limits(const TolerantErrors& e) { return {e.a, e.b, e.c, e.alpha, e.beta, e.gamma}; }
 
-bool withinErrors(const Cell& cell, const Cell& moved, const ParameterErrors& errors) {
+bool withinErrors(const TolerantCell& cell, const TolerantCell& moved, const TolerantErrors& errors) {
   const auto d = differences(moved, cell);
   const auto l = limits(errors);
   for (int i = 0; i < 6; ++i)
@@ -49,7 +49,7 @@ bool withinErrors(const Cell& cell, const Cell& moved, const ParameterErrors& er
 
 // The largest |difference| / error over the six parameters; an exact match
 // of a parameter with error 0 counts 0.
-double departure(const Cell& cell, const Cell& moved, const ParameterErrors& errors) {
+double departure(const TolerantCell& cell, const TolerantCell& moved, const TolerantErrors& errors) {
   const auto d = differences(moved, cell);
   const auto l = limits(errors);
   double worst = 0;
@@ -130,7 +130,7 @@ double errorFloor(double value) {
   return std::ldexp(static_cast<double>(kErrorFloorUlps), exponent - std::numeric_limits<float>::digits);
 }
 
-ParameterErrors flooredErrors(const ParameterErrors& e, const Cell& v) {
+TolerantErrors flooredErrors(const TolerantErrors& e, const TolerantCell& v) {
   const auto floored = [](double error, double value) { return std::max(error, errorFloor(value)); };
   return {floored(e.a, v.a),         floored(e.b, v.b),         floored(e.c, v.c),
           floored(e.alpha, v.alpha), floored(e.beta, v.beta), floored(e.gamma, v.gamma)};
@@ -259,9 +259,9 @@ const std::vector<IntMatrix>& rotationCandidates(int range) {
 // The moved cells are compared with the cell rebuilt from the same form,
 // so that the identity matches exactly whatever the rounding of the
 // conversions.
-bool preservesCell(const Cell& cell, const IntMatrix& matrix, const ParameterErrors& errors) {
-  const G6 form = g6Of(cell);
-  const Cell base = cellOf(form);
+bool preservesCell(const TolerantCell& cell, const IntMatrix& matrix, const TolerantErrors& errors) {
+  const TolerantG6 form = g6Of(cell);
+  const TolerantCell base = cellOf(form);
   return withinErrors(base, cellOf(transformed(form, matrix)), flooredErrors(errors, base));
 }
 
@@ -276,10 +276,10 @@ bool preservesCell(const Cell& cell, const IntMatrix& matrix, const ParameterErr
 // cosine once it is first needed, all formed by the same expressions, so a
 // test gives what it gave when it formed them itself (the cosine of u and
 // v is that of v and u: the same integer products and the same terms).
-std::vector<IntMatrix> cellPreservingMatrices(const Cell& cell, const ParameterErrors& deckErrors, int range) {
-  const G6 form = g6Of(cell);
-  const Cell base = cellOf(form);
-  const ParameterErrors errors = flooredErrors(deckErrors, base);
+std::vector<IntMatrix> cellPreservingMatrices(const TolerantCell& cell, const TolerantErrors& deckErrors, int range) {
+  const TolerantG6 form = g6Of(cell);
+  const TolerantCell base = cellOf(form);
+  const TolerantErrors errors = flooredErrors(deckErrors, base);
   std::vector<IntMatrix> out;
   if (range < 1 || range > 2) return out;
   out.reserve(kLargestRotationGroup);
@@ -352,11 +352,11 @@ std::vector<IntMatrix> cellPreservingMatrices(const Cell& cell, const ParameterE
   return out;
 }
 
-int cellPreservingCount(const Cell& cell, const ParameterErrors& errors, int range) {
+int cellPreservingCount(const TolerantCell& cell, const TolerantErrors& errors, int range) {
   return static_cast<int>(cellPreservingMatrices(cell, errors, range).size());
 }
 
-RotationGroup latticeRotationGroup(const Cell& reduced, const ParameterErrors& errors) {
+RotationGroup latticeRotationGroup(const TolerantCell& reduced, const TolerantErrors& errors) {
   std::vector<IntMatrix> matched = cellPreservingMatrices(reduced, errors, 1);
   RotationGroup group;
   group.matchedWithinErrors = static_cast<int>(matched.size());
@@ -379,9 +379,9 @@ RotationGroup latticeRotationGroup(const Cell& reduced, const ParameterErrors& e
   // holohedry group inside the matched set. Of those that lie wholly
   // inside it, the largest is kept, and of equally large ones the one whose
   // worst member departs least from the cell.
-  const G6 form = g6Of(reduced);
-  const Cell base = cellOf(form);
-  const ParameterErrors floored = flooredErrors(errors, base);
+  const TolerantG6 form = g6Of(reduced);
+  const TolerantCell base = cellOf(form);
+  const TolerantErrors floored = flooredErrors(errors, base);
   const auto worstDeparture = [&](const std::vector<IntMatrix>& set) {
     double worst = 0;
     for (const auto& m : set) worst = std::max(worst, departure(base, cellOf(transformed(form, m)), floored));

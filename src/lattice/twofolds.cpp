@@ -16,7 +16,7 @@ namespace {
 using Vector = std::array<int, 3>;
 using Metric = std::array<std::array<double, 3>, 3>;
 
-Metric metricOf(const G6& f) {
+Metric metricOf(const TolerantG6& f) {
   return {{{f.A, f.zeta / 2, f.eta / 2}, {f.zeta / 2, f.B, f.xi / 2}, {f.eta / 2, f.xi / 2, f.C}}};
 }
 
@@ -150,12 +150,12 @@ const std::vector<HalfTurn>& halfTurnCandidates() {
 
 }  // namespace
 
-double obliquityOf(const G6& form, const IntMatrix& r) {
+double obliquityOf(const TolerantG6& form, const IntMatrix& r) {
   const Metric g = metricOf(form);
   return obliquity(g, inverseOf(g), axesOf(r));
 }
 
-std::vector<TwoFold> twoFoldsWithin(const G6& reduced, double maxDelta) {
+std::vector<TwoFold> twoFoldsWithin(const TolerantG6& reduced, double maxDelta) {
   const Metric g = metricOf(reduced);
   const Metric inverse = inverseOf(g);
   // The obliquity only of the axes whose cosine can be within maxDelta (a
@@ -213,7 +213,7 @@ std::vector<IntMatrix> generatedGroup(const std::vector<IntMatrix>& generators, 
   return set;
 }
 
-std::vector<IntMatrix> latticeGroupWithin(const G6& reduced, double maxDelta) {
+std::vector<IntMatrix> latticeGroupWithin(const TolerantG6& reduced, double maxDelta) {
   std::vector<IntMatrix> group = {IntMatrix::identity()}, generators;
   for (const TwoFold& t : twoFoldsWithin(reduced, maxDelta)) {
     if (contains(group, t.rotation)) continue;

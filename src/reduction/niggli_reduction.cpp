@@ -42,8 +42,8 @@ NiggliForm formOf(const UnitCell& cell) {
 // step 1 and step 2 see the order they left, steps 3 and 4 leave the signs
 // as they found them, and steps 5 to 8 see the same values. So the first
 // such iteration ends the reduction.
-NiggliReduction reduceForm(NiggliForm start) {
-  NiggliReduction r{start};
+ExactNiggliReduction reduceForm(NiggliForm start) {
+  ExactNiggliReduction r{start};
   NiggliForm& n = r.form;
   for (;;) {
     if (r.steps > kNiggliStepLimit) {

@@ -10,14 +10,14 @@
 namespace cellan {
 namespace {
 
-lattice::Cell doubleCell(const UnitCell& c) { return {c.a, c.b, c.c, c.alpha, c.beta, c.gamma}; }
+lattice::TolerantCell doubleCell(const UnitCell& c) { return {c.a, c.b, c.c, c.alpha, c.beta, c.gamma}; }
 
 // Two metrics of one lattice describe the same cell when their G6 elements
 // agree to 1e-4 of the mean squared axis: far above the single-precision
 // rounding of the printed cell (about 1e-6), far below the distance to any
 // other reduced cell of the lattice (a boundary turns an angle into its
 // supplement, or an axis into a face diagonal).
-bool sameCell(const lattice::G6& x, const lattice::G6& y) {
+bool sameCell(const lattice::TolerantG6& x, const lattice::TolerantG6& y) {
   const double scale = 1e-4 * (x.A + x.B + x.C) / 3;
   const double dx[6] = {x.A - y.A, x.B - y.B, x.C - y.C, x.xi - y.xi, x.eta - y.eta, x.zeta - y.zeta};
   return std::all_of(std::begin(dx), std::end(dx), [&](double d) { return std::fabs(d) <= scale; });
@@ -79,7 +79,7 @@ const char* centringName(std::int32_t centring) {
 // Niggli cell is the one of the reduced cells there that meets the
 // condition, and the exact single-precision comparisons can stop at
 // another. Within epsilon, as the tolerant reduction compares.
-std::string brokenConditionsOf(const lattice::G6& g, double epsilon) {
+std::string brokenConditionsOf(const lattice::TolerantG6& g, double epsilon) {
   const auto near = [&](double x, double y) { return std::fabs(x - y) <= epsilon; };
   const auto above = [&](double x, double y) { return x > y + epsilon; };
   std::string out;
@@ -119,14 +119,14 @@ std::string brokenConditionsOf(const lattice::G6& g, double epsilon) {
 }  // namespace
 
 std::optional<std::string> niggliNote(const UnitCell& primitive, const ReducedCell& printed) {
-  const lattice::NiggliReduction fromPrimitive = lattice::tolerantNiggli(doubleCell(primitive));
+  const lattice::TolerantNiggliReduction fromPrimitive = lattice::tolerantNiggli(doubleCell(primitive));
   const bool closedLoop = printed.reduction.end == ReductionEnd::ClosedLoop;
-  const lattice::G6 printedForm = lattice::g6Of(doubleCell(printed.cell));
+  const lattice::TolerantG6 printedForm = lattice::g6Of(doubleCell(printed.cell));
   if (!closedLoop && sameCell(printedForm, fromPrimitive.form)) return std::nullopt;
   // The matrix from the printed cell: its own tolerant reduction, which
   // ends at the same Niggli cell.
-  const lattice::NiggliReduction fromPrinted = lattice::tolerantNiggli(doubleCell(printed.cell));
-  const lattice::Cell& n = fromPrinted.cell;
+  const lattice::TolerantNiggliReduction fromPrinted = lattice::tolerantNiggli(doubleCell(printed.cell));
+  const lattice::TolerantCell& n = fromPrinted.cell;
   if (!fromPrimitive.converged || !fromPrinted.converged) return std::nullopt;
   std::string why;
   if (closedLoop) {
@@ -151,7 +151,7 @@ std::optional<std::string> niggliNote(const UnitCell& primitive, const ReducedCe
 std::optional<std::string> countNote(std::int32_t printedCount, std::int32_t centring, std::int32_t range,
                                      bool onReducedCell, const UnitCell& input, const CellErrors& errors) {
   const bool centred = centring == kCCentred || centring == kBodyCentred || centring == kFaceCentred;
-  const lattice::ParameterErrors e{errors.a, errors.b, errors.c, errors.alpha, errors.beta, errors.gamma};
+  const lattice::TolerantErrors e{errors.a, errors.b, errors.c, errors.alpha, errors.beta, errors.gamma};
   const std::optional<lattice::BravaisLattice> l = lattice::bravaisLatticeOf(
       doubleCell(input), centred ? *centringOfCode(centring) : Centring::P, e);
   if (!l) return std::nullopt;

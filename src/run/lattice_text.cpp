@@ -22,7 +22,7 @@ std::string padded(std::string text, size_t width) {
   return text;
 }
 
-std::string cellText(const lattice::Cell& c) {
+std::string cellText(const lattice::TolerantCell& c) {
   std::string s;
   for (double x : {c.a, c.b, c.c}) s += padded(fixed(x, 4), 10);
   for (double x : {c.alpha, c.beta, c.gamma}) s += padded(fixed(x, 4), 10);

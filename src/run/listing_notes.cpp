@@ -18,7 +18,7 @@ using Metric = std::array<std::array<double, 3>, 3>;
 
 // The reciprocal metric G^-1 of the direct cell, by the adjugate.
 Metric reciprocalMetricOf(const UnitCell& c) {
-  const lattice::G6 f = lattice::g6Of({c.a, c.b, c.c, c.alpha, c.beta, c.gamma});
+  const lattice::TolerantG6 f = lattice::g6Of({c.a, c.b, c.c, c.alpha, c.beta, c.gamma});
   const Metric g = {{{f.A, f.zeta / 2, f.eta / 2}, {f.zeta / 2, f.B, f.xi / 2}, {f.eta / 2, f.xi / 2, f.C}}};
   Metric adj{};
   for (int i = 0; i < 3; ++i)

@@ -27,17 +27,17 @@ namespace {
 struct Row {
   std::string label;
   int centring = 1;
-  Cell cell;
-  ParameterErrors errors;
-  std::array<Cell, 3> niggli;  // cctbx, gemmi, spglib
+  TolerantCell cell;
+  TolerantErrors errors;
+  std::array<TolerantCell, 3> niggli;  // cctbx, gemmi, spglib
   int order = 0, largestEntry = 0;
   std::string symbol, spglibSymbol;  // spglib's "-" where it was not asked
-  Cell conventional;
+  TolerantCell conventional;
   std::vector<IntMatrix> rotations;
 };
 
-Cell readCell(std::istream& in) {
-  Cell c;
+TolerantCell readCell(std::istream& in) {
+  TolerantCell c;
   in >> c.a >> c.b >> c.c >> c.alpha >> c.beta >> c.gamma;
   return c;
 }
@@ -63,19 +63,19 @@ bool readRow(const std::string& line, Row& row) {
 // The libraries print the same lattice's Niggli cell to about 1e-10; two
 // different reduced cells of one lattice (a boundary taken on the other
 // side) differ by whole degrees.
-bool close(const Cell& x, const Cell& y) {
+bool close(const TolerantCell& x, const TolerantCell& y) {
   const double l = 1e-4, a = 1e-3;
   return std::abs(x.a - y.a) <= l && std::abs(x.b - y.b) <= l && std::abs(x.c - y.c) <= l &&
          std::abs(x.alpha - y.alpha) <= a && std::abs(x.beta - y.beta) <= a && std::abs(x.gamma - y.gamma) <= a;
 }
 
-bool withinErrors(const Cell& x, const Cell& y, const ParameterErrors& e) {
+bool withinErrors(const TolerantCell& x, const TolerantCell& y, const TolerantErrors& e) {
   return std::abs(x.a - y.a) <= e.a && std::abs(x.b - y.b) <= e.b && std::abs(x.c - y.c) <= e.c &&
          std::abs(x.alpha - y.alpha) <= e.alpha && std::abs(x.beta - y.beta) <= e.beta &&
          std::abs(x.gamma - y.gamma) <= e.gamma;
 }
 
-std::string show(const Cell& c) {
+std::string show(const TolerantCell& c) {
   char text[160];
   std::snprintf(text, sizeof text, "(%.5f %.5f %.5f %.4f %.4f %.4f)", c.a, c.b, c.c, c.alpha, c.beta, c.gamma);
   return text;

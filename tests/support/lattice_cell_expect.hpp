@@ -8,7 +8,7 @@
 
 namespace cellan::testing {
 
-inline void expectCell(const lattice::Cell& got, const lattice::Cell& want, double length, double angle) {
+inline void expectCell(const lattice::TolerantCell& got, const lattice::TolerantCell& want, double length, double angle) {
   EXPECT_NEAR(got.a, want.a, length);
   EXPECT_NEAR(got.b, want.b, length);
   EXPECT_NEAR(got.c, want.c, length);

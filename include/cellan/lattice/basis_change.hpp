@@ -49,9 +49,9 @@ Fraction determinant(const RationalMatrix& matrix);  // in lowest terms
 double entry(const RationalMatrix& matrix, int i, int j);
 
 // The metric of the new axes, G' = M G M^T.
-G6 transformed(const G6& form, const IntMatrix& matrix);
-G6 transformed(const G6& form, const RationalMatrix& matrix);
-Cell transformed(const Cell& cell, const RationalMatrix& matrix);
+TolerantG6 transformed(const TolerantG6& form, const IntMatrix& matrix);
+TolerantG6 transformed(const TolerantG6& form, const RationalMatrix& matrix);
+TolerantCell transformed(const TolerantCell& cell, const RationalMatrix& matrix);
 
 // The primitive axes the program takes for a centred cell, from the one
 // table of them (twicePrimitiveAxes, types.hpp), in lowest terms.

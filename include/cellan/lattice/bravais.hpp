@@ -43,7 +43,7 @@ struct LatticeCandidate {
   // the metric averaged over the subgroup, R G R^T over its rotations R,
   // with the type's equal lengths and its angles of 90 and 120 degrees
   // imposed exactly.
-  Cell symmetrised;
+  TolerantCell symmetrised;
   RationalMatrix conventionalFromInput;
   IntMatrix conventionalFromNiggli;
   std::vector<IntMatrix> rotations;  // in the Niggli axes
@@ -65,8 +65,8 @@ struct BravaisLattice {
   // least sum of |entry - identity| of its matrix from the input, then the
   // last in the order of the entries: an exact rule on integers).
   // Lengths and angles are those of the measured cell, not symmetrised.
-  Cell conventional;
-  Cell symmetrised;  // the same cell symmetrised (LatticeCandidate::symmetrised)
+  TolerantCell conventional;
+  TolerantCell symmetrised;  // the same cell symmetrised (LatticeCandidate::symmetrised)
   // Rows: the conventional axes in terms of the axes as entered, the cell of
   // the deck with its centring (not its primitive cell). Integer for a P
   // deck, halves possible for a centred one.
@@ -74,7 +74,7 @@ struct BravaisLattice {
   // The same from the Niggli cell (integer; its determinant is the number of
   // lattice points in the conventional cell: 1 P, 2 C and I, 3 R, 4 F).
   IntMatrix conventionalFromNiggli;
-  NiggliReduction niggli;        // of the primitive cell of the input
+  TolerantNiggliReduction niggli;        // of the primitive cell of the input
   RationalMatrix niggliFromInput;
   // In the Niggli cell's axes: the type's rotations, and as the count
   // matched within the errors the matrices of entries -1..1 that keep the
@@ -92,11 +92,11 @@ struct BravaisLattice {
 // highest whose symmetrised cell lies within the errors, every parameter
 // within its error (floored) of the symmetrised value; none for a cell that
 // is flat or does not reduce within the pass cap.
-std::optional<BravaisLattice> bravaisLatticeOf(const Cell& input, Centring centring,
-                                               const ParameterErrors& errors);
+std::optional<BravaisLattice> bravaisLatticeOf(const TolerantCell& input, Centring centring,
+                                               const TolerantErrors& errors);
 
 // The rows of BravaisLattice::candidates for a cell and its Niggli reduction.
-std::vector<LatticeCandidate> latticeCandidates(const Cell& input, const ParameterErrors& errors,
-                                                const NiggliReduction& niggli, const RationalMatrix& niggliFromInput);
+std::vector<LatticeCandidate> latticeCandidates(const TolerantCell& input, const TolerantErrors& errors,
+                                                const TolerantNiggliReduction& niggli, const RationalMatrix& niggliFromInput);
 
 }  // namespace cellan::lattice

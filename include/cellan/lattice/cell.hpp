@@ -7,21 +7,21 @@
 namespace cellan::lattice {
 
 // Lengths in angstrom, angles in degrees, for the whole life of a value.
-struct Cell {
+struct TolerantCell {
   double a = 0, b = 0, c = 0;
   double alpha = 0, beta = 0, gamma = 0;
 };
 
 // The metric in the order of Krivy & Gruber (1976):
 //    a.a  b.b  c.c  2b.c  2a.c  2a.b
-struct G6 {
+struct TolerantG6 {
   double A = 0, B = 0, C = 0, xi = 0, eta = 0, zeta = 0;
 };
 
-G6 g6Of(const Cell& cell);
-Cell cellOf(const G6& form);
+TolerantG6 g6Of(const TolerantCell& cell);
+TolerantCell cellOf(const TolerantG6& form);
 
 // sqrt(det G); 0 for a flat or impossible form.
-double volumeOf(const G6& form);
+double volumeOf(const TolerantG6& form);
 
 }  // namespace cellan::lattice

@@ -17,14 +17,14 @@ namespace cellan::lattice {
 // conditions. Exact for epsilon 0; otherwise each comparison holds within
 // the absolute epsilon, and a term within epsilon of 0 counts as 0 or as
 // positive, as the tolerant reduction leaves it.
-bool isBuergerReduced(const G6& form, double epsilon);
+bool isBuergerReduced(const TolerantG6& form, double epsilon);
 
 // The Buerger conditions and the special conditions of the Niggli cell
 // (International Tables A, 9.2.2; Krivy & Gruber 1976, conditions on the
 // boundaries A = B, B = C, xi = +-B, eta = +-A, zeta = +-A and
 // A + B + xi + eta + zeta = 0). A boundary counts when it holds within
 // epsilon, and its condition must then hold within epsilon.
-bool isNiggliReduced(const G6& form, double epsilon);
+bool isNiggliReduced(const TolerantG6& form, double epsilon);
 
 // 1e-5 V^(1/3), in square angstrom, applied to the G6 elements: the
 // tolerance of cctbx's Krivy-Gruber reduction (relative_epsilon 1e-5 times
@@ -35,7 +35,7 @@ bool isNiggliReduced(const G6& form, double epsilon);
 // off its boundary (1e-15 relative), and far below what a deck's errors can
 // tell apart (an error of 1e-4 angstrom on a 10 angstrom axis moves A by
 // 2e-3).
-double niggliEpsilon(const G6& form);
+double niggliEpsilon(const TolerantG6& form);
 
 // Krivy-Gruber passes before the reduction gives up. Each pass that acts
 // shortens the cell or fixes a sign, so a sound cell needs far fewer; the
@@ -43,9 +43,9 @@ double niggliEpsilon(const G6& form);
 // nearly flat cell.
 inline constexpr int kNiggliPassCap = 1000;
 
-struct NiggliReduction {
-  G6 form;                // the reduced metric
-  Cell cell;              // the same, as parameters
+struct TolerantNiggliReduction {
+  TolerantG6 form;                // the reduced metric
+  TolerantCell cell;              // the same, as parameters
   IntMatrix fromInput;    // rows: the reduced axes in terms of the input axes
   double epsilon = 0;     // the tolerance used
   int passes = 0;         // Krivy-Gruber steps that acted
@@ -55,7 +55,7 @@ struct NiggliReduction {
 
 // Krivy & Gruber (1976) steps 1 to 8 with the tolerance niggliEpsilon of the
 // input form. The input is taken as primitive.
-NiggliReduction tolerantNiggli(const Cell& cell);
-NiggliReduction tolerantNiggli(const G6& form, double epsilon);
+TolerantNiggliReduction tolerantNiggli(const TolerantCell& cell);
+TolerantNiggliReduction tolerantNiggli(const TolerantG6& form, double epsilon);
 
 }  // namespace cellan::lattice

@@ -12,7 +12,7 @@ namespace cellan::lattice {
 
 // Errors of a, b, c in angstrom and of alpha, beta, gamma in degrees. A
 // parameter matches when |difference| <= its error, floored below.
-struct ParameterErrors {
+struct TolerantErrors {
   double a = 0, b = 0, c = 0;
   double alpha = 0, beta = 0, gamma = 0;
 };
@@ -28,7 +28,7 @@ struct ParameterErrors {
 inline constexpr int kErrorFloorUlps = 4;
 double errorFloor(double value);  // kErrorFloorUlps ulps of the float nearest to value
 // Each error raised to the floor of its parameter's value in `values`.
-ParameterErrors flooredErrors(const ParameterErrors& errors, const Cell& values);
+TolerantErrors flooredErrors(const TolerantErrors& errors, const TolerantCell& values);
 
 // The matrices of determinant +1 with entries -range..range, in
 // lexicographic order of their rows: 3480 for range 1, 67704 for range 2,
@@ -37,12 +37,12 @@ const std::vector<IntMatrix>& rotationCandidates(int range);
 
 // Whether the axes M(a, b, c) have the six parameters of the cell within
 // the errors.
-bool preservesCell(const Cell& cell, const IntMatrix& matrix, const ParameterErrors& errors);
+bool preservesCell(const TolerantCell& cell, const IntMatrix& matrix, const TolerantErrors& errors);
 
 // The candidates of the range that preserve the given cell as it is (no
 // reduction): what the matrix multiplicity test counts on a cell.
-std::vector<IntMatrix> cellPreservingMatrices(const Cell& cell, const ParameterErrors& errors, int range = 1);
-int cellPreservingCount(const Cell& cell, const ParameterErrors& errors, int range = 1);
+std::vector<IntMatrix> cellPreservingMatrices(const TolerantCell& cell, const TolerantErrors& errors, int range = 1);
+int cellPreservingCount(const TolerantCell& cell, const TolerantErrors& errors, int range = 1);
 
 // Whether every product of two of the matrices is one of them, for
 // invertible matrices (the candidates are): the closure test of the
@@ -73,6 +73,6 @@ struct RotationGroup {
   std::vector<IntMatrix> rotations;  // in the reduced cell's axes, in the candidates' order
   int matchedWithinErrors = 0;       // matrices that match, group or not
 };
-RotationGroup latticeRotationGroup(const Cell& reduced, const ParameterErrors& errors);
+RotationGroup latticeRotationGroup(const TolerantCell& reduced, const TolerantErrors& errors);
 
 }  // namespace cellan::lattice

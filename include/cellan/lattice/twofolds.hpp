@@ -30,17 +30,17 @@ struct TwoFold {
 // metric `form`: the angle between its direct axis u (x r = x) and its
 // reciprocal axis h (r h = h), cos = |u.h| / (|u| |h|), 0 when the cosine
 // is within 1e-10 of 1 (cctbx's find_max_delta).
-double obliquityOf(const G6& form, const IntMatrix& r);
+double obliquityOf(const TolerantG6& form, const IntMatrix& r);
 
 // The half turns of the reduced cell with obliquity at most maxDelta, by
 // rising obliquity (ties in the lexicographic order of their matrices).
-std::vector<TwoFold> twoFoldsWithin(const G6& reduced, double maxDelta);
+std::vector<TwoFold> twoFoldsWithin(const TolerantG6& reduced, double maxDelta);
 
 // The group that the two-folds within maxDelta generate, taken in order of
 // rising obliquity, a two-fold kept only when the group it completes is
 // finite (24 rotations at most) and has no two-fold above maxDelta: the
 // lattice symmetry within the tolerance, as the proper rotations.
-std::vector<IntMatrix> latticeGroupWithin(const G6& reduced, double maxDelta);
+std::vector<IntMatrix> latticeGroupWithin(const TolerantG6& reduced, double maxDelta);
 
 // The closure of `generators` under products with the identity, in the
 // lexicographic order of the matrices; an empty set when it grows beyond
