@@ -5,7 +5,6 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "cellan/bit_cast.hpp"
 
 namespace cellan {
 
@@ -285,7 +286,7 @@ class FieldMemo {
   // What a field is kept under: the value's bits, w and d. No key is 0,
   // the key of an empty entry, for the w of an Fw.d is at least 1.
   static std::uint64_t key(float value, int width, int decimals) {
-    return std::bit_cast<std::uint32_t>(value) | static_cast<std::uint64_t>(width) << 32 |
+    return cellan::bit_cast<std::uint32_t>(value) | static_cast<std::uint64_t>(width) << 32 |
            static_cast<std::uint64_t>(decimals) << 48;
   }
 

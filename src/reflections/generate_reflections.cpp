@@ -1,8 +1,8 @@
 // The allowed reflections of the index box with d above the threshold.
 #include <array>
-#include <bit>
 #include <cstdint>
 
+#include "cellan/bit_cast.hpp"
 #include "cellan/numeric.hpp"
 #include "cellan/reflections.hpp"
 #include "cellan/separator.hpp"
@@ -75,7 +75,7 @@ void writeHeading(ReportFile& report, std::int32_t centring) {
 class SpacingMemo {
  public:
   float spacing(float q) {
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(q);
+    const std::uint32_t bits = cellan::bit_cast<std::uint32_t>(q);
     // Bit 32 marks a kept entry: no empty one (0) matches a q.
     const std::uint64_t key = bits | std::uint64_t{1} << 32;
     Entry& e = entries_[(bits * 0x9e3779b9u) >> (32 - kIndexBits)];

@@ -6,13 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "cellan/failure.hpp"
+#include "cellan/shortest_chars.hpp"
 #include "cellan/summary.hpp"
 
 namespace cellan {
@@ -86,7 +86,7 @@ class Json {
   template <typename T>
   void number(T x) {
     char text[40];
-    out_.append(text, std::to_chars(text, text + sizeof text, x).ptr);
+    out_.append(text, cellan::to_chars(text, text + sizeof text, x).ptr);
   }
   void separate() {
     if (!first_) out_ += ',';
