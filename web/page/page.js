@@ -144,11 +144,14 @@
     }
     put(16, 70, values.centring);
     for (const field of FIELDS) {
+      // The matrix lines are read only when the section runs: then a value
+      // that they cannot hold is refused; otherwise it is left out.
+      const unread = field.line >= 21 && values.s2 !== "1";
       try {
         const text = fieldText(field, values[field.name]);
         put(field.line, field.to - text.length + 1, text);
       } catch (e) {
-        refuse(field.name, fieldLabel(field) + ": " + e.message);
+        if (!unread) refuse(field.name, fieldLabel(field) + ": " + e.message);
       }
     }
     if (refused) {
@@ -236,7 +239,7 @@
   });
 
   // ---- the results --------------------------------------------------------
-  let lastResult = null, lastReportName = "cellan.report";
+  let lastResult = null, lastReportName = "cellan.report", runCount = 0;
 
   function download(bytes, name, type) {
     const url = URL.createObjectURL(new Blob([bytes], { type }));
@@ -347,6 +350,7 @@
 
   function show(result, reportName) {
     lastResult = result;
+    ++runCount;
     lastReportName = reportName;
     document.getElementById("results").hidden = false;
     const report = latin1(result.report);
@@ -429,5 +433,6 @@
     },
     writeDeck,
     lastResult: () => lastResult && { report: latin1(lastResult.report), exitStatus: lastResult.exitStatus },
+    runCount: () => runCount,
   };
 })();
