@@ -3,19 +3,22 @@
 and requires the same report bytes, console output, diagnostics and exit
 status from both, and the same JSON summary (--json) on every other deck.
 
-    compare_builds.py REFERENCE CANDIDATE [--decks N] [--seed S] [--jobs J]
+    compare_builds.py REFERENCE CANDIDATE [--decks N] [--seed S] [--jobs J] [--json-except MEMBER]
 
 REFERENCE and CANDIDATE are commands (split like a shell line), so a
 cross-built binary can be given with its emulator:
     "qemu-aarch64 -L /usr/aarch64-linux-gnu build-aarch64/cellan".
 Each run gets the deck and report names as command-line substitutes and
 blank console answers, in a directory of its own with the same names for
-both builds. Exit status 0 when every deck agrees, 1 otherwise.
+both builds. --json-except compares the summaries without one top-level
+member and counts the decks where that member alone differs. Exit status 0
+when every deck agrees, 1 otherwise.
 """
 
 import argparse
 import collections
 import concurrent.futures
+import json
 import os
 import shlex
 import subprocess
@@ -67,12 +70,28 @@ def outcome(status, err, report):
     return "other sections"
 
 
-def compare(index, deck_text, reference, candidate, root):
+def without(summary, member):
+    """The summary without `member`, and the member alone, each as text."""
+    try:
+        value = json.loads(summary)
+    except (TypeError, ValueError):
+        return summary, None
+    alone = value.pop(member, None)
+    return json.dumps(value, sort_keys=True), json.dumps(alone, sort_keys=True)
+
+
+def compare(index, deck_text, reference, candidate, root, json_except):
     a = run(reference, deck_text, os.path.join(root, "%05d-reference" % index), index % 2 == 1)
     b = run(candidate, deck_text, os.path.join(root, "%05d-candidate" % index), index % 2 == 1)
+    member_differs = False
+    if json_except and a[4] != b[4]:
+        (rest_a, alone_a), (rest_b, alone_b) = without(a[4], json_except), without(b[4], json_except)
+        if rest_a == rest_b:
+            a, b = a[:4], b[:4]
+            member_differs = alone_a != alone_b
     names = ("exit status", "console", "diagnostics", "report", "JSON summary")
     differences = [name for name, x, y in zip(names, a, b) if x != y]
-    return index, differences, outcome(a[0], a[2], a[3])
+    return index, differences, outcome(a[0], a[2], a[3]), member_differs
 
 
 def main():
@@ -83,6 +102,8 @@ def main():
     parser.add_argument("--seed", type=int, default=20261222)
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     parser.add_argument("--keep", help="write the decks that differ into this directory")
+    parser.add_argument("--json-except", metavar="MEMBER",
+                        help="compare the JSON summaries without this top-level member; count its differences")
     args = parser.parse_args()
     # Each run has a directory of its own: paths in the commands are taken
     # from here.
@@ -92,12 +113,15 @@ def main():
     decks = deck_generator.decks(args.seed, args.decks)
     failed = []
     outcomes = collections.Counter()
+    member_differs = 0
     with tempfile.TemporaryDirectory(prefix="cellan-differential-") as root:
         with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-            futures = [pool.submit(compare, i, d, reference, candidate, root) for i, d in enumerate(decks)]
+            futures = [pool.submit(compare, i, d, reference, candidate, root, args.json_except)
+                       for i, d in enumerate(decks)]
             for f in concurrent.futures.as_completed(futures):
-                index, differences, what = f.result()
+                index, differences, what, member = f.result()
                 outcomes[what] += 1
+                member_differs += member
                 if differences:
                     failed.append((index, differences))
     for index, differences in sorted(failed)[:20]:
@@ -107,6 +131,8 @@ def main():
             with open(os.path.join(args.keep, "deck-%05d.deck" % index), "w", newline="") as f:
                 f.write(decks[index])
     print("decks by outcome: " + ", ".join("%s %d" % kv for kv in sorted(outcomes.items())))
+    if args.json_except:
+        print("JSON member %s: differs on %d decks (not counted as failures)" % (args.json_except, member_differs))
     print("differential: %d passed, %d failed" % (len(decks) - len(failed), len(failed)))
     return 1 if failed else 0
 
