@@ -3,16 +3,18 @@
 and requires the same report bytes, console output, diagnostics and exit
 status from both, and the same JSON summary (--json) on every other deck.
 
-    compare_builds.py REFERENCE CANDIDATE [--decks N] [--seed S] [--jobs J] [--json-except MEMBER]
+    compare_builds.py REFERENCE CANDIDATE [--decks N] [--seed S] [--jobs J] [--lattice-apart]
 
 REFERENCE and CANDIDATE are commands (split like a shell line), so a
 cross-built binary can be given with its emulator:
     "qemu-aarch64 -L /usr/aarch64-linux-gnu build-aarch64/cellan".
 Each run gets the deck and report names as command-line substitutes and
 blank console answers, in a directory of its own with the same names for
-both builds. --json-except compares the summaries without one top-level
-member and counts the decks where that member alone differs. Exit status 0
-when every deck agrees, 1 otherwise.
+both builds. With --lattice-apart the JSON lattice member (double
+precision through the platform's libm) is compared apart: on a deck where it
+differs, the notes may differ too (on standard error and in the summary),
+since notes are drawn from it; such decks are counted, not failed, and all
+else must still agree. Exit status 0 when every deck agrees, 1 otherwise.
 """
 
 import argparse
@@ -70,28 +72,43 @@ def outcome(status, err, report):
     return "other sections"
 
 
-def without(summary, member):
-    """The summary without `member`, and the member alone, each as text."""
+NOTE = b"cellan: note: "
+
+
+def lattice_apart(a, b):
+    """a and b with the lattice member set aside; whether it differed. Where
+    it differed, the notes are set aside too."""
     try:
-        value = json.loads(summary)
+        sa, sb = json.loads(a[4]), json.loads(b[4])
     except (TypeError, ValueError):
-        return summary, None
-    alone = value.pop(member, None)
-    return json.dumps(value, sort_keys=True), json.dumps(alone, sort_keys=True)
+        return a, b, False
+    if sa.pop("lattice", None) == sb.pop("lattice", None):
+        return a, b, False  # the whole summaries' bytes are compared
+    for s in (sa, sb):
+        s.pop("notes", None)
+
+    def keep(err):
+        return b"".join(line for line in err.splitlines(True) if not line.startswith(NOTE))
+    rest = lambda x: json.dumps(x, sort_keys=True)
+    return (a[0], a[1], keep(a[2]), a[3], rest(sa)), (b[0], b[1], keep(b[2]), b[3], rest(sb)), True
 
 
-def compare(index, deck_text, reference, candidate, root, json_except):
+def compare(index, deck_text, reference, candidate, root, apart):
     a = run(reference, deck_text, os.path.join(root, "%05d-reference" % index), index % 2 == 1)
     b = run(candidate, deck_text, os.path.join(root, "%05d-candidate" % index), index % 2 == 1)
-    member_differs = False
-    if json_except and a[4] != b[4]:
-        (rest_a, alone_a), (rest_b, alone_b) = without(a[4], json_except), without(b[4], json_except)
-        if rest_a == rest_b:
-            a, b = a[:4], b[:4]
-            member_differs = alone_a != alone_b
+    what = outcome(a[0], a[2], a[3])
+    lattice_differs = False
+    if apart:
+        if a[4] is None and a[2] != b[2]:
+            # Without a summary the lattice is not seen: the deck runs again
+            # with one on both sides to learn whether it differs.
+            sa = run(reference, deck_text, os.path.join(root, "%05d-reference-json" % index), True)[4]
+            sb = run(candidate, deck_text, os.path.join(root, "%05d-candidate-json" % index), True)[4]
+            a, b = a[:4] + (sa,), b[:4] + (sb,)
+        a, b, lattice_differs = lattice_apart(a, b)
     names = ("exit status", "console", "diagnostics", "report", "JSON summary")
     differences = [name for name, x, y in zip(names, a, b) if x != y]
-    return index, differences, outcome(a[0], a[2], a[3]), member_differs
+    return index, differences, what, lattice_differs
 
 
 def main():
@@ -102,8 +119,8 @@ def main():
     parser.add_argument("--seed", type=int, default=20261222)
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     parser.add_argument("--keep", help="write the decks that differ into this directory")
-    parser.add_argument("--json-except", metavar="MEMBER",
-                        help="compare the JSON summaries without this top-level member; count its differences")
+    parser.add_argument("--lattice-apart", action="store_true",
+                        help="compare the JSON lattice member, and the notes drawn from it, apart; count its differences")
     args = parser.parse_args()
     # Each run has a directory of its own: paths in the commands are taken
     # from here.
@@ -116,7 +133,7 @@ def main():
     member_differs = 0
     with tempfile.TemporaryDirectory(prefix="cellan-differential-") as root:
         with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-            futures = [pool.submit(compare, i, d, reference, candidate, root, args.json_except)
+            futures = [pool.submit(compare, i, d, reference, candidate, root, args.lattice_apart)
                        for i, d in enumerate(decks)]
             for f in concurrent.futures.as_completed(futures):
                 index, differences, what, member = f.result()
@@ -131,8 +148,8 @@ def main():
             with open(os.path.join(args.keep, "deck-%05d.deck" % index), "w", newline="") as f:
                 f.write(decks[index])
     print("decks by outcome: " + ", ".join("%s %d" % kv for kv in sorted(outcomes.items())))
-    if args.json_except:
-        print("JSON member %s: differs on %d decks (not counted as failures)" % (args.json_except, member_differs))
+    if args.lattice_apart:
+        print("JSON lattice member: differs on %d decks (counted apart)" % member_differs)
     print("differential: %d passed, %d failed" % (len(decks) - len(failed), len(failed)))
     return 1 if failed else 0
 

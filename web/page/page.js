@@ -434,5 +434,6 @@
     writeDeck,
     lastResult: () => lastResult && { report: latin1(lastResult.report), exitStatus: lastResult.exitStatus },
     runCount: () => runCount,
+    setForm: (values) => setFormValues(values),
   };
 })();

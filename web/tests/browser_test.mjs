@@ -1,6 +1,6 @@
 // The page in headless Chromium (Debian's, driven by puppeteer-core):
 //
-//   node web/tests/browser_test.mjs OUT NATIVE_CELLAN [--decks N] [--seed S] [--fuzz N] [--screenshot PNG]
+//   node web/tests/browser_test.mjs OUT NATIVE_CELLAN [--decks N] [--seed S] [--fuzz N]
 //
 // OUT is web/build.sh's folder, NATIVE_CELLAN the native program. Cases:
 // - equality: the gallery and N seeded decks of tests/differential through
@@ -8,8 +8,8 @@
 //   index.html on a static server on the loopback, each against the native
 //   program run on the same deck with the same typed answers: report,
 //   console text, standard error and exit status byte for byte, the JSON
-//   summary byte for byte apart from its lattice member (compared on its
-//   own and counted);
+//   summary byte for byte (where the lattice member differs, it and the
+//   notes drawn from it are compared apart and counted);
 // - the form, filled for three gallery materials, gives the gallery's report;
 // - a pasted deck runs as it stands;
 // - refused fields show their reasons beside the field and run nothing;
@@ -25,6 +25,7 @@ import os from "node:os";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import puppeteer from "puppeteer-core";
+import { formOfDeck } from "./deck_form.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, "..", "..");
@@ -36,10 +37,9 @@ const option = (name, fallback) => {
 const deckCount = +option("--decks", "1000");
 const seed = +option("--seed", "20261222");
 const fuzzCount = +option("--fuzz", "200");
-const screenshot = option("--screenshot", "");
 const [outDir, nativeProgram] = args.map((a) => path.resolve(a));
 if (!outDir || !nativeProgram) {
-  console.error("usage: browser_test.mjs OUT NATIVE_CELLAN [--decks N] [--seed S] [--fuzz N] [--screenshot PNG]");
+  console.error("usage: browser_test.mjs OUT NATIVE_CELLAN [--decks N] [--seed S] [--fuzz N]");
   process.exit(2);
 }
 
@@ -65,17 +65,21 @@ function nativeRun(deckBytes, index) {
            summary: read("summary.json") };
 }
 
-// The JSON without its lattice member, and the member alone.
-function splitLattice(text) {
+// The JSON lattice member goes through the platform's libm, so it is
+// compared apart: where it differs, the notes drawn from it may differ too,
+// and the rest is compared without both. Elsewhere every byte counts.
+const latticeOf = (text) => { try { return JSON.stringify(JSON.parse(text).lattice); } catch (e) { return ""; } };
+function withoutLattice(text) {
   try {
     const json = JSON.parse(text);
-    const lattice = JSON.stringify(json.lattice);
     delete json.lattice;
-    return [JSON.stringify(json), lattice];
+    delete json.notes;
+    return JSON.stringify(json);
   } catch (e) {
-    return [text, ""];
+    return text;
   }
 }
+const withoutNotes = (text) => text.split(/(?<=\n)/).filter((l) => !l.startsWith("cellan: note: ")).join("");
 
 const gallery = fs.readdirSync(path.join(root, "examples")).filter((n) => n.endsWith(".deck")).sort()
   .map((n) => ({ name: n.replace(/\.deck$/, ""), bytes: fs.readFileSync(path.join(root, "examples", n)) }));
@@ -141,15 +145,19 @@ async function compareDecks(page, decks, label) {
     part.forEach((d, i) => {
       const want = nativeRun(d.bytes, label + "-" + (start + i));
       const got = results[i];
-      const [wantJson, wantLattice] = splitLattice(want.summary.toString("latin1"));
-      const [gotJson, gotLattice] = splitLattice(got.summary);
+      let wantJson = want.summary.toString("latin1"), gotJson = got.summary;
+      let wantErr = want.stderr.toString("latin1"), gotErr = got.stderr;
+      if (latticeOf(wantJson) !== latticeOf(gotJson)) {
+        ++latticeDiffers;
+        [wantJson, gotJson] = [withoutLattice(wantJson), withoutLattice(gotJson)];
+        [wantErr, gotErr] = [withoutNotes(wantErr), withoutNotes(gotErr)];
+      }
       const differences = [];
       if (want.exitStatus !== got.exitStatus) differences.push("exit status");
       if (want.console.toString("latin1") !== got.console) differences.push("console");
-      if (want.stderr.toString("latin1") !== got.stderr) differences.push("standard error");
+      if (wantErr !== gotErr) differences.push("standard error");
       if (want.report.toString("latin1") !== got.report) differences.push("report");
       if (wantJson !== gotJson) differences.push("JSON summary");
-      if (wantLattice !== gotLattice) ++latticeDiffers;
       if (differences.length === 0) ++agree;
       else if (agree + 20 > start + i) console.log(label + ": " + d.name + ": " + differences.join(", ") + " differ");
     });
@@ -161,7 +169,7 @@ async function compareDecks(page, decks, label) {
 await compareDecks(onePage, gallery, "gallery, cellan.html from disk");
 await compareDecks(servedPage, gallery, "gallery, index.html served");
 if (deckCount > 0) await compareDecks(onePage, generated, "generated decks, cellan.html from disk");
-console.log("JSON lattice member: " + latticeDiffers + " runs differ from the native one");
+console.log("JSON lattice member: " + latticeDiffers + " runs differ from the native one (compared apart)");
 
 // The time of one gallery deck with its JSON summary, the best of 20.
 const quartz = gallery.find((g) => g.name === "quartz");
@@ -175,24 +183,6 @@ console.log("quartz with its JSON in the page: best " + times[0].toFixed(1) + " 
             times[10].toFixed(1) + " ms");
 
 // ---- the form -----------------------------------------------------------------
-// A gallery deck's values, read from its columns as the deck reader does.
-function formOfDeck(bytes) {
-  const lines = bytes.toString("latin1").split("\n").map((l) => l.replace(/\r$/, ""));
-  const cols = (line, from, to) => (lines[line - 1] || "").slice(from - 1, to).trim();
-  const v = { title: lines[0].replace(/ +$/, "") };
-  for (let s = 1; s <= 5; ++s) v["s" + s] = cols(s + 1, 70, 70) === "0" || cols(s + 1, 70, 70) === "" ? "1" : "0";
-  v.range = cols(7, 70, 70);
-  [["a", "b", "c"], ["alpha", "beta", "gamma"]].forEach((names, k) =>
-    names.forEach((n, i) => (v[n] = cols(8 + k, 11 + 20 * i, 20 + 20 * i))));
-  [["ea", "eb", "ec"], ["ealpha", "ebeta", "egamma"]].forEach((names, k) =>
-    names.forEach((n, i) => (v[n] = cols(11 + k, 11 + 20 * i, 20 + 20 * i))));
-  v.hmax = cols(13, 11, 13); v.kmax = cols(13, 24, 26); v.lmax = cols(13, 37, 39); v.dmin = cols(13, 50, 59);
-  v.wavelength = cols(14, 61, 68); v.theta = cols(15, 61, 66); v.centring = cols(16, 70, 70);
-  for (let r = 1; r <= 3; ++r)
-    for (let c = 1; c <= 3; ++c) v["m" + r + c] = cols(20 + r, 16 + 20 * (c - 1), 20 + 20 * (c - 1)) || "0.00";
-  return v;
-}
-
 async function fillForm(page, values) {
   // The check boxes first: the matrix is open for typing only with its section.
   const entries = Object.entries(values).sort(([a], [b]) => (/^s\d$/.test(b) ? 1 : 0) - (/^s\d$/.test(a) ? 1 : 0));
@@ -251,13 +241,6 @@ for (const name of ["quartz", "rutile", "forsterite"]) {
   const sticks = await formPage.$$eval("#plot .stick", (s) => s.length);
   const listed = (want.match(/^ +\d+ +-?\d+ +-?\d+ +-?\d+ +\d*\.\d+ +\d*\.\d+\r$/gm) || []).length;
   check(sticks > 0 && sticks === listed, name + ": the plot has one stick per listed reflection (" + sticks + " of " + listed + ")");
-  if (screenshot && name === "quartz") {
-    await formPage.setViewport({ width: 1100, height: 900 });
-    await formPage.evaluate(() => document.getElementById("results").scrollIntoView());
-    await formPage.screenshot({ path: screenshot, fullPage: false });
-    await reopened.setViewport({ width: 390, height: 844 });
-    await reopened.screenshot({ path: screenshot.replace(/\.png$/, "-phone.png") });
-  }
   await reopened.close();
 }
 
@@ -304,14 +287,15 @@ for (const name of ["quartz", "rutile", "forsterite"]) {
   let runs = 0, refusals = 0, silent = 0;
   const errorsBefore = pageErrors.length;
   for (let i = 0; i < fuzzCount; ++i) {
+    // The page's own default form with one to three fields changed.
     const values = {};
-    for (const n of names) {
-      if (random() < 0.7) continue;
+    for (let changed = 1 + Math.floor(random() * 3); changed > 0; --changed) {
       let text = "";
       for (let k = 1 + Math.floor(random() * 3); k > 0; --k) text += pieces[Math.floor(random() * pieces.length)];
-      values[n] = text;
+      values[names[Math.floor(random() * names.length)]] = text;
     }
     await formPage.evaluate((v) => {
+      window.cellanPage.setForm({ s2: "1" });
       for (const [k, x] of Object.entries(v)) document.getElementById("f-" + k).value = x;
     }, values);
     const outcome = await formPage.evaluate(async () => {
