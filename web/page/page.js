@@ -416,14 +416,23 @@
     }
   });
 
+  ready.catch((e) => {
+    // index.html opened from disk cannot read its .wasm file: cellan.html can.
+    document.getElementById("e-form").textContent = "The analysis module could not be loaded (" + e +
+      "). Opened from disk, use cellan.html, which holds it; index.html needs a web server.";
+  });
+
   loadFromAddress();
   const firstDeck = writeDeck();
   if (firstDeck !== null) deckText.value = firstDeck;
+  // The form's deck runs as the page opens, so that a shared link shows its
+  // results at once (and the module's code is warm for the next run).
+  const opened = firstDeck === null ? ready : ready.then(() => runBytes(new TextEncoder().encode(firstDeck), "form.deck"));
 
   // For the page's own tests: the run on given bytes, every part as text
   // of one character a byte.
   window.cellanPage = {
-    ready: ready.then(() => true),
+    ready: opened.then(() => true),
     runBytes: async (byteText, deckName, reportName) => {
       const run = await ready;
       const bytes = Uint8Array.from(byteText, (c) => c.charCodeAt(0));
@@ -432,7 +441,8 @@
                console: latin1(r.console), stderr: latin1(r.stderr), summary: latin1(r.summary) };
     },
     writeDeck,
-    lastResult: () => lastResult && { report: latin1(lastResult.report), exitStatus: lastResult.exitStatus },
+    lastResult: () => lastResult && { report: latin1(lastResult.report), exitStatus: lastResult.exitStatus,
+                                      milliseconds: lastResult.milliseconds },
     runCount: () => runCount,
     setForm: (values) => setFormValues(values),
   };

@@ -171,7 +171,15 @@ await compareDecks(servedPage, gallery, "gallery, index.html served");
 if (deckCount > 0) await compareDecks(onePage, generated, "generated decks, cellan.html from disk");
 console.log("JSON lattice member: " + latticeDiffers + " runs differ from the native one (compared apart)");
 
-// The time of one gallery deck with its JSON summary, the best of 20.
+// The time of one gallery deck with its JSON summary: the first run in a
+// fresh page, then the best of 20.
+const quartzBytes = gallery.find((g) => g.name === "quartz").bytes.toString("latin1");
+{
+  const fresh = await openPage(singleFile + "#" + new URLSearchParams(formOfDeck(Buffer.from(quartzBytes, "latin1"))));
+  const first = await fresh.evaluate(() => window.cellanPage.lastResult());
+  console.log("quartz with its JSON, the run as a fresh page opens on its link: " + first.milliseconds.toFixed(1) + " ms");
+  await fresh.close();
+}
 const quartz = gallery.find((g) => g.name === "quartz");
 const times = await onePage.evaluate(async (d) => {
   const t = [];
