@@ -432,7 +432,7 @@
   // For the page's own tests: the run on given bytes, every part as text
   // of one character a byte.
   window.cellanPage = {
-    ready: opened.then(() => true),
+    ready: opened.then(() => true, () => false),
     runBytes: async (byteText, deckName, reportName) => {
       const run = await ready;
       const bytes = Uint8Array.from(byteText, (c) => c.charCodeAt(0));

@@ -323,6 +323,14 @@ for (const name of ["quartz", "rutile", "forsterite"]) {
   check(silent === 0 && pageErrors.length === errorsBefore, "random form values give a run or a refusal, never an error");
 }
 
+// index.html opened from disk cannot read its .wasm file, and says what to open.
+{
+  const page = await openPage(pathToFileURL(path.join(outDir, "index.html")).href);
+  const message = await page.$eval("#e-form", (e) => e.textContent);
+  check(message.includes("cellan.html"), "index.html opened from disk points to cellan.html (" + message + ")");
+  await page.close();
+}
+
 check(pageErrors.length === 0, "no error in the page: " + pageErrors.slice(0, 3).join("; "));
 check(requestsOut.length === 0, "the page asks nothing of any other place: " + requestsOut.slice(0, 3).join(" "));
 
