@@ -6,8 +6,8 @@
 // integers around 2^53; zeros, infinities and NaNs of both signs.
 //
 // CELLAN_SWEEP_FLOATS=all in the environment compares every one of the
-// 2^32 floats instead (tests/shortest_chars_sweep.sh, a few minutes on
-// several threads).
+// 2^32 floats instead (tests/shortest_chars_sweep.sh, some 45 minutes of
+// processor time, spread over six threads).
 #include <gtest/gtest.h>
 
 #include <algorithm>
