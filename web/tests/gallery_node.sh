@@ -2,7 +2,8 @@
 # The gallery through two builds of the program, each deck with its JSON
 # summary: the reports, the console text, standard error, the exit status
 # and the summary without its lattice member must be the same bytes, and
-# the report must be the one in examples/.
+# the report must be the one in examples/; and CELLAN_NOTES=off silences
+# the candidate's notes.
 #
 #   web/tests/gallery_node.sh NATIVE_CELLAN "node OUT/cellan.js"
 set -euo pipefail
@@ -30,5 +31,11 @@ for deck in "$root"/examples/*.deck; do
   cmp -s "$c/$name.report" "$root/examples/$name.report" || differ+=("examples/$name.report")
   if [ ${#differ[@]} -eq 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "$name: ${differ[*]} differ"; fi
 done
+# The environment reaches the program: CELLAN_NOTES=off silences the notes.
+mkdir -p "$scratch/silenced"
+cp "$root/examples/quartz.deck" "$scratch/silenced/"
+read -r -a command <<<"$candidate"
+silenced=$(cd "$scratch/silenced" && printf '\n\n' | CELLAN_NOTES=off "${command[@]}" quartz.deck quartz.report 2>&1 >/dev/null)
+if [ -z "$silenced" ]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "CELLAN_NOTES=off: notes written"; fi
 echo "gallery: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
