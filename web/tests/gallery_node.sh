@@ -10,6 +10,11 @@ set -euo pipefail
 native=$(realpath "${1:?usage: $0 NATIVE_CELLAN CANDIDATE_COMMAND}")
 candidate=${2:?usage: $0 NATIVE_CELLAN CANDIDATE_COMMAND}
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# Each run is in a directory of its own: the command's files are taken from here.
+read -r -a candidate_words <<<"$candidate"
+for i in "${!candidate_words[@]}"; do
+  [ -f "${candidate_words[$i]}" ] && candidate_words[$i]=$(realpath "${candidate_words[$i]}")
+done
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/cellan-gallery-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 without_lattice() { python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); d.pop("lattice", None); print(json.dumps(d, sort_keys=True))' "$1"; }
@@ -19,7 +24,7 @@ for deck in "$root"/examples/*.deck; do
   for side in native candidate; do
     mkdir -p "$scratch/$name/$side"
     cp "$deck" "$scratch/$name/$side/$name.deck"
-    if [ $side = native ]; then command=("$native"); else read -r -a command <<<"$candidate"; fi
+    if [ $side = native ]; then command=("$native"); else command=("${candidate_words[@]}"); fi
     # shellcheck disable=SC2015
     (cd "$scratch/$name/$side" && printf '\n\n' | "${command[@]}" --json summary.json "$name.deck" "$name.report" \
        >stdout 2>stderr && echo 0 >status || echo $? >status)
@@ -34,8 +39,7 @@ done
 # The environment reaches the program: CELLAN_NOTES=off silences the notes.
 mkdir -p "$scratch/silenced"
 cp "$root/examples/quartz.deck" "$scratch/silenced/"
-read -r -a command <<<"$candidate"
-silenced=$(cd "$scratch/silenced" && printf '\n\n' | CELLAN_NOTES=off "${command[@]}" quartz.deck quartz.report 2>&1 >/dev/null)
+silenced=$(cd "$scratch/silenced" && printf '\n\n' | CELLAN_NOTES=off "${candidate_words[@]}" quartz.deck quartz.report 2>&1 >/dev/null)
 if [ -z "$silenced" ]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "CELLAN_NOTES=off: notes written"; fi
 echo "gallery: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
