@@ -142,7 +142,8 @@
       // A ticked section is done: its switch is 0.
       put(s.line, 70, values[s.name] === "1" ? "0" : "1");
     }
-    put(16, 70, values.centring);
+    if (/^[1-4]$/.test(values.centring)) put(16, 70, values.centring);
+    else refuse("centring", "choose a centring: P, C, I or F");
     for (const field of FIELDS) {
       // The matrix lines are read only when the section runs: then a value
       // that they cannot hold is refused; otherwise it is left out.

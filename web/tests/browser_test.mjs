@@ -274,6 +274,13 @@ for (const name of ["quartz", "rutile", "forsterite"]) {
     { field: "wavelength", value: "1,5406", says: "decimal number" },
     { field: "title", value: "x".repeat(81), says: "too long" },
   ];
+  // A link can carry what no control offers: a centring code outside 1 to 4.
+  {
+    const page = await openPage(singleFile + "#centring=7");
+    const message = await page.$eval("#e-centring", (e) => e.textContent);
+    check(message.includes("choose a centring"), "a link with centring 7 is refused beside the field (" + message + ")");
+    await page.close();
+  }
   for (const c of cases) {
     await formPage.reload({ waitUntil: "load" });
     await formPage.evaluate(() => window.cellanPage.ready);
@@ -299,7 +306,8 @@ for (const name of ["quartz", "rutile", "forsterite"]) {
     const values = {};
     for (let changed = 1 + Math.floor(random() * 3); changed > 0; --changed) {
       let text = "";
-      for (let k = 1 + Math.floor(random() * 3); k > 0; --k) text += pieces[Math.floor(random() * pieces.length)];
+      for (let k = random() < 0.6 ? 1 : 2 + Math.floor(random() * 2); k > 0; --k)
+        text += pieces[Math.floor(random() * pieces.length)];
       values[names[Math.floor(random() * names.length)]] = text;
     }
     await formPage.evaluate((v) => {
