@@ -13,7 +13,7 @@
 // - the form, filled for three gallery materials, gives the gallery's report;
 // - a pasted deck runs as it stands;
 // - refused fields show their reasons beside the field and run nothing;
-// - the plot has one stick per listed reflection;
+// - the plot has one stick per listed reflection, and the report's groups;
 // - a link with the form's values reopens the same form;
 // - robustness: seeded random values in every field give a run or refusals
 //   beside the fields, never an error in the page.
@@ -249,6 +249,10 @@ for (const name of ["quartz", "rutile", "forsterite"]) {
   const sticks = await formPage.$$eval("#plot .stick", (s) => s.length);
   const listed = (want.match(/^ +\d+ +-?\d+ +-?\d+ +-?\d+ +\d*\.\d+ +\d*\.\d+\r$/gm) || []).length;
   check(sticks > 0 && sticks === listed, name + ": the plot has one stick per listed reflection (" + sticks + " of " + listed + ")");
+  // Every group but the last is closed in the report by its sentence.
+  const groups = await formPage.$$eval("#plot g.group", (g) => g.length);
+  const closed = (want.match(/CORRESPOND {2}TO THE SAME D NUMBER/g) || []).length;
+  check(groups === closed + 1, name + ": the plot marks the report's equal-d groups (" + groups + " of " + (closed + 1) + ")");
   await reopened.close();
 }
 
