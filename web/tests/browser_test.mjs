@@ -11,7 +11,8 @@
 //   summary byte for byte (where the lattice member differs, it and the
 //   notes drawn from it are compared apart and counted);
 // - the form, filled for three gallery materials, gives the gallery's report;
-// - a pasted deck runs as it stands;
+// - a pasted deck, and an opened deck file, run as they stand; the
+//   downloads hold the report's exact bytes and the summary;
 // - refused fields show their reasons beside the field and run nothing;
 // - the plot has one stick per listed reflection, and the report's groups;
 // - a link with the form's values reopens the same form;
@@ -266,6 +267,36 @@ for (const name of ["quartz", "rutile", "forsterite"]) {
   const result = await formPage.evaluate(() => window.cellanPage.lastResult());
   const want = fs.readFileSync(path.join(root, "examples", "silicon.report")).toString("latin1");
   check(result.report === want, "a pasted deck (silicon) gives examples/silicon.report");
+}
+
+// A deck file opened from the page runs as it stands, its bytes unchanged.
+{
+  const before = await formPage.evaluate(() => window.cellanPage.runCount());
+  const chooser = await formPage.$("#deck-file");
+  await chooser.uploadFile(path.join(root, "examples", "zircon.deck"));
+  await formPage.waitForFunction((n) => window.cellanPage.runCount() !== n, { timeout: 10000 }, before);
+  const result = await formPage.evaluate(() => window.cellanPage.lastResult());
+  const want = fs.readFileSync(path.join(root, "examples", "zircon.report")).toString("latin1");
+  check(result.report === want, "an opened deck file (zircon) gives examples/zircon.report");
+}
+
+// The download buttons give the report's exact bytes, and the summary.
+{
+  const downloads = fs.mkdtempSync(path.join(os.tmpdir(), "cellan-downloads-"));
+  const session = await formPage.createCDPSession();
+  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  await formPage.click("#download-report");
+  await formPage.click("#download-json");
+  const wanted = ["zircon.report", "zircon.json"];
+  for (let i = 0; i < 100 && !wanted.every((n) => fs.existsSync(path.join(downloads, n))); ++i)
+    await new Promise((r) => setTimeout(r, 100));
+  const report = path.join(downloads, "zircon.report"), summary = path.join(downloads, "zircon.json");
+  check(fs.existsSync(report) && fs.readFileSync(report).equals(fs.readFileSync(path.join(root, "examples", "zircon.report"))),
+        "the report's download holds the exact bytes of examples/zircon.report");
+  let parsed = null;
+  try { parsed = JSON.parse(fs.readFileSync(summary, "utf8")); } catch (e) { parsed = null; }
+  check(parsed !== null && parsed.schema === "cellan-summary", "the JSON download is the run's summary");
+  fs.rmSync(downloads, { recursive: true, force: true });
 }
 
 // Refused fields: the reason beside the field, and no run.
