@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The gallery through two builds of the program, each deck with its JSON
 # summary: the reports, the console text, standard error, the exit status
-# and the summary without its lattice member must be the same bytes, and
+# and the summary without its lattice member must be the same bytes (and
+# the summary file's mode the same), and
 # the report must be the one in examples/; and CELLAN_NOTES=off silences
 # the candidate's notes.
 #
@@ -33,6 +34,8 @@ for deck in "$root"/examples/*.deck; do
   differ=()
   for part in status stdout stderr "$name.report"; do cmp -s "$n/$part" "$c/$part" || differ+=("$part"); done
   [ "$(without_lattice "$n/summary.json")" = "$(without_lattice "$c/summary.json")" ] || differ+=("JSON summary")
+  # The summary file's mode comes from the file-creation mask, the same on both sides.
+  [ "$(stat -c %a "$n/summary.json")" = "$(stat -c %a "$c/summary.json")" ] || differ+=("summary file mode")
   cmp -s "$c/$name.report" "$root/examples/$name.report" || differ+=("examples/$name.report")
   if [ ${#differ[@]} -eq 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "$name: ${differ[*]} differ"; fi
 done
