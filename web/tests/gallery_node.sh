@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # The gallery through two builds of the program, each deck with its JSON
 # summary: the reports, the console text, standard error, the exit status
-# and the summary without its lattice member must be the same bytes (and
-# the summary file's mode the same), and
-# the report must be the one in examples/; and CELLAN_NOTES=off silences
-# the candidate's notes.
+# and the summary without its lattice member must be the same bytes, the
+# summary file's mode the same, and the report the one in examples/; then
+# CELLAN_NOTES=off must silence the candidate's notes.
 #
 #   web/tests/gallery_node.sh NATIVE_CELLAN "node OUT/cellan.js"
 set -euo pipefail
