@@ -19,6 +19,8 @@
 #include <cstring>
 #include <utility>
 
+#include "cellan/bit_cast.hpp"
+
 namespace cellan::soft {
 
 struct Extended {
@@ -430,7 +432,7 @@ inline bool less(Extended a, Extended b) { return !isNaN(a) && !isNaN(b) && orde
 inline bool lessOrEqual(Extended a, Extended b) { return !isNaN(a) && !isNaN(b) && orderKey(a) <= orderKey(b); }
 
 [[gnu::always_inline]] constexpr Extended fromFloat(float f) {
-  const auto bits = std::bit_cast<std::uint32_t>(f);
+  const auto bits = cellan::bit_cast<std::uint32_t>(f);
   const bool negative = (bits >> 31) != 0;
   const int biased = static_cast<int>((bits >> 23) & 0xFF);
   const std::uint64_t fraction = bits & 0x7FFFFF;
@@ -457,9 +459,9 @@ constexpr Extended fromInt(std::int32_t i) {
 // of its payload and is quiet.
 inline float toFloat(Extended x) {
   const std::uint32_t sign = signOf(x) ? 0x80000000u : 0;
-  if (isNaN(x)) return std::bit_cast<float>(sign | 0x7FC00000u | static_cast<std::uint32_t>((x.significand >> 40) & 0x3FFFFF));
-  if (isInf(x)) return std::bit_cast<float>(sign | 0x7F800000u);
-  if (isZero(x)) return std::bit_cast<float>(sign);
+  if (isNaN(x)) return cellan::bit_cast<float>(sign | 0x7FC00000u | static_cast<std::uint32_t>((x.significand >> 40) & 0x3FFFFF));
+  if (isInf(x)) return cellan::bit_cast<float>(sign | 0x7F800000u);
+  if (isZero(x)) return cellan::bit_cast<float>(sign);
   const Unpacked u = unpack(x);
   // The float's last bit is 2^(leading - 23) in the normal range, 2^-149 below.
   int shift = 40;
@@ -477,10 +479,10 @@ inline float toFloat(Extended x) {
       ++shift;
     }
   }
-  if ((kept & 0x800000) == 0) return std::bit_cast<float>(sign | static_cast<std::uint32_t>(kept));
+  if ((kept & 0x800000) == 0) return cellan::bit_cast<float>(sign | static_cast<std::uint32_t>(kept));
   const int biased = u.exponent + shift + 23 + 127;
-  if (biased >= 0xFF) return std::bit_cast<float>(sign | 0x7F800000u);
-  return std::bit_cast<float>(sign | (static_cast<std::uint32_t>(biased) << 23) |
+  if (biased >= 0xFF) return cellan::bit_cast<float>(sign | 0x7F800000u);
+  return cellan::bit_cast<float>(sign | (static_cast<std::uint32_t>(biased) << 23) |
                               static_cast<std::uint32_t>(kept & 0x7FFFFF));
 }
 

@@ -2,6 +2,7 @@
 // the listing's limits, and the user matrix back to the input's axes.
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cmath>
 #include <string>
@@ -78,8 +79,10 @@ Recast permuted(const Six& cell, const Six& errors, bool fromA, std::vector<std:
 float roundedUp(float error) {
   if (!(error > 0) || !std::isfinite(error)) return error;
   char text[32];
-  char* end = std::to_chars(text, text + sizeof text, error, std::chars_format::scientific, 1).ptr;
-  const std::string nearest(text, end);  // "3.1e-04": two digits, rounded to nearest
+  // "3.1e-04": two digits, rounded to nearest (the decimal rounding of the
+  // exact value, as the C library's printf gives it).
+  std::snprintf(text, sizeof text, "%.1e", static_cast<double>(error));
+  const std::string nearest(text);
   const int mantissa = (nearest[0] - '0') * 10 + (nearest[2] - '0');
   const int exponent = std::atoi(nearest.c_str() + nearest.find('e') + 1) - 1;
   for (int digits = mantissa;; ++digits) {

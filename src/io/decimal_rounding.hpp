@@ -15,8 +15,9 @@
 // integer.
 #pragma once
 
-#include <bit>
 #include <cstdint>
+
+#include "cellan/bit_cast.hpp"
 
 namespace cellan::decimal {
 
@@ -62,7 +63,7 @@ inline bool quickScaledMagnitude(float value, int decimals, std::uint64_t& scale
                                                 100000, 1000000, 10000000, 100000000, 1000000000};
   constexpr std::uint64_t kFifteenDigits = 1000000000000000;  // 10^15
   if (decimals < 0 || decimals > 9) return false;
-  const auto bits = std::bit_cast<std::uint32_t>(value);
+  const auto bits = cellan::bit_cast<std::uint32_t>(value);
   if ((bits & 0x7fffffff) == 0) {
     scaled = 0;
     return true;

@@ -1,5 +1,6 @@
 // The deck writer: every field placed at the columns the reader takes it
 // from. The layout is written out here in one place, line by line.
+#include "cellan/shortest_chars.hpp"
 #include "cellan/deck_writer.hpp"
 
 #include <algorithm>
@@ -42,16 +43,13 @@ class DeckLine {
   // correct rounding to single precision, so the shortest round-trip text
   // of a float reads back as that float.
   static std::string realText(float value, int width, std::string_view what) {
-    char text[64];
-    char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
-    std::string fixed(text, end);
+    std::string fixed = fixedText(value);
     if (fixed.find('.') == std::string::npos) fixed += '.';
     // The reader takes ".5" as 0.5: the leading zero is a column to spare.
     if (fixed.starts_with("0.") && fixed.size() > 2) fixed.erase(0, 1);
     if (fixed.starts_with("-0.") && fixed.size() > 3) fixed.erase(1, 1);
     if (fixed.size() <= static_cast<size_t>(width)) return fixed;
-    end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
-    std::string scientific(text, end);
+    std::string scientific = scientificText(value);
     const size_t e = scientific.find('e');
     std::string mantissa = scientific.substr(0, e);
     if (mantissa.find('.') == std::string::npos) mantissa += '.';

@@ -1,4 +1,5 @@
 #include "cellan/notes.hpp"
+#include "cellan/shortest_chars.hpp"
 #include "cellan/console.hpp"
 
 #include <charconv>
@@ -24,7 +25,7 @@ void writeNotes(TextSink& err, const std::vector<std::string>& notes) {
 
 std::string noteNumber(float value) {
   char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  const auto end = cellan::to_chars(text, text + sizeof text, value).ptr;
   return std::string(text, end);
 }
 

@@ -3,12 +3,12 @@
 // writes the records of one write into a buffer with room for them.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
+#include "cellan/bit_cast.hpp"
 #include "cellan/format.hpp"
 
 namespace cellan {
@@ -27,7 +27,7 @@ class FieldMemo {
   // What a field is kept under: the value's bits, w and d. No key is 0,
   // the key of an empty entry, for the w of an Fw.d is at least 1.
   static std::uint64_t key(float value, int width, int decimals) {
-    return std::bit_cast<std::uint32_t>(value) | static_cast<std::uint64_t>(width) << 32 |
+    return cellan::bit_cast<std::uint32_t>(value) | static_cast<std::uint64_t>(width) << 32 |
            static_cast<std::uint64_t>(decimals) << 48;
   }
 

@@ -1,5 +1,6 @@
 // The lattice of one cell as a plain value: the lattice layer's answer, in
 // the terms of the JSON summary's `lattice` member.
+#include "cellan/shortest_chars.hpp"
 #include "cellan/lattice_answer.hpp"
 
 #include <charconv>
@@ -18,7 +19,7 @@ constexpr const char* kParameterNames[6] = {"a", "b", "c", "alpha", "beta", "gam
 
 std::string numberText(double x) {
   char text[32];
-  return std::string(text, std::to_chars(text, text + sizeof text, x).ptr);
+  return std::string(text, cellan::to_chars(text, text + sizeof text, x).ptr);
 }
 
 AxesMatrix axesOf(const lattice::RationalMatrix& m) { return {m.numerator, m.denominator}; }

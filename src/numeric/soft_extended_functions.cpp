@@ -9,6 +9,11 @@
 // at precision 64 inside the x87 exponent range: with that range,
 // mpfr_check_range and mpfr_subnormalize give the same single rounding that
 // a denormal x87 result gets (MPFR manual, "Exception Related Functions").
+//
+// stdint.h before mpfr.h declares MPFR's uintmax_t functions, which carry
+// the 64-bit significand on every platform (unsigned long has 32 bits in
+// WebAssembly).
+#include <stdint.h>
 #include <mpfr.h>
 
 #include <climits>
@@ -21,7 +26,7 @@
 namespace cellan::soft {
 namespace {
 
-static_assert(sizeof(unsigned long) * CHAR_BIT == 64, "the significand goes to MPFR as one unsigned long");
+static_assert(sizeof(uintmax_t) * CHAR_BIT == 64, "the significand goes to MPFR as one uintmax_t");
 
 // MPFR writes a value as m x 2^e with m in [1/2, 1): the largest x87 value
 // is just below 2^16384, the smallest denormal 2^-16445 = 1/2 x 2^-16444.
@@ -39,7 +44,7 @@ void toMpfr(mpfr_ptr out, Extended x) {
     return;
   }
   const Unpacked u = unpack(x);
-  mpfr_set_ui_2exp(out, u.significand, u.exponent, MPFR_RNDN);  // exact: 64 bits
+  mpfr_set_uj_2exp(out, u.significand, u.exponent, MPFR_RNDN);  // exact: 64 bits
   if (u.negative) mpfr_neg(out, out, MPFR_RNDN);
 }
 
@@ -51,7 +56,7 @@ Extended fromMpfr(mpfr_srcptr y) {
   const mpfr_exp_t e = mpfr_get_exp(y);
   mpfr_mul_2si(scaled, y, kPrecision - e, MPFR_RNDN);  // an integer below 2^64
   mpfr_abs(scaled, scaled, MPFR_RNDN);
-  const unsigned long significand = mpfr_get_ui(scaled, MPFR_RNDN);
+  const std::uint64_t significand = mpfr_get_uj(scaled, MPFR_RNDN);
   // Already on the x87 grid, so this packs without rounding.
   return packRounded(mpfr_signbit(y) != 0, significand, static_cast<int>(e - kPrecision));
 }

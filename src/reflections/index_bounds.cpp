@@ -51,10 +51,10 @@
 // 10^4, above the largest kept q (9999.999, the float below 10^4), and its
 // 4 million triples, which a margin of 2^-10 let in, are left out
 // (bench/README.md).
+#include "cellan/bit_cast.hpp"
 #include "index_bounds.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -75,7 +75,7 @@ IndexRange wholeRange(std::int32_t limit) { return {-limit, limit}; }
 // pass), infinity when every float does.
 double largestKeptQ(float dMin) {
   if (std::isnan(dMin)) return 0;
-  auto passes = [dMin](std::uint32_t bits) { return spacingOfQ(std::bit_cast<float>(bits)) > dMin; };
+  auto passes = [dMin](std::uint32_t bits) { return spacingOfQ(cellan::bit_cast<float>(bits)) > dMin; };
   std::uint32_t below = 0, atOrAbove = 0x7F7FFFFFu;  // +0, the largest finite float
   if (passes(atOrAbove)) return std::numeric_limits<double>::infinity();
   // The bits of positive floats ascend with their values.
@@ -83,7 +83,7 @@ double largestKeptQ(float dMin) {
     const std::uint32_t middle = below + (atOrAbove - below) / 2;
     (passes(middle) ? below : atOrAbove) = middle;
   }
-  return (static_cast<double>(std::bit_cast<float>(below)) + static_cast<double>(std::bit_cast<float>(atOrAbove))) / 2;
+  return (static_cast<double>(cellan::bit_cast<float>(below)) + static_cast<double>(cellan::bit_cast<float>(atOrAbove))) / 2;
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // The stored reflections by decreasing d, with Bragg angles, in groups of
 // neighbours whose angles differ by less than the theta window.
-#include <bit>
 #include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "cellan/bit_cast.hpp"
 #include "cellan/files.hpp"
 #include "cellan/numeric.hpp"
 #include "cellan/reflections.hpp"
@@ -41,7 +41,7 @@ namespace {
 // x == y, for every float but a NaN, which a stored d never is (store()
 // ends the run on one).
 std::uint32_t descendingKey(float d) {
-  std::uint32_t bits = std::bit_cast<std::uint32_t>(d);
+  std::uint32_t bits = cellan::bit_cast<std::uint32_t>(d);
   if ((bits << 1) == 0) bits = 0;
   return (bits >> 31) != 0 ? bits : bits ^ 0x7FFFFFFFu;
 }
@@ -138,7 +138,7 @@ ReflectionList listReflections(ReportFile& report, ReflectionList list, float wa
   for (int i = 1; i <= count; ++i) {
     Reflection& r = list.entries[static_cast<size_t>(i - 1)];
     if (!r.listed) continue;
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(r.d);
+    const std::uint32_t bits = cellan::bit_cast<std::uint32_t>(r.d);
     if (!converted || bits != convertedBits) {
       convertedTheta = braggAngle(r.d, wavelength);
       convertedBits = bits;

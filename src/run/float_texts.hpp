@@ -11,11 +11,13 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "cellan/bit_cast.hpp"
+#include "cellan/shortest_chars.hpp"
 
 namespace cellan {
 
@@ -27,13 +29,13 @@ class FloatTexts {
 
   // The shortest text that reads back as `x`, at `p`; returns its end.
   char* write(char* p, float x) {
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+    const std::uint32_t bits = cellan::bit_cast<std::uint32_t>(x);
     Kept& k = kept_[(bits * 0x9e3779b1u) >> (32 - kIndexBits)];
     if (k.bits == bits && k.length != 0) {
       std::memcpy(p, k.text, sizeof k.text);
       return p + k.length;
     }
-    char* end = std::to_chars(p, p + kRoom, x).ptr;
+    char* end = cellan::to_chars(p, p + kRoom, x).ptr;
     k.bits = bits;
     k.length = static_cast<std::uint32_t>(end - p);
     std::memcpy(k.text, p, sizeof k.text);
@@ -50,4 +52,6 @@ class FloatTexts {
   std::array<Kept, std::size_t{1} << kIndexBits> kept_{};
 };
 
-}  // namespace cellan
+}  // namespace cellan#include "cellan/shortest_chars.hpp"
+#include "cellan/bit_cast.hpp"
+

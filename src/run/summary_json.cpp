@@ -16,6 +16,7 @@
 
 #include "cellan/deck_layout.hpp"
 #include "cellan/failure.hpp"
+#include "cellan/shortest_chars.hpp"
 #include "cellan/summary.hpp"
 #include "float_texts.hpp"
 
@@ -110,7 +111,7 @@ class Json {
   void real(double x) { done(number(room(kNumberRoom), x)); }
   void integer(long long x) {
     char* p = room(kNumberRoom);
-    done(std::to_chars(p, p + kNumberRoom, x).ptr);
+    done(cellan::to_chars(p, p + kNumberRoom, x).ptr);
   }
   void boolean(bool x) { done(copy(room(5), x ? "true" : "false")); }
   void null() { done(copy(room(4), "null")); }
@@ -166,7 +167,7 @@ class Json {
     if constexpr (std::is_same_v<T, float>)
       return floats_.write(p, x);
     else
-      return std::to_chars(p, p + kNumberRoom, x).ptr;
+      return cellan::to_chars(p, p + kNumberRoom, x).ptr;
   }
 
   // The comma before every member or element but the first, and the line
