@@ -21,8 +21,7 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 mpfr=$("$here/build-mpfr.sh")
 emcmake cmake -S "$root" -B "$build" -DCELLAN_PORTABLE_ARITHMETIC=ON -DCELLAN_TESTS=OFF -DCELLAN_BENCHMARKS=OFF \
   -DCMAKE_CXX_FLAGS=-fexceptions \
-  -DCELLAN_MPFR_INCLUDE_DIR="$mpfr/include" -DCELLAN_MPFR_LIBRARY="$mpfr/lib/libmpfr.a" \
-  -DCELLAN_GMP_LIBRARY="$mpfr/lib/libmpfr.a" >/dev/null
+  -DCELLAN_MPFR_ROOT="$mpfr" >/dev/null
 cmake --build "$build" -j "$jobs" --target cellan_node cellan_web cellan_web_single
 
 mkdir -p "$out"
