@@ -5,6 +5,7 @@
 
 #include "cellan/failure.hpp"
 #include "cellan/files.hpp"
+#include "cellan/notes.hpp"
 
 namespace cellan {
 namespace {
@@ -13,22 +14,6 @@ namespace {
 // a "line" longer than this is not a deck line (a binary file, /dev/zero).
 constexpr size_t kLongestLine = 1 << 20;
 constexpr size_t kKeptColumns = 4096;
-
-std::string printable(std::string_view text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c == '\t') {
-      out += "\\t";
-    } else if (c < 32 || c == 127) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -121,7 +106,7 @@ void DeckFile::readRecord(const RecordFormat& format, std::initializer_list<Inpu
     const char* holds = error.firstColumn == error.lastColumn ? " holds \"" : " hold \"";
     failFile(FileOperation::Read, name_,
              "line " + std::to_string(lineNumber_) + " (" + std::string(content) + "), " + columns + holds +
-                 printable(error.text) + "\" where a number under " + error.element + " is expected: " + error.problem);
+                 shownText(error.text) + "\" where a number under " + error.element + " is expected: " + error.problem);
   }
 }
 

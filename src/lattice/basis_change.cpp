@@ -8,12 +8,6 @@ namespace cellan::lattice {
 
 namespace {
 
-using Metric = std::array<std::array<double, 3>, 3>;
-
-Metric metricOf(const TolerantG6& g) {
-  return {{{g.A, g.zeta / 2, g.eta / 2}, {g.zeta / 2, g.B, g.xi / 2}, {g.eta / 2, g.xi / 2, g.C}}};
-}
-
 // G' = M G M^T for real rows M.
 TolerantG6 transformedBy(const TolerantG6& form, const std::array<std::array<double, 3>, 3>& m) {
   const Metric g = metricOf(form);

@@ -14,26 +14,6 @@ namespace cellan::lattice {
 namespace {
 
 using Vector = std::array<int, 3>;
-using Metric = std::array<std::array<double, 3>, 3>;
-
-Metric metricOf(const TolerantG6& f) {
-  return {{{f.A, f.zeta / 2, f.eta / 2}, {f.zeta / 2, f.B, f.xi / 2}, {f.eta / 2, f.xi / 2, f.C}}};
-}
-
-// G^-1 by the adjugate.
-Metric inverseOf(const Metric& g) {
-  Metric adj{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      const int i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
-      adj[i][j] = g[i1][j1] * g[i2][j2] - g[i1][j2] * g[i2][j1];
-    }
-  const double det = g[0][0] * adj[0][0] + g[0][1] * adj[1][0] + g[0][2] * adj[2][0];
-  for (auto& row : adj)
-    for (double& x : row) x /= det;
-  return adj;
-}
-
 double quadratic(const Metric& g, const Vector& x) {
   double s = 0;
   for (int i = 0; i < 3; ++i)

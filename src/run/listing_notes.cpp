@@ -14,22 +14,11 @@
 namespace cellan {
 namespace {
 
-using Metric = std::array<std::array<double, 3>, 3>;
+using lattice::Metric;
 
-// The reciprocal metric G^-1 of the direct cell, by the adjugate.
+// The reciprocal metric G^-1 of the direct cell.
 Metric reciprocalMetricOf(const UnitCell& c) {
-  const lattice::TolerantG6 f = lattice::g6Of({c.a, c.b, c.c, c.alpha, c.beta, c.gamma});
-  const Metric g = {{{f.A, f.zeta / 2, f.eta / 2}, {f.zeta / 2, f.B, f.xi / 2}, {f.eta / 2, f.xi / 2, f.C}}};
-  Metric adj{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      const int i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
-      adj[i][j] = g[i1][j1] * g[i2][j2] - g[i1][j2] * g[i2][j1];
-    }
-  const double det = g[0][0] * adj[0][0] + g[0][1] * adj[1][0] + g[0][2] * adj[2][0];
-  for (auto& row : adj)
-    for (double& x : row) x /= det;
-  return adj;
+  return lattice::inverseOf(lattice::metricOf(lattice::g6Of({c.a, c.b, c.c, c.alpha, c.beta, c.gamma})));
 }
 
 // The centring extinctions of the listing: C h + k even, I h + k + l even,

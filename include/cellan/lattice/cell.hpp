@@ -4,6 +4,8 @@
 // arithmetic follows the single-precision rules of numeric.hpp.
 #pragma once
 
+#include <array>
+
 namespace cellan::lattice {
 
 // Lengths in angstrom, angles in degrees, for the whole life of a value.
@@ -23,5 +25,11 @@ TolerantCell cellOf(const TolerantG6& form);
 
 // sqrt(det G); 0 for a flat or impossible form.
 double volumeOf(const TolerantG6& form);
+
+// The metric tensor G of a form (G_ij = a_i . a_j), and its inverse, the
+// metric of the reciprocal axes, by the adjugate.
+using Metric = std::array<std::array<double, 3>, 3>;
+Metric metricOf(const TolerantG6& form);
+Metric inverseOf(const Metric& g);
 
 }  // namespace cellan::lattice
