@@ -117,6 +117,14 @@ bool anyStartsWith(const std::vector<std::string>& texts, const std::string& pre
 // Every field of the table, in the table's order, is an entry of the
 // summary's field list with the table's line and name, and its value is
 // the number the deck holds in the table's columns for it.
+// Every named field has the place the reader stores it in, and only those.
+TEST(DeckLayout, EveryFieldHasItsPlace) {
+  for (const DeckLine& line : kDeckLayout)
+    for (int i = 0; i < static_cast<int>(line.slots.size()); ++i)
+      EXPECT_EQ(line.slots[static_cast<std::size_t>(i)].place != nullptr, i < line.fieldCount())
+          << "line " << line.number << ", field " << i + 1;
+}
+
 TEST(DeckLayout, TheSummaryListsEveryFieldAsTheTableLaysItOut) {
   const std::vector<std::string> deck = distinctDeck();
   const DeckRun r = run(joined(deck), true);
