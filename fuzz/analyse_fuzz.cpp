@@ -308,7 +308,7 @@ JsonValue checkSummary(const RunResult& r) {
   CELLAN_FUZZ_CHECK(endsWith(json, "}\n"), "the summary does not end its last line");
   const JsonValue& s = require(&*parsed, JsonValue::Kind::Object, "the summary", json);
   CELLAN_FUZZ_CHECK(require(s.member("schema"), JsonValue::Kind::String, "schema", json).text == "cellan-summary", json);
-  CELLAN_FUZZ_CHECK(require(s.member("version"), JsonValue::Kind::Number, "version", json).text == "1", json);
+  CELLAN_FUZZ_CHECK(require(s.member("version"), JsonValue::Kind::Number, "version", json).text == "2", json);
 
   const JsonValue& deck = require(s.member("deck"), JsonValue::Kind::Object, "deck", json);
   const JsonValue& linesRead = require(deck.member("linesRead"), JsonValue::Kind::Number, "deck.linesRead", json);

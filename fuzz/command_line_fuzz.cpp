@@ -2,10 +2,11 @@
 // argument between zero bytes (an argument of a real command line cannot
 // hold one), and parseCommandLine reads it. The result is held against a
 // plain reading of the rules written out here on its own: options come
-// first, "--" ends them, "--json" takes the next argument whatever it is
-// but an empty one, the last "--json" wins, "--help", "-h" and "--version"
-// only stand alone, and everything after the options is a file name, in
-// order. Each request then gives the text it promises: a misuse one plain
+// first (every argument that begins with "-" but "-" itself), "--" ends
+// them, an option with a value takes it behind "=" or as the next argument,
+// never empty, the last "--json" wins, "--help", "-h" and "--version" only
+// stand alone, everything after the options is a file name, in order, and
+// a name the dialogue would cut is refused. Each request then gives the text it promises: a misuse one plain
 // line of reason, help and version texts that end their lines, and the
 // program prints them on the right stream.
 #include <algorithm>
@@ -47,34 +48,64 @@ struct Expected {
   std::string summaryPath;
 };
 
+// The options that take a value (behind "=" or as the next argument, never
+// empty), and the one switch.
+bool takesValue(std::string_view name) {
+  static constexpr std::string_view kValued[] = {"--json",  "--cell",  "--errors", "--centring",  "--wavelength",
+                                                 "--dmin",  "--limits", "--range", "--cif",       "--block",
+                                                 "--cells", "--write-deck"};
+  return std::find(std::begin(kValued), std::end(kValued), name) != std::end(kValued);
+}
+
 Expected expectedOf(const std::vector<std::string>& arguments) {
   Expected e;
+  bool cellDoor = false;  // a cell instead of a deck: no dialogue to cut names
   size_t next = 0;
   for (; next < arguments.size(); ++next) {
     const std::string& a = arguments[next];
+    if (a.size() < 2 || a[0] != '-') break;  // "-" alone names a file
     if (a == "--") {
       ++next;
       break;
     }
-    if (a == "--help" || a == "-h" || a == "--version") {
-      e.request = arguments.size() == 1 ? (a == "--version" ? Request::Version : Request::Help) : Request::Misuse;
+    const size_t equals = a.starts_with("--") ? a.find('=') : std::string::npos;
+    const std::string name = a.substr(0, equals);
+    if (name == "--help" || name == "-h" || name == "--version") {
+      if (equals != std::string::npos || arguments.size() != 1) e.request = Request::Misuse;
+      else e.request = name == "--version" ? Request::Version : Request::Help;
       return e;
     }
-    if (a == "--json") {
-      if (next + 1 == arguments.size() || arguments[next + 1].empty()) {
-        e.request = Request::Misuse;
-        return e;
-      }
-      e.summaryPath = arguments[++next];
+    if (name == "--lattice") {
+      if (equals != std::string::npos) e.request = Request::Misuse;
+      if (equals != std::string::npos) return e;
       continue;
     }
-    if (a.starts_with("--")) {
+    if (!takesValue(name)) {
       e.request = Request::Misuse;
       return e;
     }
-    break;
+    std::string value;
+    if (equals != std::string::npos) {
+      value = a.substr(equals + 1);
+    } else if (next + 1 < arguments.size()) {
+      value = arguments[++next];
+    }
+    if (value.empty()) {
+      e.request = Request::Misuse;
+      return e;
+    }
+    if (name == "--json") e.summaryPath = value;
+    if (name == "--cell" || name == "--cif" || name == "--cells") cellDoor = true;
   }
   e.fileNames.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next), arguments.end());
+  // The dialogue keeps 80 characters of a name argument (and trims blanks):
+  // a longer name would open another file, and is refused.
+  for (const std::string& f : e.fileNames)
+    if (!cellDoor && f.size() > 80 && f.find_first_not_of(' ', 80) != std::string::npos) {
+      e = Expected{};
+      e.request = Request::Misuse;
+      return e;
+    }
   return e;
 }
 

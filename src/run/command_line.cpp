@@ -127,7 +127,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   const bool dialogue = result.cell.empty() && result.cifPaths.empty() && result.cellsPath.empty();
   for (const std::string& name : result.fileNames)
     if (dialogue && cutByTheDialogue(name))
-      return misuse("the file name \"" + name + "\" is longer than the " + std::to_string(kFileNameArgumentLength) +
+      return misuse("the file name \"" + shownText(name) + "\" is longer than the " + std::to_string(kFileNameArgumentLength) +
                     " characters a file-name argument may have (a longer one would be cut to another name); give a "
                     "shorter path, relative to the working directory");
   return result;
