@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cellan/listing_notes.hpp"
 #include "program/program.hpp"
 #include "support/run_helpers.hpp"
 
@@ -205,6 +206,19 @@ TEST_F(NotesOn, TheIndexLimitsLeaveOutReflectionsAboveTheThreshold) {
     const RunResult r = runDeck(editedTemplate(c.edits));
     EXPECT_EQ(r.status, c.status) << c.what;
     EXPECT_EQ(noteLines(r.diagnostics), c.notes) << c.what << "\n" << r.diagnostics;
+  }
+}
+
+// A threshold so small that the box of every reflection above it could not
+// be searched gets no note (and no overflow on the way: a fuzzed deck with
+// a d threshold of 1.5e-45 once overflowed the reach of an int).
+TEST(IndexLimitsNote, ABoxTooLargeToSearchGetsNone) {
+  cellan::ListingLimits limits;
+  limits.hMax = limits.kMax = limits.lMax = 2;
+  limits.wavelength = 0.54906f;
+  for (const float dMin : {1.5e-45f, 1e-30f, 1e-4f}) {
+    limits.dMin = dMin;
+    EXPECT_FALSE(cellan::indexLimitsNote({6, 6, 6, 60, 60, 60}, limits, cellan::kPrimitive).has_value()) << dMin;
   }
 }
 

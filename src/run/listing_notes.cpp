@@ -43,9 +43,11 @@ std::string fixed4(double x) {
 std::optional<std::string> indexLimitsNote(const UnitCell& cell, const ListingLimits& limits, std::int32_t centring) {
   if (limits.hMax < 0 || limits.kMax < 0 || limits.lMax < 0 || !(limits.dMin > 0)) return std::nullopt;
   const double dMin = limits.dMin * (1 + 1e-6);
-  const int reach[3] = {static_cast<int>(std::floor(cell.a / dMin)), static_cast<int>(std::floor(cell.b / dMin)),
-                        static_cast<int>(std::floor(cell.c / dMin))};
-  if ((2.0 * reach[0] + 1) * (2.0 * reach[1] + 1) * (2.0 * reach[2] + 1) > 2e7) return std::nullopt;
+  // A box of more than 2e7 triples is not searched; the bound is taken
+  // before the reach becomes an int, which a tiny threshold would overflow.
+  const double span[3] = {std::floor(cell.a / dMin), std::floor(cell.b / dMin), std::floor(cell.c / dMin)};
+  if (!((2 * span[0] + 1) * (2 * span[1] + 1) * (2 * span[2] + 1) <= 2e7)) return std::nullopt;
+  const int reach[3] = {static_cast<int>(span[0]), static_cast<int>(span[1]), static_cast<int>(span[2])};
   const Metric g = reciprocalMetricOf(cell);
   const double qMax = 1 / (dMin * dMin);  // d > dMin: q = 1/d^2 below it
   const int box[3] = {limits.hMax, limits.kMax, limits.lMax};
