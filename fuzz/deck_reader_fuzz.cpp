@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       CELLAN_FUZZ_CHECK(deck.linesRead() == expected, std::to_string(deck.linesRead()));
       for (const auto& row : tail.userMatrix.m)
         for (float x : row) CELLAN_FUZZ_CHECK(std::isfinite(x), "a non-finite matrix entry was read");
-      for (const std::string& note : deckInputNotes(deck.lines(), head, &tail))
+      for (const std::string& note : deckInputNotes(deck.lines(), head))
         CELLAN_FUZZ_CHECK(!note.empty() && note.find('\n') == std::string::npos, note);
     } else {
       CELLAN_FUZZ_CHECK(deck.linesRead() == 12, std::to_string(deck.linesRead()));
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CELLAN_FUZZ_CHECK(f.fileName == deckPath, f.fileName);
     CELLAN_FUZZ_CHECK(f.reason.find("line ") != std::string::npos, f.reason);
     CELLAN_FUZZ_CHECK(deck.linesRead() <= 23, f.reason);
-    for (const std::string& note : deckInputNotes(deck.lines(), DeckHead{}, nullptr))
+    for (const std::string& note : deckInputNotes(deck.lines(), DeckHead{}))
       CELLAN_FUZZ_CHECK(!note.empty() && note.find('\n') == std::string::npos, note);
   }
   return 0;

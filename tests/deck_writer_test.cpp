@@ -116,7 +116,7 @@ TEST(DeckWriter, ReadsBackToTheSameFloats) {
       for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) expectSameBits(c.tail.userMatrix.m[i][j], r.tail.userMatrix.m[i][j], "a matrix entry");
       // Nothing in it reads as a slip of the hand.
-      EXPECT_TRUE(deckInputNotes(r.lines, h, &r.tail).empty()) << text;
+      EXPECT_TRUE(deckInputNotes(r.lines, h).empty()) << text;
     }
   }
 }

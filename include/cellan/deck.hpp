@@ -66,11 +66,11 @@ DeckTail readCentringAndMatrix(DeckFile& deck, bool withUserMatrix);
 
 // The input notes of a deck: what its lines hold that was read without a
 // failure but is almost surely not what was meant (a decimal comma, a tab,
-// a real without its point, a number begun one column early, a centring
-// code outside 1 to 4, a negative index limit). `lines` are the lines read,
-// line 1 first; `tail` is null when the deck was read only to line 12 or 15.
-std::vector<std::string> deckInputNotes(const std::vector<std::string>& lines, const DeckHead& head,
-                                        const DeckTail* tail);
+// a real without its point, a number begun one column early, a negative
+// index limit). `lines` are the lines read, line 1 first. The note on a
+// centring code outside 1 to 4 depends on switch 1 and is the driver's
+// (centringCodeNote).
+std::vector<std::string> deckInputNotes(const std::vector<std::string>& lines, const DeckHead& head);
 
 // Why a cell is not plausible: each parameter and the bound it fails.
 std::string rejectionNote(const UnitCell& cell);

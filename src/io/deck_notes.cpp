@@ -90,8 +90,7 @@ void noteLine(const std::string& text, const DeckLine& layout, std::vector<std::
 
 }  // namespace
 
-std::vector<std::string> deckInputNotes(const std::vector<std::string>& lines, const DeckHead& head,
-                                        const DeckTail* tail) {
+std::vector<std::string> deckInputNotes(const std::vector<std::string>& lines, const DeckHead& head) {
   std::vector<std::string> notes;
   ImpliedPoints implied;
   for (const DeckLine& layout : kDeckLayout)
@@ -115,13 +114,6 @@ std::vector<std::string> deckInputNotes(const std::vector<std::string>& lines, c
                         ", which leaves no index to list, so the reflection list is empty; give the largest index "
                         "as a positive number");
   }
-  if (tail && (tail->centring < kPrimitive || tail->centring > kFaceCentred))
-    notes.push_back(placeText(deckField("centring")) + ": " + std::string(deckField("centring").field().noteName) +
-                    " " + std::to_string(tail->centring) +
-                    " is none of 1 (P), 2 (C), 3 (I) and 4 (F); the reflection list treats it as P and names no "
-                    "centring, and the primitive cell takes no matrix. An R lattice given on hexagonal axes a, c is "
-                    "entered as its primitive rhombohedral cell with centring 1: a_R = sqrt(3a^2 + c^2)/3, "
-                    "cos alpha_R = (2c^2 - 3a^2)/(2c^2 + 6a^2)");
   return notes;
 }
 

@@ -1,18 +1,19 @@
 // The primitive cell of a centred lattice, from a fixed matrix per centring.
 #include "cellan/files.hpp"
+#include "cellan/numeric.hpp"
 #include "cellan/reduction.hpp"
 #include "cellan/separator.hpp"
 
 namespace cellan {
 
-// The halves of the table are exact in single precision.
+// The table's entries over 2: halves and wholes, exact in single precision.
 std::optional<Matrix3> primitiveMatrixFor(std::int32_t centring) {
   const std::optional<Centring> c = centringOfCode(centring);
   if (!c) return std::nullopt;
   const IntRows twice = twicePrimitiveAxes(*c);
   Matrix3 matrix;
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) matrix.m[i][j] = static_cast<float>(twice[i][j]) / 2.0f;
+    for (int j = 0; j < 3; ++j) matrix.m[i][j] = store(widen(static_cast<float>(twice[i][j])) / Wide(2));
   return matrix;
 }
 

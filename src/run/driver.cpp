@@ -66,7 +66,7 @@ auto readingTheDeck(Run& run, Phases& phases, Read read) {
   try {
     return phases("reading the deck", read);
   } catch (const FileFailure&) {
-    run.notes.add(deckInputNotes(run.deck.lines(), DeckHead{}, nullptr));
+    run.notes.add(deckInputNotes(run.deck.lines(), DeckHead{}));
     throw;
   }
 }
@@ -95,7 +95,7 @@ void runAnalysis(Run& run) {
   const DeckHead head = readingTheDeck(run, phases, [&] { return readInputDeck(run.deck, report); });
   summary.head = head;
   if (!head.plausible) {
-    run.notes.add(deckInputNotes(run.deck.lines(), head, nullptr));
+    run.notes.add(deckInputNotes(run.deck.lines(), head));
     run.notes.add(rejectionNote(head.cell));
     summary.end = RunEnd::Rejected;
     phases.lastOne([&] { stopRun(run); });
@@ -110,15 +110,10 @@ void runAnalysis(Run& run) {
   const DeckTail tail =
       readingTheDeck(run, phases, [&] { return readCentringAndMatrix(run.deck, options.skipUserMatrix == 0); });
   summary.tail = tail;
-  {
-    // The note on a centring code outside 1 to 4 depends on switch 1 (the
-    // reflection list turns the code into P for the sections after it), so
-    // it is made here, and the deck notes are given the code as P.
-    DeckTail noted = tail;
-    if (noted.centring < kPrimitive || noted.centring > kFaceCentred) noted.centring = kPrimitive;
-    run.notes.add(deckInputNotes(run.deck.lines(), head, &noted));
-    if (auto note = centringCodeNote(tail.centring, options.skipReflectionList == 0)) run.notes.add(*note);
-  }
+  run.notes.add(deckInputNotes(run.deck.lines(), head));
+  // The note on a centring code outside 1 to 4 depends on switch 1: the
+  // reflection list turns the code into P for the sections after it.
+  if (auto note = centringCodeNote(tail.centring, options.skipReflectionList == 0)) run.notes.add(*note);
   const CellMetric input =
       phases("the cell metric", [&] { return metricOf(head.cell, CosineRule::OfStoredRadians); });
 

@@ -92,7 +92,9 @@ std::string latticeSectionOf(const RunSummary& summary) {
     return std::string(heading) + "none: the cell was rejected as implausible\n";
   if (!summary.head || !summary.tail)
     return std::string(heading) + "none: the run ended before the cell and its centring (deck lines 8 to 16) were read\n";
-  const std::optional<lattice::BravaisLattice> l = latticeOfDeck(*summary.head, *summary.tail);
+  // The summary's own lattice where it holds one (a run with its JSON).
+  const std::optional<lattice::BravaisLattice> l =
+      summary.lattice ? summary.lattice : latticeOfDeck(*summary.head, *summary.tail);
   if (!l) return std::string(heading) + "none: the cell is flat, or its reduction does not end\n";
   return latticeText(*l);
 }
