@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "cellan/lattice/bravais.hpp"
 #include "cellan/reduction.hpp"
 #include "cellan/types.hpp"
 
@@ -23,9 +24,11 @@ std::optional<std::string> niggliNote(const UnitCell& primitive, const ReducedCe
 // code outside 1 to 4 counts as P), whatever the centring: the lattice,
 // why the counts differ, and the matrix range that prints the lattice's
 // count where there is one. `range` is the deck's matrix range;
-// `onReducedCell` for the deferred test, which ran on the reduced cell.
+// `onReducedCell` for the deferred test, which ran on the reduced cell;
+// `lattice` is latticeOfDeck's answer for that cell, centring and errors.
 std::optional<std::string> countNote(std::int32_t printedCount, std::int32_t centring, std::int32_t range,
-                                     bool onReducedCell, const UnitCell& input, const CellErrors& errors);
+                                     bool onReducedCell, const UnitCell& input, const CellErrors& errors,
+                                     const std::optional<lattice::BravaisLattice>& lattice);
 
 // For a centring code outside 1 to 4 (deck line 16, column 70): how the run
 // takes it, which depends on switch 1. The reflection list treats the code

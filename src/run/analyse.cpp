@@ -68,7 +68,7 @@ ConnectedRun analyse(RunConnections connections) {
   if (connections.summary) {
     summary.deckLines = run.deck.lines();
     summary.notes = run.notes.texts();
-    if (summary.head && summary.tail) summary.lattice = latticeOfDeck(*summary.head, *summary.tail);
+    if (summary.head && summary.tail) summary.lattice = latticeOfRun(run);
     result.summary = summaryJson(summary);
   }
   // The lattice section after the console dialogue, one console line per

@@ -157,7 +157,7 @@ void runAnalysis(Run& run) {
             enumerateMatrices(report, {input, head.errors}, options.matrixRange, mode.comparison, matches);
         if (mode.comparison == ComparisonMode::Multiplicity && run.notesRead)
           if (auto note = countNote(summary.matrixTest->result->tally.cellPreservingCount, centring,
-                                    options.matrixRange, false, head.cell, head.errors))
+                                    options.matrixRange, false, head.cell, head.errors, latticeOfRun(run)))
             run.notes.add(*note);
       }
     });
@@ -181,7 +181,7 @@ void runAnalysis(Run& run) {
           });
       if (mode.comparison == ComparisonMode::Multiplicity && run.notesRead && summary.matrixTest->result)
         if (auto note = countNote(summary.matrixTest->result->tally.cellPreservingCount, centring,
-                                  options.matrixRange, true, head.cell, head.errors))
+                                  options.matrixRange, true, head.cell, head.errors, latticeOfRun(run)))
           run.notes.add(*note);
     }
   }

@@ -149,11 +149,10 @@ std::optional<std::string> niggliNote(const UnitCell& primitive, const ReducedCe
 // cell (matrix range 3) prints; only where it is the lattice's count does
 // the note send the user there.
 std::optional<std::string> countNote(std::int32_t printedCount, std::int32_t centring, std::int32_t range,
-                                     bool onReducedCell, const UnitCell& input, const CellErrors& errors) {
+                                     bool onReducedCell, const UnitCell& input, const CellErrors& errors,
+                                     const std::optional<lattice::BravaisLattice>& l) {
   const bool centred = centring == kCCentred || centring == kBodyCentred || centring == kFaceCentred;
   const lattice::TolerantErrors e{errors.a, errors.b, errors.c, errors.alpha, errors.beta, errors.gamma};
-  const std::optional<lattice::BravaisLattice> l = lattice::bravaisLatticeOf(
-      doubleCell(input), centred ? *centringOfCode(centring) : Centring::P, e);
   if (!l) return std::nullopt;
   const int count = lattice::rotationOrderOf(l->type);
   if (count == printedCount) return std::nullopt;

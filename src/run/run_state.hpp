@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,19 @@ struct Run {
   // matched are kept for it only then.
   bool summaryRead = true;
   RunSummary summary;  // what the run computed, for the JSON summary
+  // The lattice of the deck's cell (latticeOfDeck), formed at its first
+  // use: the count note and the summary ask for the same one.
+  std::optional<std::optional<lattice::BravaisLattice>> deckLattice;
   std::size_t argumentsUsed = 0;
   std::array<char, 20> deckFileName{};  // the console answers, as 20-character fields
   std::array<char, 20> reportFileName{};
 };
+
+// The deck's lattice, once the deck's head and tail are read.
+inline const std::optional<lattice::BravaisLattice>& latticeOfRun(Run& run) {
+  if (!run.deckLattice) run.deckLattice = latticeOfDeck(*run.summary.head, *run.summary.tail);
+  return *run.deckLattice;
+}
 
 // Run control.
 void connectFiles(Run& run);
