@@ -69,6 +69,22 @@ class ReportBytes final : public ReportSink {
 };
 
 class FieldMemo;
+struct DeckLine;
+
+// What a deck line holds, for the diagnostic of a line that ends the deck
+// early or holds a bad field: a text as given, or a line of the deck's
+// layout, whose text is formed only when a diagnostic needs it.
+class LineContent {
+ public:
+  LineContent(std::string_view text) : text_(text) {}
+  LineContent(const char* text) : text_(text) {}
+  explicit LineContent(const DeckLine& line) : line_(&line) {}
+  std::string text() const;
+
+ private:
+  std::string_view text_;
+  const DeckLine* line_ = nullptr;
+};
 
 class DeckFile {
  public:
@@ -87,7 +103,7 @@ class DeckFile {
 
   // Reads the next line under `format`. `content` says what the line holds,
   // for the diagnostic when the deck ends before it or a field is bad.
-  void readRecord(const RecordFormat& format, std::initializer_list<InputItem> items, std::string_view content);
+  void readRecord(const RecordFormat& format, std::initializer_list<InputItem> items, const LineContent& content);
 
   int linesRead() const { return lineNumber_; }
   // The text of every line read so far (its first 4096 columns), line 1 first.

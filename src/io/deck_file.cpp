@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "cellan/deck_layout.hpp"
 #include "cellan/failure.hpp"
 #include "cellan/files.hpp"
 #include "cellan/notes.hpp"
@@ -87,13 +88,15 @@ bool DeckFile::nextLine(std::string& line) {
   return scanned > 0 && !onlyPadding;
 }
 
-void DeckFile::readRecord(const RecordFormat& format, std::initializer_list<InputItem> items, std::string_view content) {
+std::string LineContent::text() const { return line_ != nullptr ? lineContent(*line_) : std::string(text_); }
+
+void DeckFile::readRecord(const RecordFormat& format, std::initializer_list<InputItem> items, const LineContent& content) {
   std::string line;
   if (!nextLine(line)) {
     const int expected = lineNumber_ + 1;
     std::string reason = "end of file: the deck has " + std::to_string(lineNumber_) + " line" +
                          (lineNumber_ == 1 ? "" : "s") + ", but line " + std::to_string(expected) + " (" +
-                         std::string(content) + ") must be read";
+                         content.text() + ") must be read";
     failFile(FileOperation::Read, name_, reason);
   }
   ++lineNumber_;
@@ -105,7 +108,7 @@ void DeckFile::readRecord(const RecordFormat& format, std::initializer_list<Inpu
                               : "columns " + std::to_string(error.firstColumn) + "-" + std::to_string(error.lastColumn);
     const char* holds = error.firstColumn == error.lastColumn ? " holds \"" : " hold \"";
     failFile(FileOperation::Read, name_,
-             "line " + std::to_string(lineNumber_) + " (" + std::string(content) + "), " + columns + holds +
+             "line " + std::to_string(lineNumber_) + " (" + content.text() + "), " + columns + holds +
                  shownText(error.text) + "\" where a number under " + error.element + " is expected: " + error.problem);
   }
 }

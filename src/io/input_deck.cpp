@@ -18,7 +18,7 @@ static_assert(std::tuple_size_v<decltype(DeckLine::slots)> == 4);
 void readLines(DeckFile& deck, int first, int last, DeckValues& values) {
   for (int number = first; number <= last; ++number) {
     const DeckLine& line = deckLine(number);
-    const std::string content = lineContent(line);
+    const LineContent content(line);
     const auto item = [&](std::size_t i) { return line.fields()[i].place(values); };
     switch (line.fieldCount()) {
       case 0:
