@@ -147,6 +147,19 @@ const SmallPlane* smallPlaneOf(const Vector& s) {
   return plane.listed ? &plane : nullptr;
 }
 
+// Lagrange-Gauss reduction of a pair spanning a plane; each step shortens
+// q, and a step that does not (|p.q| = |p|^2 / 2, a hexagonal net) ends it.
+std::pair<Vector, Vector> reduced(Vector p, Vector q, const Metric& metric) {
+  for (;;) {
+    if (shorter(metric, q, p)) std::swap(p, q);
+    const long k = std::lround(metric.dot(p, q) / metric.norm2(p));
+    const Vector shorter = plus(q, p, static_cast<int>(-k));
+    if (k == 0 || !(metric.norm2(shorter) < metric.norm2(q))) break;
+    q = shorter;
+  }
+  return {p, q};
+}
+
 // Of rows in odometer order, the first pair in the order of length
 // (sortByLength's order, lengths within 1e-12 tied and then the later row
 // first) whose cross product is +-s, Lagrange-Gauss reduced in the metric.
@@ -172,27 +185,59 @@ std::optional<std::pair<Vector, Vector>> spanningPair(const Vector* rows, size_t
     if (std::abs(x.norm2 - y.norm2) > 1e-12 * std::max(x.norm2, y.norm2)) return x.norm2 < y.norm2;
     return x.at > y.at;
   };
-  for (size_t i = 1; i < count; ++i)
-    for (size_t j = i; j > 0 && before(v[j], v[j - 1]); --j) std::swap(v[j], v[j - 1]);
+  const auto insertionSort = [&](Entry* e, size_t n) {
+    for (size_t i = 1; i < n; ++i)
+      for (size_t j = i; j > 0 && before(e[j], e[j - 1]); --j) std::swap(e[j], e[j - 1]);
+  };
   const Vector minusS = negated(s);
-  for (size_t i = 0; i < count; ++i)
-    for (size_t j = i + 1; j < count; ++j) {
-      const Vector normal = cross(rows[v[i].at], rows[v[j].at]);
-      if (normal != s && normal != minusS) continue;
-      Vector p = rows[v[i].at], q = rows[v[j].at];
-      // Lagrange-Gauss reduction; each step shortens q, and a step that
-      // does not (|p.q| = |p|^2 / 2, a hexagonal net) ends it.
-      for (;;) {
-        if (shorter(metric, q, p)) std::swap(p, q);
-        const long k = std::lround(metric.dot(p, q) / metric.norm2(p));
-        const Vector shorter = plus(q, p, static_cast<int>(-k));
-        if (k == 0 || !(metric.norm2(shorter) < metric.norm2(q))) break;
-        q = shorter;
-      }
-      return std::pair{p, q};
+  const auto spans = [&](const Entry& x, const Entry& y) {
+    const Vector normal = cross(rows[x.at], rows[y.at]);
+    return normal == s || normal == minusS;
+  };
+  // Only the short rows are sorted when they are set apart from the rest:
+  // when every other row is longer than each short one by a factor above
+  // 1 + 1e-9, so far above the 1e-12 of the tie that the comparison of a
+  // short row with a long one is decided by the lengths whatever their
+  // rounding, the insertion sort moves each short row ahead of every long
+  // one and each long one behind every short one, and it leaves the short
+  // rows in the order it gives them alone, followed by the long ones in
+  // theirs. The search then takes the first row and its first partner
+  // among the short ones, when it has one there. The short rows are those
+  // of the two least lengths, each with those tied to it within 1e-6.
+  const size_t first = [&] {
+    double least = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < count; ++i) {
+      if (!(v[i].norm2 > 0)) return count;  // a length that is not positive: the whole sort
+      least = std::min(least, v[i].norm2);
     }
+    double next = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < count; ++i)
+      if (v[i].norm2 > least * (1 + 1e-6)) next = std::min(next, v[i].norm2);
+    const double shortest = next * (1 + 1e-6), longer = shortest * (1 + 1e-9);
+    size_t n = 0;
+    for (size_t i = 0; i < count; ++i) {
+      if (v[i].norm2 <= shortest)
+        std::swap(v[i], v[n++]);  // the short rows first, in their order
+      else if (!(v[i].norm2 > longer))
+        return count;  // no gap: the whole sort
+    }
+    return n;
+  }();
+  if (first < count) {
+    // the long rows were swapped out of order, but they are not looked at
+    insertionSort(v, first);
+    for (size_t j = 1; j < first; ++j)
+      if (spans(v[0], v[j])) return reduced(rows[v[0].at], rows[v[j].at], metric);
+    // none among them: the whole sort, from the rows' own order
+    for (size_t i = 0; i < count; ++i) v[i] = {metric.norm2(rows[i]), static_cast<std::uint32_t>(i)};
+  }
+  insertionSort(v, count);
+  for (size_t i = 0; i < count; ++i)
+    for (size_t j = i + 1; j < count; ++j)
+      if (spans(v[i], v[j])) return reduced(rows[v[i].at], rows[v[j].at], metric);
   return std::nullopt;
 }
+
 
 // A basis of the lattice plane perpendicular to the axis of the rotation r
 // of order n, Lagrange-Gauss reduced in the metric (|p| <= |q| <= |q -+ p|).
