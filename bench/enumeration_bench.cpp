@@ -79,6 +79,48 @@ void BM_BravaisLatticeCubicF(benchmark::State& state) {
   state.counters["rotations"] = found ? static_cast<double>(found->rotations.rotations.size()) : 0;
 }
 
+// One cell of each Bravais type as decks give them (conventional cells,
+// slightly off their symmetry, single-precision values widened), with
+// errors of 0.1% on the lengths and 0.1 degree on the angles: the time of
+// a cell of the typical mix, per cell.
+void BM_BravaisLatticeMix(benchmark::State& state) {
+  struct Case {
+    lattice::TolerantCell cell;
+    Centring centring;
+  };
+  static const Case kCases[] = {
+      {{5.1f, 6.2f, 7.3f, 81.0f, 97.0f, 103.0f}, Centring::P},            // aP
+      {{5.01f, 6.02f, 7.03f, 90.01f, 101.5f, 89.99f}, Centring::P},       // mP
+      {{9.8f, 5.6f, 7.3f, 90.0f, 112.4f, 90.02f}, Centring::C},           // mC
+      {{4.75f, 5.98f, 10.19f, 90.01f, 89.99f, 90.0f}, Centring::P},       // oP
+      {{6.1f, 9.3f, 5.2f, 90.0f, 90.02f, 90.0f}, Centring::C},            // oC
+      {{4.2f, 6.9f, 8.8f, 89.98f, 90.0f, 90.01f}, Centring::I},           // oI
+      {{5.8f, 7.7f, 9.9f, 90.0f, 90.0f, 90.0f}, Centring::F},             // oF
+      {{4.6f, 4.6004f, 2.96f, 90.0f, 90.01f, 90.0f}, Centring::P},        // tP
+      {{3.8f, 3.8f, 12.1f, 90.0f, 90.0f, 89.99f}, Centring::I},           // tI
+      {{3.2f, 3.2f, 5.2f, 90.0f, 90.0f, 120.01f}, Centring::P},           // hP
+      {{5.13f, 5.1302f, 5.13f, 55.28f, 55.29f, 55.28f}, Centring::P},     // hR
+      {{4.0f, 4.0002f, 4.0f, 90.0f, 90.01f, 90.0f}, Centring::P},         // cP
+      {{2.87f, 2.87f, 2.8701f, 90.0f, 90.0f, 90.0f}, Centring::I},        // cI
+      {{5.4307f, 5.4307f, 5.4307f, 90.0f, 90.0f, 90.0f}, Centring::F},    // cF
+  };
+  const auto errorsOf = [](const lattice::TolerantCell& c) {
+    return lattice::TolerantErrors{1e-3 * c.a, 1e-3 * c.b, 1e-3 * c.c, 0.1, 0.1, 0.1};
+  };
+  int found = 0;
+  for (auto _ : state)
+    for (const Case& c : kCases) {
+      const std::optional<lattice::BravaisLattice> l = lattice::bravaisLatticeOf(c.cell, c.centring, errorsOf(c.cell));
+      found += l ? 1 : 0;
+      benchmark::DoNotOptimize(l);
+    }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(std::size(kCases)));
+  state.counters["us_per_cell"] = benchmark::Counter(static_cast<double>(state.iterations() * std::size(kCases)),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                     benchmark::Counter::kIs1000);
+  state.counters["found"] = found > 0 ? 1 : 0;
+}
+
 }  // namespace
 
 BENCHMARK(BM_EnumerateRange1Cube)->Unit(benchmark::kMicrosecond);
@@ -88,3 +130,4 @@ BENCHMARK(BM_EnumerateRange1CubeBuerger)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LiteralOdometerRange1Cube)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LiteralOdometerRange2Cube)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BravaisLatticeCubicF)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BravaisLatticeMix)->Unit(benchmark::kMicrosecond);

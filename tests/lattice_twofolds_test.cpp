@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -40,6 +41,27 @@ TEST(LatticeDegrees, CosinesAndAnglesOfTheLatticeLayer) {
     EXPECT_NEAR(c * c + s * s, 1, 4e-16) << x;
   }
   for (double v : {1e-9, 0.001, 1.0, 8.0, 27.0, 1000.0, 123456.789}) EXPECT_NEAR(cubeRoot(v * v * v), v, 2e-16 * v) << v;
+}
+
+// The three-at-once forms give each lane the bits of its own call, whatever
+// the branch each lane takes (every quadrant, the exact values, NaN and the
+// clamped cosines beside ordinary ones).
+TEST(LatticeDegrees, ThreeAtOnceAreThreeCalls) {
+  const double angles[] = {0, 45, 60, 89.99, 90, 90.0001, 120, 135, 179.9, 180, 225, 270, 315, 359.99, -60, 1e16, NAN};
+  const double cosines[] = {-1.5, -1, -0.75, -0.5, -0.25, -1e-9, 0, 1e-9, 0.25, 0.5, 0.5000001, 0.75, 1, 2, NAN};
+  const auto same = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  for (double x : angles)
+    for (double y : angles)
+      for (double z : {x + 0.37, y - 12.5, 91.0}) {
+        const auto c = cosDeg(x, y, z);
+        EXPECT_TRUE(same(c[0], cosDeg(x)) && same(c[1], cosDeg(y)) && same(c[2], cosDeg(z))) << x << " " << y << " " << z;
+      }
+  for (double x : cosines)
+    for (double y : cosines)
+      for (double z : {x * 0.9, -y, 0.3}) {
+        const auto a = acosDeg(x, y, z);
+        EXPECT_TRUE(same(a[0], acosDeg(x)) && same(a[1], acosDeg(y)) && same(a[2], acosDeg(z))) << x << " " << y << " " << z;
+      }
 }
 
 struct GroupCase {

@@ -30,17 +30,6 @@ long determinantOf(const std::array<std::array<int, 3>, 3>& m) {
 
 }  // namespace
 
-IntMatrix operator*(const IntMatrix& p, const IntMatrix& q) {
-  IntMatrix out;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      int sum = 0;
-      for (int k = 0; k < 3; ++k) sum += p.m[i][k] * q.m[k][j];
-      out.m[i][j] = sum;
-    }
-  return out;
-}
-
 int determinant(const IntMatrix& matrix) { return static_cast<int>(determinantOf(matrix.m)); }
 
 RationalMatrix rationalOf(const IntMatrix& matrix) { return {matrix.m, 1}; }

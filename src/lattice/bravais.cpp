@@ -10,11 +10,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
 #include <numeric>
 #include <optional>
+
+#include "cellan/lattice/degrees.hpp"
 
 namespace cellan::lattice {
 
@@ -72,11 +77,13 @@ bool shorter(const Metric& metric, const Vector& x, const Vector& y) {
 }
 
 // An insertion sort, which stays sound under an order with a tolerance;
-// each vector's length formed once.
-void sortByLength(std::vector<Vector>& v, const Metric& metric) {
-  std::vector<double> n(v.size());
-  for (size_t i = 0; i < v.size(); ++i) n[i] = metric.norm2(v[i]);
-  for (size_t i = 1; i < v.size(); ++i)
+// each vector's length formed once. For a few vectors (the axes of a
+// group's two-folds).
+template <size_t N>
+void sortByLength(std::array<Vector, N>& v, size_t count, const Metric& metric) {
+  std::array<double, N> n;
+  for (size_t i = 0; i < count; ++i) n[i] = metric.norm2(v[i]);
+  for (size_t i = 1; i < count; ++i)
     for (size_t j = i; j > 0 && shorter(n[j], v[j], n[j - 1], v[j - 1]); --j) {
       std::swap(v[j], v[j - 1]);
       std::swap(n[j], n[j - 1]);
@@ -103,6 +110,135 @@ Vector axisOf(const IntMatrix& r) {
 // Whether two primitive lattice vectors lie along one line.
 bool sameLine(const Vector& x, const Vector& y) { return x == y || x == negated(y); }
 
+// The nonzero rows with entries -range..range perpendicular to s, in
+// odometer order (the lexicographic order of their entries).
+std::vector<Vector> rowsPerpendicularTo(const Vector& s, int range) {
+  std::vector<Vector> solutions;
+  for (int x = -range; x <= range; ++x)
+    for (int y = -range; y <= range; ++y)
+      for (int z = -range; z <= range; ++z)
+        if ((x || y || z) && s[0] * x + s[1] * y + s[2] * z == 0) solutions.push_back({x, y, z});
+  return solutions;
+}
+
+// The same for range 2 and every normal with entries -2..2 (the normals
+// of a Niggli cell's two-folds are among them), listed once: at most 24
+// rows, those of the plane x = 0.
+struct SmallPlane {
+  std::array<Vector, 24> rows;
+  size_t count = 0;
+  bool listed = false;
+};
+const SmallPlane* smallPlaneOf(const Vector& s) {
+  static const std::array<SmallPlane, 125> planes = [] {
+    std::array<SmallPlane, 125> out;
+    for (int i = 0; i < 125; ++i) {
+      const std::vector<Vector> rows = rowsPerpendicularTo({i / 25 - 2, i / 5 % 5 - 2, i % 5 - 2}, 2);
+      if (rows.size() > out[i].rows.size()) continue;  // only s = 0, which no normal is
+      std::copy(rows.begin(), rows.end(), out[i].rows.begin());
+      out[i].count = rows.size();
+      out[i].listed = true;
+    }
+    return out;
+  }();
+  for (int x : s)
+    if (x < -2 || x > 2) return nullptr;
+  const SmallPlane& plane = planes[static_cast<size_t>((s[0] + 2) * 25 + (s[1] + 2) * 5 + (s[2] + 2))];
+  return plane.listed ? &plane : nullptr;
+}
+
+// Lagrange-Gauss reduction of a pair spanning a plane; each step shortens
+// q, and a step that does not (|p.q| = |p|^2 / 2, a hexagonal net) ends it.
+std::pair<Vector, Vector> reduced(Vector p, Vector q, const Metric& metric) {
+  for (;;) {
+    if (shorter(metric, q, p)) std::swap(p, q);
+    const long k = std::lround(metric.dot(p, q) / metric.norm2(p));
+    const Vector shorter = plus(q, p, static_cast<int>(-k));
+    if (k == 0 || !(metric.norm2(shorter) < metric.norm2(q))) break;
+    q = shorter;
+  }
+  return {p, q};
+}
+
+// Of rows in odometer order, the first pair in the order of length
+// (sortByLength's order, lengths within 1e-12 tied and then the later row
+// first) whose cross product is +-s, Lagrange-Gauss reduced in the metric.
+// The rows are sorted by their places, which are in the order of their
+// entries, so that the tie-break compares two small integers.
+std::optional<std::pair<Vector, Vector>> spanningPair(const Vector* rows, size_t count, const Vector& s,
+                                                      const Metric& metric) {
+  constexpr size_t kInline = 24;
+  struct Entry {
+    double norm2;
+    std::uint32_t at;  // the place in `rows`
+  };
+  std::array<Entry, kInline> inlineEntries;
+  std::vector<Entry> heapEntries;
+  Entry* v = inlineEntries.data();
+  if (count > kInline) {
+    heapEntries.resize(count);
+    v = heapEntries.data();
+  }
+  for (size_t i = 0; i < count; ++i) v[i] = {metric.norm2(rows[i]), static_cast<std::uint32_t>(i)};
+  // the insertion sort of sortByLength; x > y of the rows is the later place
+  const auto before = [](const Entry& x, const Entry& y) {
+    if (std::abs(x.norm2 - y.norm2) > 1e-12 * std::max(x.norm2, y.norm2)) return x.norm2 < y.norm2;
+    return x.at > y.at;
+  };
+  const auto insertionSort = [&](Entry* e, size_t n) {
+    for (size_t i = 1; i < n; ++i)
+      for (size_t j = i; j > 0 && before(e[j], e[j - 1]); --j) std::swap(e[j], e[j - 1]);
+  };
+  const Vector minusS = negated(s);
+  const auto spans = [&](const Entry& x, const Entry& y) {
+    const Vector normal = cross(rows[x.at], rows[y.at]);
+    return normal == s || normal == minusS;
+  };
+  // Only the short rows are sorted when they are set apart from the rest:
+  // when every other row is longer than each short one by a factor above
+  // 1 + 1e-9, so far above the 1e-12 of the tie that the comparison of a
+  // short row with a long one is decided by the lengths whatever their
+  // rounding, the insertion sort moves each short row ahead of every long
+  // one and each long one behind every short one, and it leaves the short
+  // rows in the order it gives them alone, followed by the long ones in
+  // theirs. The search then takes the first row and its first partner
+  // among the short ones, when it has one there. The short rows are those
+  // of the two least lengths, each with those tied to it within 1e-6.
+  const size_t first = [&] {
+    double least = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < count; ++i) {
+      if (!(v[i].norm2 > 0)) return count;  // a length that is not positive: the whole sort
+      least = std::min(least, v[i].norm2);
+    }
+    double next = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < count; ++i)
+      if (v[i].norm2 > least * (1 + 1e-6)) next = std::min(next, v[i].norm2);
+    const double shortest = next * (1 + 1e-6), longer = shortest * (1 + 1e-9);
+    size_t n = 0;
+    for (size_t i = 0; i < count; ++i) {
+      if (v[i].norm2 <= shortest)
+        std::swap(v[i], v[n++]);  // the short rows first, in their order
+      else if (!(v[i].norm2 > longer))
+        return count;  // no gap: the whole sort
+    }
+    return n;
+  }();
+  if (first < count) {
+    // the long rows were swapped out of order, but they are not looked at
+    insertionSort(v, first);
+    for (size_t j = 1; j < first; ++j)
+      if (spans(v[0], v[j])) return reduced(rows[v[0].at], rows[v[j].at], metric);
+    // none among them: the whole sort, from the rows' own order
+    for (size_t i = 0; i < count; ++i) v[i] = {metric.norm2(rows[i]), static_cast<std::uint32_t>(i)};
+  }
+  insertionSort(v, count);
+  for (size_t i = 0; i < count; ++i)
+    for (size_t j = i + 1; j < count; ++j)
+      if (spans(v[i], v[j])) return reduced(rows[v[i].at], rows[v[j].at], metric);
+  return std::nullopt;
+}
+
+
 // A basis of the lattice plane perpendicular to the axis of the rotation r
 // of order n, Lagrange-Gauss reduced in the metric (|p| <= |q| <= |q -+ p|).
 // The perpendicular vectors are the rows x with x (I + R + ... + R^(n-1)) = 0,
@@ -115,34 +251,21 @@ std::optional<std::pair<Vector, Vector>> planeBasis(const IntMatrix& r, int n, c
   for (int k = 0; k < n; ++k) {
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) sum.m[i][j] += power.m[i][j];
-    power = power * r;
+    if (k + 1 < n) power = power * r;
   }
   Vector s{};
   for (int j = 0; j < 3 && isZero(s); ++j) s = {sum.m[0][j], sum.m[1][j], sum.m[2][j]};
   s = primitiveOf(s);
   for (int range = 2; range <= 8; range *= 2) {
-    std::vector<Vector> solutions;
-    for (int x = -range; x <= range; ++x)
-      for (int y = -range; y <= range; ++y)
-        for (int z = -range; z <= range; ++z)
-          if ((x || y || z) && s[0] * x + s[1] * y + s[2] * z == 0) solutions.push_back({x, y, z});
-    sortByLength(solutions, metric);
-    for (size_t i = 0; i < solutions.size(); ++i)
-      for (size_t j = i + 1; j < solutions.size(); ++j) {
-        const Vector normal = cross(solutions[i], solutions[j]);
-        if (normal != s && normal != negated(s)) continue;
-        Vector p = solutions[i], q = solutions[j];
-        // Lagrange-Gauss reduction; each step shortens q, and a step that
-        // does not (|p.q| = |p|^2 / 2, a hexagonal net) ends it.
-        for (;;) {
-          if (shorter(metric, q, p)) std::swap(p, q);
-          const long k = std::lround(metric.dot(p, q) / metric.norm2(p));
-          const Vector shorter = plus(q, p, static_cast<int>(-k));
-          if (k == 0 || !(metric.norm2(shorter) < metric.norm2(q))) break;
-          q = shorter;
-        }
-        return std::pair{p, q};
-      }
+    const SmallPlane* small = range == 2 ? smallPlaneOf(s) : nullptr;
+    std::optional<std::pair<Vector, Vector>> pair;
+    if (small) {
+      pair = spanningPair(small->rows.data(), small->count, s, metric);
+    } else {
+      const std::vector<Vector> rows = rowsPerpendicularTo(s, range);
+      pair = spanningPair(rows.data(), rows.size(), s, metric);
+    }
+    if (pair) return pair;
   }
   return std::nullopt;
 }
@@ -185,19 +308,124 @@ Centred centringOf(const IntMatrix& axes) {
   }
 }
 
-std::vector<IntMatrix> ofTrace(const std::vector<IntMatrix>& group, int t) {
-  std::vector<IntMatrix> out;
-  for (const auto& r : group)
-    if (trace(r) == t) out.push_back(r);
-  return out;
+// The lattice group within the tolerance, its rotations in the
+// lexicographic order of their matrices, with what the candidates use of
+// each formed once: its trace and axis, the Niggli metric it moves to, the
+// obliquity of a half turn, and the products met. A subgroup is the set of
+// its places (bit k: rotation k), so its rotations, taken by rising bit,
+// are in the lexicographic order that a generated group is sorted into.
+using Mask = std::uint32_t;
+constexpr int kLargestGroup = 24;  // m-3m, the cap of generatedGroup
+
+Mask bit(int k) { return Mask{1} << k; }
+int lowestBit(Mask m) { return std::countr_zero(m); }
+int countOf(Mask m) {  // std::popcount without a call where the processor has no such instruction
+  m = m - ((m >> 1) & 0x55555555u);
+  m = (m & 0x33333333u) + ((m >> 2) & 0x33333333u);
+  return static_cast<int>((((m + (m >> 4)) & 0x0f0f0f0fu) * 0x01010101u) >> 24);
 }
 
-// The distinct axes of the given rotations, one primitive vector per line.
-std::vector<Vector> distinctAxes(const std::vector<IntMatrix>& rotations) {
-  std::vector<Vector> out;
-  for (const auto& r : rotations) {
-    const Vector u = axisOf(r);
-    if (std::none_of(out.begin(), out.end(), [&](const Vector& v) { return sameLine(u, v); })) out.push_back(u);
+class GroupTable {
+ public:
+  GroupTable(const std::vector<IntMatrix>& group, const std::vector<double>& obliquities, const TolerantG6& niggli)
+      : size_(static_cast<int>(group.size())) {
+    for (int k = 0; k < size_; ++k) {
+      rotation_[k] = group[k];
+      key_[k] = keyOf(group[k]);
+      trace_[k] = trace(group[k]);
+      axis_[k] = axisOf(group[k]);
+      moved_[k] = transformed(niggli, group[k]);
+      obliquity_[k] = obliquities[k];
+      if (trace_[k] == -1) halfTurns_ |= bit(k);
+      if (trace_[k] >= -1 && trace_[k] <= 2) ofTrace_[static_cast<size_t>(trace_[k] + 1)] |= bit(k);
+      if (group[k] == IntMatrix::identity()) identity_ = k;
+      for (auto& row : product_) row[k] = -1;
+    }
+  }
+  int size() const { return size_; }
+  Mask all() const { return size_ == 32 ? ~Mask{0} : bit(size_) - 1; }
+  const IntMatrix& rotation(int k) const { return rotation_[k]; }
+  int traceOf(int k) const { return trace_[k]; }
+  const Vector& axis(int k) const { return axis_[k]; }
+  const TolerantG6& moved(int k) const { return moved_[k]; }
+  double obliquity(int k) const { return obliquity_[k]; }
+  int identity() const { return identity_; }
+  Mask halfTurns() const { return halfTurns_; }
+  // The places of the rotations of trace t (-1 to 2) in `subgroup`.
+  Mask ofTrace(Mask subgroup, int t) const { return subgroup & ofTrace_[static_cast<size_t>(t + 1)]; }
+  // The subgroup generated by the given rotations of the group (a finite
+  // group, so the closure lies inside it): what generatedGroup gives.
+  Mask generated(std::initializer_list<int> generators) {
+    int reached[kLargestGroup];
+    int count = 1;
+    reached[0] = identity_;
+    Mask set = bit(identity_);
+    for (int k = 0; k < count; ++k)
+      for (int g : generators) {
+        const int next = productOf(reached[k], g);
+        if (next < 0) return 0;  // not a group: no subgroup
+        if (set & bit(next)) continue;
+        set |= bit(next);
+        reached[count++] = next;
+      }
+    return set;
+  }
+
+ private:
+  // Each entry in 4 bits offset by 8, row by row: distinct for matrices of
+  // entries -8..7 (generatedGroup's bound) and in their lexicographic
+  // order, so the rotations' keys rise with their places.
+  static std::uint64_t keyOf(const IntMatrix& m) {
+    std::uint64_t key = 0;
+    for (const auto& row : m.m)
+      for (int x : row) key = key << 4 | static_cast<std::uint64_t>((x + 8) & 15);
+    return key;
+  }
+  static bool withinKeyRange(const IntMatrix& m) {
+    for (const auto& row : m.m)
+      for (int x : row)
+        if (x < -8 || x > 7) return false;
+    return true;
+  }
+  int productOf(int x, int y) {
+    std::int8_t& known = product_[x][y];
+    if (known < 0) {
+      const IntMatrix p = rotation_[x] * rotation_[y];
+      if (!withinKeyRange(p)) return -1;
+      const std::uint64_t key = keyOf(p);
+      const auto end = key_.begin() + size_;
+      const auto at = std::lower_bound(key_.begin(), end, key);
+      if (at == end || *at != key) return -1;
+      known = static_cast<std::int8_t>(at - key_.begin());
+    }
+    return known;
+  }
+
+  int size_;
+  std::array<IntMatrix, kLargestGroup> rotation_;
+  std::array<std::uint64_t, kLargestGroup> key_;
+  std::array<int, kLargestGroup> trace_;
+  std::array<Vector, kLargestGroup> axis_;
+  std::array<TolerantG6, kLargestGroup> moved_;
+  std::array<double, kLargestGroup> obliquity_;
+  Mask halfTurns_ = 0;
+  std::array<Mask, 4> ofTrace_{};  // traces -1, 0, 1, 2
+  int identity_ = 0;
+  std::array<std::array<std::int8_t, kLargestGroup>, kLargestGroup> product_;
+};
+
+// The distinct axes of the given rotations, one primitive vector per line,
+// in the order of the rotations.
+struct Axes {
+  std::array<Vector, kLargestGroup> axis;
+  size_t count = 0;
+};
+Axes distinctAxes(const GroupTable& table, Mask rotations) {
+  Axes out;
+  for (Mask b = rotations; b; b &= b - 1) {
+    const Vector& u = table.axis(lowestBit(b));
+    if (std::none_of(out.axis.begin(), out.axis.begin() + out.count, [&](const Vector& v) { return sameLine(u, v); }))
+      out.axis[out.count++] = u;
   }
   return out;
 }
@@ -223,8 +451,9 @@ struct Setting {
 // completing a basis, is shifted by multiples of a to its shortest form:
 // with a fixed, |c + k a| is least when the component of c along a is
 // least, which puts beta closest to 90 degrees (the best cell).
-std::optional<Setting> monoclinic(const IntMatrix& twoFold, const Metric& metric) {
-  const Vector b = axisOf(twoFold);
+std::optional<Setting> monoclinic(const GroupTable& table, int twoFoldAt, const Metric& metric) {
+  const IntMatrix& twoFold = table.rotation(twoFoldAt);
+  const Vector& b = table.axis(twoFoldAt);
   const auto plane = planeBasis(twoFold, 2, metric);
   if (!plane) return std::nullopt;
   const auto [p, q] = *plane;
@@ -257,10 +486,11 @@ std::optional<Setting> monoclinic(const IntMatrix& twoFold, const Metric& metric
   return Setting{type, axes};
 }
 
-std::optional<Setting> orthorhombic(const std::vector<IntMatrix>& group, const Metric& metric) {
-  std::vector<Vector> axes = distinctAxes(ofTrace(group, -1));
-  if (axes.size() != 3) return std::nullopt;
-  sortByLength(axes, metric);
+std::optional<Setting> orthorhombic(const GroupTable& table, Mask group, const Metric& metric) {
+  Axes distinct = distinctAxes(table, table.ofTrace(group, -1));
+  if (distinct.count != 3) return std::nullopt;
+  sortByLength(distinct.axis, distinct.count, metric);
+  const auto& axes = distinct.axis;
   const IntMatrix sorted = axesOf(axes[0], axes[1], axes[2]);
   switch (centringOf(sorted)) {
     case Centred::P:
@@ -283,12 +513,15 @@ std::optional<Setting> orthorhombic(const std::vector<IntMatrix>& group, const M
 // c along the 4-fold; a along the 2-fold axis perpendicular to it that gives
 // the smaller cell, b its image under the 4-fold: along [100] the cell is P
 // or I, along [110] it is the C or F cell of twice the size.
-std::optional<Setting> tetragonal(const std::vector<IntMatrix>& group, const Metric&) {
-  const IntMatrix fourFold = ofTrace(group, 1).at(0);
-  const Vector c = axisOf(fourFold);
+std::optional<Setting> tetragonal(const GroupTable& table, Mask group, const Metric&) {
+  const int fourFoldAt = lowestBit(table.ofTrace(group, 1));
+  const IntMatrix& fourFold = table.rotation(fourFoldAt);
+  const Vector& c = table.axis(fourFoldAt);
   IntMatrix best{};
   int bestSize = 0;
-  for (const Vector& a : distinctAxes(ofTrace(group, -1))) {
+  const Axes twoFolds = distinctAxes(table, table.ofTrace(group, -1));
+  for (size_t i = 0; i < twoFolds.count; ++i) {
+    const Vector& a = twoFolds.axis[i];
     if (sameLine(a, c)) continue;
     const IntMatrix axes = axesOf(a, times(a, fourFold), c);
     const int size = std::abs(determinant(axes));
@@ -302,9 +535,10 @@ std::optional<Setting> tetragonal(const std::vector<IntMatrix>& group, const Met
 
 // c along the 6-fold, a the shortest lattice vector perpendicular to it,
 // b = g^2(a) at 120 degrees.
-std::optional<Setting> hexagonal(const std::vector<IntMatrix>& group, const Metric& metric) {
-  const IntMatrix sixFold = ofTrace(group, 2).at(0);
-  const Vector c = axisOf(sixFold);
+std::optional<Setting> hexagonal(const GroupTable& table, Mask group, const Metric& metric) {
+  const int sixFoldAt = lowestBit(table.ofTrace(group, 2));
+  const IntMatrix& sixFold = table.rotation(sixFoldAt);
+  const Vector& c = table.axis(sixFoldAt);
   const auto plane = planeBasis(sixFold, 6, metric);
   if (!plane) return std::nullopt;
   const Vector a = plane->first;
@@ -318,10 +552,11 @@ std::optional<Setting> hexagonal(const std::vector<IntMatrix>& group, const Metr
 // g^2(a). Of the signs and the two choices of b, the right-handed obverse
 // setting (lattice points at 2/3 1/3 1/3 and 1/3 2/3 2/3) is taken; the
 // reverse one differs by a half turn about c, which is no lattice rotation.
-std::optional<Setting> rhombohedral(const std::vector<IntMatrix>& group, const Metric&) {
-  const IntMatrix threeFold = ofTrace(group, 0).at(0);
-  const Vector c = axisOf(threeFold);
-  const Vector a = axisOf(ofTrace(group, -1).at(0));
+std::optional<Setting> rhombohedral(const GroupTable& table, Mask group, const Metric&) {
+  const int threeFoldAt = lowestBit(table.ofTrace(group, 0));
+  const IntMatrix& threeFold = table.rotation(threeFoldAt);
+  const Vector& c = table.axis(threeFoldAt);
+  const Vector& a = table.axis(lowestBit(table.ofTrace(group, -1)));
   for (const Vector& b : {times(a, threeFold), times(times(a, threeFold), threeFold)})
     for (int sign : {1, -1})
       for (int flip : {1, -1}) {
@@ -332,9 +567,10 @@ std::optional<Setting> rhombohedral(const std::vector<IntMatrix>& group, const M
   return std::nullopt;
 }
 
-std::optional<Setting> cubic(const std::vector<IntMatrix>& group, const Metric&) {
-  const std::vector<Vector> axes = distinctAxes(ofTrace(group, 1));
-  if (axes.size() != 3) return std::nullopt;
+std::optional<Setting> cubic(const GroupTable& table, Mask group, const Metric&) {
+  const Axes distinct = distinctAxes(table, table.ofTrace(group, 1));
+  if (distinct.count != 3) return std::nullopt;
+  const auto& axes = distinct.axis;
   const IntMatrix cell = rightHanded(axesOf(axes[0], axes[1], axes[2]));
   switch (centringOf(cell)) {
     case Centred::P:
@@ -348,23 +584,26 @@ std::optional<Setting> cubic(const std::vector<IntMatrix>& group, const Metric&)
   }
 }
 
-std::optional<Setting> settingOf(const std::vector<IntMatrix>& group, const TolerantG6& niggli) {
+// The setting of a holohedry subgroup (the subgroups the candidates try
+// hold the rotations each type's setting looks for: a four-fold for 422,
+// a six-fold for 622, a three-fold and a two-fold for 32).
+std::optional<Setting> settingOf(const GroupTable& table, Mask group, const TolerantG6& niggli) {
   const Metric metric(niggli);
-  switch (group.size()) {
+  switch (countOf(group)) {
     case 1:
       return Setting{BravaisType::aP, IntMatrix::identity()};
     case 2:
-      return monoclinic(ofTrace(group, -1).at(0), metric);
+      return monoclinic(table, lowestBit(table.ofTrace(group, -1)), metric);
     case 4:
-      return orthorhombic(group, metric);
+      return orthorhombic(table, group, metric);
     case 6:
-      return rhombohedral(group, metric);
+      return rhombohedral(table, group, metric);
     case 8:
-      return tetragonal(group, metric);
+      return tetragonal(table, group, metric);
     case 12:
-      return hexagonal(group, metric);
+      return hexagonal(table, group, metric);
     case 24:
-      return cubic(group, metric);
+      return cubic(table, group, metric);
     default:
       return std::nullopt;
   }
@@ -447,13 +686,13 @@ int distanceFromIdentity(const std::array<std::array<int, 3>, 3>& numerators, in
 // one reversed, -1). Both rules are on integers, so the
 // choice is the same whichever setting of the orbit the search started
 // from, and so whatever rounding chose that start.
-IntMatrix nearestToInput(const IntMatrix& axes, const std::vector<IntMatrix>& group,
+IntMatrix nearestToInput(const IntMatrix& axes, const GroupTable& table, Mask group,
                          const RationalMatrix& niggliFromInput) {
   IntMatrix best = axes;
   auto bestNumerators = numeratorsOf(axes, niggliFromInput);
   int bestDistance = distanceFromIdentity(bestNumerators, niggliFromInput.denominator);
-  for (const IntMatrix& r : group) {
-    const IntMatrix other = axes * r;
+  for (Mask b = group; b; b &= b - 1) {
+    const IntMatrix other = axes * table.rotation(lowestBit(b));
     const auto numerators = numeratorsOf(other, niggliFromInput);
     const int d = distanceFromIdentity(numerators, niggliFromInput.denominator);
     if (d < bestDistance || (d == bestDistance && numerators > bestNumerators))
@@ -466,23 +705,30 @@ IntMatrix nearestToInput(const IntMatrix& axes, const std::vector<IntMatrix>& gr
 
 namespace {
 
-// (1/n) sum of R G R^T over the group: a metric that every rotation of the
-// group keeps exactly, up to rounding, and the nearest such metric to G
-// (the average is the projection onto the metrics the group keeps).
-TolerantG6 symmetrisedForm(const TolerantG6& form, const std::vector<IntMatrix>& group) {
+// (1/n) sum of R G R^T over the group, G the Niggli metric: a metric that
+// every rotation of the group keeps exactly, up to rounding, and the
+// nearest such metric to G (the average is the projection onto the
+// metrics the group keeps). Summed in the order of the rotations.
+TolerantG6 symmetrisedForm(const GroupTable& table, Mask group) {
   TolerantG6 sum;
-  for (const IntMatrix& r : group) {
-    const TolerantG6 t = transformed(form, r);
+  for (Mask b = group; b; b &= b - 1) {
+    const TolerantG6& t = table.moved(lowestBit(b));
     sum.A += t.A, sum.B += t.B, sum.C += t.C, sum.xi += t.xi, sum.eta += t.eta, sum.zeta += t.zeta;
   }
-  const double n = static_cast<double>(group.size());
+  const double n = static_cast<double>(countOf(group));
   return {sum.A / n, sum.B / n, sum.C / n, sum.xi / n, sum.eta / n, sum.zeta / n};
 }
 
-// The type's equal lengths and fixed angles set exactly on a conventional
-// cell that has them up to rounding.
-TolerantCell imposed(TolerantCell c, BravaisType type) {
-  switch (familyOf(type)) {
+// The type's equal lengths and fixed angles set exactly on the
+// conventional cell of `form`, which has them up to rounding: the cell of
+// cellOf(form) with only the parameters that are kept formed (an angle
+// that is set is not worked out first).
+TolerantCell imposed(const TolerantG6& form, BravaisType type) {
+  const CrystalFamily family = familyOf(type);
+  TolerantCell c;
+  c.a = std::sqrt(form.A), c.b = std::sqrt(form.B), c.c = std::sqrt(form.C);  // as cellOf forms them
+  if (family == CrystalFamily::Monoclinic) c.beta = acosDeg(form.eta / (2 * c.a * c.c));
+  switch (family) {
     case CrystalFamily::Cubic: {
       const double a = (c.a + c.b + c.c) / 3;
       return {a, a, a, 90, 90, 90};
@@ -502,27 +748,8 @@ TolerantCell imposed(TolerantCell c, BravaisType type) {
     case CrystalFamily::Triclinic:
       break;
   }
-  return c;
+  return cellOf(form);
 }
-
-// The obliquities of the lattice group's two-folds, each formed once.
-struct Obliquities {
-  std::vector<IntMatrix> halfTurns;
-  std::vector<double> degrees;
-  Obliquities(const TolerantG6& reduced, const std::vector<IntMatrix>& group) {
-    for (const IntMatrix& r : group)
-      if (trace(r) == -1) halfTurns.push_back(r), degrees.push_back(obliquityOf(reduced, r));
-  }
-  // the largest over the two-folds of a subgroup
-  double largestOf(const std::vector<IntMatrix>& subgroup) const {
-    double worst = 0;
-    for (const IntMatrix& r : subgroup)
-      if (trace(r) == -1)
-        for (size_t i = 0; i < halfTurns.size(); ++i)
-          if (halfTurns[i] == r) worst = std::max(worst, degrees[i]);
-    return worst;
-  }
-};
 
 // The largest |p - s| / e over the six parameters; an exact match counts 0.
 double misfitOf(const TolerantCell& p, const TolerantCell& s, const TolerantErrors& e) {
@@ -536,25 +763,46 @@ double misfitOf(const TolerantCell& p, const TolerantCell& s, const TolerantErro
   return worst;
 }
 
-std::optional<LatticeCandidate> candidateOf(const std::vector<IntMatrix>& group, const TolerantCell& input,
-                                            const TolerantErrors& floored, const TolerantNiggliReduction& niggli,
-                                            const RationalMatrix& niggliFromInput, const Obliquities& obliquities) {
-  const TolerantG6 symmetric = symmetrisedForm(niggli.form, group);
-  const std::optional<Setting> setting = settingOf(group, symmetric);
+// The largest obliquity of the subgroup's two-folds.
+double deviationOf(const GroupTable& table, Mask group) {
+  double worst = 0;
+  for (Mask b = group & table.halfTurns(); b; b &= b - 1) worst = std::max(worst, table.obliquity(lowestBit(b)));
+  return worst;
+}
+
+// A candidate with its subgroup; its rotations are listed once it is kept.
+struct Row {
+  LatticeCandidate candidate;
+  Mask group = 0;
+};
+
+std::optional<Row> candidateOf(const GroupTable& table, Mask group, const TolerantCell& input,
+                               const TolerantErrors& floored, const RationalMatrix& niggliFromInput) {
+  const TolerantG6 symmetric = symmetrisedForm(table, group);
+  const std::optional<Setting> setting = settingOf(table, group, symmetric);
   if (!setting) return std::nullopt;
-  LatticeCandidate c;
+  Row row;
+  row.group = group;
+  LatticeCandidate& c = row.candidate;
   c.type = setting->type;
-  c.rotations = group;
-  c.conventionalFromNiggli = nearestToInput(setting->axes, group, niggliFromInput);
+  c.conventionalFromNiggli = nearestToInput(setting->axes, table, group, niggliFromInput);
   c.conventionalFromInput = rationalOf(c.conventionalFromNiggli) * niggliFromInput;
-  c.symmetrised = imposed(cellOf(transformed(symmetric, c.conventionalFromNiggli)), c.type);
+  c.symmetrised = imposed(transformed(symmetric, c.conventionalFromNiggli), c.type);
   // the symmetrised cell on the deck's own axes, parameter by parameter
   // against the deck's cell
   const TolerantCell onInputAxes = cellOf(transformed(g6Of(c.symmetrised), inverse(c.conventionalFromInput)));
   c.misfit = misfitOf(input, onInputAxes, floored);
   c.withinErrors = c.misfit <= 1;
-  c.deviation = obliquities.largestOf(group);
-  return c;
+  c.deviation = deviationOf(table, group);
+  return row;
+}
+
+// Whether the subgroup is the rotation group of a lattice holohedry
+// (isHolohedryGroup), by its counts of each order.
+bool isHolohedry(const GroupTable& table, Mask group) {
+  return isHolohedryGroup(countOf(group), countOf(table.ofTrace(group, -1)),
+                          countOf(table.ofTrace(group, 0)), countOf(table.ofTrace(group, 1)),
+                          countOf(table.ofTrace(group, 2)));
 }
 
 // The subgroups of the lattice group that are holohedry groups. Each is
@@ -562,20 +810,26 @@ std::optional<LatticeCandidate> candidateOf(const std::vector<IntMatrix>& group,
 // of them, 2 by one, and 432, the only one that needs three, is of order
 // 24 and so can only be the whole group. The whole group, the groups of
 // one and of two of its two-folds, and the trivial (triclinic) group hold
-// them all.
-std::vector<std::vector<IntMatrix>> holohedrySubgroups(const std::vector<IntMatrix>& group) {
-  std::vector<IntMatrix> halfTurns;
-  for (const IntMatrix& r : group)
-    if (trace(r) == -1) halfTurns.push_back(r);
-  std::vector<std::vector<IntMatrix>> out = {{IntMatrix::identity()}};
-  const auto add = [&](const std::vector<IntMatrix>& g) {
-    if (g.empty() || !isHolohedryGroup(g)) return;
-    if (std::find(out.begin(), out.end(), g) == out.end()) out.push_back(g);
+// them all; each is listed once, where it is first met in that order.
+struct Subgroups {
+  std::array<Mask, 2 + kLargestGroup + kLargestGroup * (kLargestGroup - 1) / 2> group;
+  size_t count = 0;
+};
+Subgroups holohedrySubgroups(GroupTable& table) {
+  Subgroups out;
+  out.group[out.count++] = bit(table.identity());
+  const auto add = [&](Mask g) {
+    if (g == 0 || !isHolohedry(table, g)) return;
+    if (std::find(out.group.begin(), out.group.begin() + out.count, g) == out.group.begin() + out.count)
+      out.group[out.count++] = g;
   };
-  add(group);
-  for (size_t i = 0; i < halfTurns.size(); ++i) {
-    add(generatedGroup({halfTurns[i]}));
-    for (size_t j = i + 1; j < halfTurns.size(); ++j) add(generatedGroup({halfTurns[i], halfTurns[j]}));
+  add(table.all());
+  int halfTurns[kLargestGroup];
+  int n = 0;
+  for (Mask b = table.halfTurns(); b; b &= b - 1) halfTurns[n++] = lowestBit(b);
+  for (int i = 0; i < n; ++i) {
+    add(table.generated({halfTurns[i]}));
+    for (int j = i + 1; j < n; ++j) add(table.generated({halfTurns[i], halfTurns[j]}));
   }
   return out;
 }
@@ -604,18 +858,27 @@ bool rowBefore(const LatticeCandidate& x, const LatticeCandidate& y) {
 std::vector<LatticeCandidate> latticeCandidates(const TolerantCell& input, const TolerantErrors& errors,
                                                 const TolerantNiggliReduction& niggli, const RationalMatrix& niggliFromInput) {
   const TolerantErrors floored = flooredErrors(errors, input);
-  std::vector<LatticeCandidate> best;
-  const std::vector<IntMatrix> lattice = latticeGroupWithin(niggli.form, kLatticeMaxDelta);
-  const Obliquities obliquities(niggli.form, lattice);
-  for (const std::vector<IntMatrix>& group : holohedrySubgroups(lattice)) {
-    std::optional<LatticeCandidate> c = candidateOf(group, input, floored, niggli, niggliFromInput, obliquities);
-    if (!c) continue;
-    const auto same = std::find_if(best.begin(), best.end(), [&](const LatticeCandidate& x) { return x.type == c->type; });
-    if (same == best.end())
-      best.push_back(std::move(*c));
-    else if (betterOfItsType(*c, *same))
-      *same = std::move(*c);
+  std::vector<double> obliquities;
+  const std::vector<IntMatrix> lattice = latticeGroupWithin(niggli.form, kLatticeMaxDelta, obliquities);
+  GroupTable table(lattice, obliquities, niggli.form);
+  const Subgroups subgroups = holohedrySubgroups(table);
+  // the row of each type, by its code
+  std::array<std::optional<Row>, static_cast<size_t>(BravaisType::cF) + 1> byType;
+  for (size_t i = 0; i < subgroups.count; ++i) {
+    std::optional<Row> row = candidateOf(table, subgroups.group[i], input, floored, niggliFromInput);
+    if (!row) continue;
+    std::optional<Row>& same = byType[static_cast<size_t>(row->candidate.type)];
+    if (!same || betterOfItsType(row->candidate, same->candidate)) same = std::move(row);
   }
+  std::vector<LatticeCandidate> best;
+  best.reserve(byType.size());
+  for (std::optional<Row>& row : byType) {
+    if (!row) continue;
+    for (Mask b = row->group; b; b &= b - 1) row->candidate.rotations.push_back(table.rotation(lowestBit(b)));
+    best.push_back(std::move(row->candidate));
+  }
+  // one row of each type, so the order is total and the sort's own order
+  // of equal rows never arises
   std::sort(best.begin(), best.end(), rowBefore);
   return best;
 }

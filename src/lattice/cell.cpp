@@ -8,17 +8,19 @@
 namespace cellan::lattice {
 
 TolerantG6 g6Of(const TolerantCell& cell) {
+  const auto cosines = cosDeg(cell.alpha, cell.beta, cell.gamma);
   return {cell.a * cell.a,
           cell.b * cell.b,
           cell.c * cell.c,
-          2 * cell.b * cell.c * cosDeg(cell.alpha),
-          2 * cell.a * cell.c * cosDeg(cell.beta),
-          2 * cell.a * cell.b * cosDeg(cell.gamma)};
+          2 * cell.b * cell.c * cosines[0],
+          2 * cell.a * cell.c * cosines[1],
+          2 * cell.a * cell.b * cosines[2]};
 }
 
 TolerantCell cellOf(const TolerantG6& form) {
   const double a = std::sqrt(form.A), b = std::sqrt(form.B), c = std::sqrt(form.C);
-  return {a, b, c, acosDeg(form.xi / (2 * b * c)), acosDeg(form.eta / (2 * a * c)), acosDeg(form.zeta / (2 * a * b))};
+  const auto angles = acosDeg(form.xi / (2 * b * c), form.eta / (2 * a * c), form.zeta / (2 * a * b));
+  return {a, b, c, angles[0], angles[1], angles[2]};
 }
 
 double volumeOf(const TolerantG6& g) {

@@ -19,22 +19,6 @@ namespace {
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
-// sin and cos of |u| <= pi/4 by Horner's rule on their Taylor series to the
-// term u^21 (sin) and u^20 (cos): the next term is below 2e-19.
-double sinSeries(double u) {
-  const double u2 = u * u;
-  double s = 0;
-  for (int n = 21; n >= 3; n -= 2) s = (s + 1) * u2 / (-(n - 1.0) * n);  // 1 - u2/(n(n-1)) (...)
-  return u * (1 + s);
-}
-
-double cosSeries(double u) {
-  const double u2 = u * u;
-  double s = 0;
-  for (int n = 20; n >= 2; n -= 2) s = (s + 1) * u2 / (-(n - 1.0) * n);
-  return 1 + s;
-}
-
 // asin z for 0 <= z <= 1/2: sum of (2n)! / (4^n n!^2 (2n+1)) z^(2n+1); at
 // z = 1/2 the term of n = 26 is below 1e-17 of the sum.
 constexpr int kAsinTerms = 30;
@@ -49,42 +33,94 @@ constexpr std::array<double, kAsinTerms> asinCoefficients() {
 }
 constexpr std::array<double, kAsinTerms> kAsin = asinCoefficients();
 
-double asinSeries(double z) {
-  const double z2 = z * z;
-  double s = 0;
-  for (int n = kAsinTerms - 1; n >= 1; --n) s = (s + kAsin[n]) * z2;
-  return z + z * s;
+template <size_t N>
+std::array<double, N> cosinesOf(const std::array<double, N>& degrees) {
+  std::array<double, N> t{}, out{};
+  std::array<int, N> quadrant{};  // k % 4, or -1 for a NaN
+  for (size_t i = 0; i < N; ++i) {
+    double x = degrees[i] < 0 ? -degrees[i] : degrees[i];  // cos is even
+    if (!(x < 1e15)) {
+      quadrant[i] = -1;
+      continue;
+    }
+    // x = 360 m + r, 0 <= r < 360; exact when x is below 2^53 / 360
+    const double m = std::floor(x / 360);
+    x -= 360 * m;
+    if (x < 0) x += 360;
+    if (x >= 360) x -= 360;
+    const double k = std::floor(x / 90 + 0.5);  // the nearest multiple of 90, 0 to 4
+    t[i] = (x - 90 * k) * kRadiansPerDegree;
+    quadrant[i] = static_cast<int>(k) % 4;
+  }
+  // sin of |u| <= pi/4 by Horner's rule on its Taylor series to the term
+  // u^21, cos to u^20: the next term is below 2e-19. Both take 10 steps,
+  // n = 21, 19, ..., 3 for sin and 20, 18, ..., 2 for cos.
+  std::array<double, N> u2{}, s{}, first{};
+  for (size_t i = 0; i < N; ++i) {
+    u2[i] = t[i] * t[i];
+    first[i] = quadrant[i] == 1 || quadrant[i] == 3 ? 21.0 : 20.0;
+  }
+  for (int step = 0; step < 10; ++step)
+    for (size_t i = 0; i < N; ++i) {
+      const double n = first[i] - 2 * step;
+      s[i] = (s[i] + 1) * u2[i] / (-(n - 1.0) * n);  // 1 - u2/(n(n-1)) (...)
+    }
+  for (size_t i = 0; i < N; ++i) {
+    switch (quadrant[i]) {
+      case -1: out[i] = std::numeric_limits<double>::quiet_NaN(); break;
+      case 0: out[i] = 1 + s[i]; break;
+      case 1: out[i] = t[i] == 0 ? 0.0 : -(t[i] * (1 + s[i])); break;
+      case 2: out[i] = -(1 + s[i]); break;
+      default: out[i] = t[i] == 0 ? 0.0 : t[i] * (1 + s[i]); break;
+    }
+  }
+  return out;
+}
+
+// acos: the angle from asin of at most 1/2, by the half-angle formulas
+// beyond +-1/2.
+template <size_t N>
+std::array<double, N> anglesOf(const std::array<double, N>& x) {
+  enum Form { Given, Small, Positive, Negative };
+  std::array<Form, N> form{};
+  std::array<double, N> z{}, out{};
+  for (size_t i = 0; i < N; ++i) {
+    const double v = x[i];
+    if (std::isnan(v)) form[i] = Given, out[i] = v;
+    else if (v >= 1) form[i] = Given, out[i] = 0;
+    else if (v <= -1) form[i] = Given, out[i] = 180;
+    else if (v == 0) form[i] = Given, out[i] = 90;
+    else if (v > 0.5) form[i] = Positive, z[i] = std::sqrt((1 - v) / 2);  // 1 - x exact
+    else if (v < -0.5) form[i] = Negative, z[i] = std::sqrt((1 + v) / 2);
+    else form[i] = Small, z[i] = v;
+  }
+  // asin z for 0 <= z <= 1/2: sum of (2n)! / (4^n n!^2 (2n+1)) z^(2n+1); at
+  // z = 1/2 the term of n = 26 is below 1e-17 of the sum.
+  std::array<double, N> z2{}, s{};
+  for (size_t i = 0; i < N; ++i) z2[i] = z[i] * z[i];
+  for (int n = kAsinTerms - 1; n >= 1; --n)
+    for (size_t i = 0; i < N; ++i) s[i] = (s[i] + kAsin[n]) * z2[i];
+  for (size_t i = 0; i < N; ++i) {
+    const double asin = z[i] + z[i] * s[i];
+    switch (form[i]) {
+      case Given: break;
+      case Positive: out[i] = 2 * asin * kDegreesPerRadian; break;
+      case Negative: out[i] = 180 - 2 * asin * kDegreesPerRadian; break;
+      case Small: out[i] = 90 - asin * kDegreesPerRadian; break;
+    }
+  }
+  return out;
 }
 
 }  // namespace
 
-double cosDeg(double degrees) {
-  double x = degrees < 0 ? -degrees : degrees;  // cos is even
-  if (!(x < 1e15)) return std::numeric_limits<double>::quiet_NaN();
-  // x = 360 m + r, 0 <= r < 360; exact when x is below 2^53 / 360
-  const double m = std::floor(x / 360);
-  x -= 360 * m;
-  if (x < 0) x += 360;
-  if (x >= 360) x -= 360;
-  const double k = std::floor(x / 90 + 0.5);  // the nearest multiple of 90, 0 to 4
-  const double t = (x - 90 * k) * kRadiansPerDegree;
-  switch (static_cast<int>(k) % 4) {
-    case 0: return cosSeries(t);
-    case 1: return t == 0 ? 0.0 : -sinSeries(t);
-    case 2: return -cosSeries(t);
-    default: return t == 0 ? 0.0 : sinSeries(t);
-  }
-}
+double cosDeg(double degrees) { return cosinesOf<1>({degrees})[0]; }
 
-double acosDeg(double x) {
-  if (std::isnan(x)) return x;
-  if (x >= 1) return 0;
-  if (x <= -1) return 180;
-  if (x == 0) return 90;
-  if (x > 0.5) return 2 * asinSeries(std::sqrt((1 - x) / 2)) * kDegreesPerRadian;   // 1 - x exact
-  if (x < -0.5) return 180 - 2 * asinSeries(std::sqrt((1 + x) / 2)) * kDegreesPerRadian;
-  return 90 - asinSeries(x) * kDegreesPerRadian;
-}
+std::array<double, 3> cosDeg(double x, double y, double z) { return cosinesOf<3>({x, y, z}); }
+
+double acosDeg(double x) { return anglesOf<1>({x})[0]; }
+
+std::array<double, 3> acosDeg(double x, double y, double z) { return anglesOf<3>({x, y, z}); }
 
 double cubeRoot(double x) {
   if (!(x > 0) || std::isinf(x)) return x;

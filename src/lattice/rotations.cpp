@@ -234,12 +234,15 @@ bool isHolohedryGroup(const std::vector<IntMatrix>& set) {
       default: break;
     }
   }
+  return isHolohedryGroup(static_cast<int>(set.size()), n2, n3, n4, n6);
+}
+
+bool isHolohedryGroup(int order, int n2, int n3, int n4, int n6) {
   struct Counts {
     int order, n2, n3, n4, n6;
   };
   static constexpr Counts kHolohedries[] = {{1, 0, 0, 0, 0},  {2, 1, 0, 0, 0},  {4, 3, 0, 0, 0}, {6, 3, 2, 0, 0},
                                             {8, 5, 0, 2, 0},  {12, 7, 2, 0, 2}, {24, 9, 8, 6, 0}};
-  const int order = static_cast<int>(set.size());
   for (const auto& h : kHolohedries)
     if (h.order == order && h.n2 == n2 && h.n3 == n3 && h.n4 == n4 && h.n6 == n6) return true;
   return false;

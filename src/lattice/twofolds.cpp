@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <utility>
 #include <numeric>
 
 #include "cellan/lattice/degrees.hpp"
@@ -86,7 +88,9 @@ struct HalfTurn {
   size_t uAt, hAt;      // u and h in smallVectors()
 };
 
-// The primitive integer vectors with entries -2..2, in odometer order.
+// The primitive integer vectors with entries -2..2, in odometer order:
+// the 124 nonzero rows less the 26 whose entries are all even.
+constexpr size_t kSmallVectors = 98;
 const std::vector<Vector>& smallVectors() {
   static const std::vector<Vector> list = [] {
     std::vector<Vector> small;
@@ -144,11 +148,22 @@ std::vector<TwoFold> twoFoldsWithin(const TolerantG6& reduced, double maxDelta) 
   const double least = cosDeg(maxDelta) - 1e-12;
   // |u|^2 and |h|^2 of every small vector, formed once
   const std::vector<Vector>& small = smallVectors();
-  std::vector<double> direct(small.size()), reciprocal(small.size());
+  std::array<double, kSmallVectors> direct, reciprocal;
   for (size_t i = 0; i < small.size(); ++i) direct[i] = quadratic(g, small[i]), reciprocal[i] = quadratic(inverse, small[i]);
+  // The cosine uh / sqrt(|u|^2 |h|^2) is at least `least` only when
+  // |u|^2 |h|^2 is at most (uh / least)^2; the square root and the
+  // division round by 2^-53 each, so a product above that bound by a
+  // factor 1 + 1e-9 fails the test below for certain and is passed over
+  // without them (a NaN or a product at or below the bound is tested; a
+  // tolerance of 90 degrees or more, least <= 0, passes every product).
+  const double kAll = std::numeric_limits<double>::infinity();
+  const double bound[3] = {0, least > 0 ? (1 / least) * (1 / least) * (1 + 1e-9) : kAll,
+                           least > 0 ? (2 / least) * (2 / least) * (1 + 1e-9) : kAll};
   std::vector<TwoFold> out;
   for (const HalfTurn& t : halfTurnCandidates()) {
-    if (!(t.uh / std::sqrt(direct[t.uAt] * reciprocal[t.hAt]) >= least)) continue;
+    const double product = direct[t.uAt] * reciprocal[t.hAt];
+    if (product > bound[t.uh]) continue;
+    if (!(t.uh / std::sqrt(product) >= least)) continue;
     const double delta = obliquity(g, inverse, t.axes);
     if (delta <= maxDelta) out.push_back({t.rotation, delta});
   }
@@ -194,19 +209,39 @@ std::vector<IntMatrix> generatedGroup(const std::vector<IntMatrix>& generators, 
 }
 
 std::vector<IntMatrix> latticeGroupWithin(const TolerantG6& reduced, double maxDelta) {
+  std::vector<double> obliquities;
+  return latticeGroupWithin(reduced, maxDelta, obliquities);
+}
+
+std::vector<IntMatrix> latticeGroupWithin(const TolerantG6& reduced, double maxDelta, std::vector<double>& obliquities) {
+  // obliquityOf of each half turn met, formed once from one metric and its
+  // inverse (obliquityOf forms the same two each time)
+  const Metric g = metricOf(reduced);
+  const Metric inverse = inverseOf(g);
+  std::vector<std::pair<IntMatrix, double>> known;
+  const auto obliquityOfHalfTurn = [&](const IntMatrix& r) {
+    for (const auto& [m, degrees] : known)
+      if (m == r) return degrees;
+    const double degrees = obliquity(g, inverse, axesOf(r));
+    known.emplace_back(r, degrees);
+    return degrees;
+  };
   std::vector<IntMatrix> group = {IntMatrix::identity()}, generators;
   for (const TwoFold& t : twoFoldsWithin(reduced, maxDelta)) {
     if (contains(group, t.rotation)) continue;
     generators.push_back(t.rotation);
     std::vector<IntMatrix> larger = generatedGroup(generators);
     const bool sound = !larger.empty() && std::all_of(larger.begin(), larger.end(), [&](const IntMatrix& r) {
-      return !isHalfTurn(r) || obliquityOf(reduced, r) <= maxDelta;
+      return !isHalfTurn(r) || obliquityOfHalfTurn(r) <= maxDelta;
     });
     if (sound)
       group = std::move(larger);
     else
       generators.pop_back();
   }
+  obliquities.assign(group.size(), 0.0);
+  for (size_t i = 0; i < group.size(); ++i)
+    if (isHalfTurn(group[i])) obliquities[i] = obliquityOfHalfTurn(group[i]);
   return group;
 }
 

@@ -19,7 +19,17 @@ struct IntMatrix {
   friend bool operator==(const IntMatrix&, const IntMatrix&) = default;
 };
 
-IntMatrix operator*(const IntMatrix& p, const IntMatrix& q);
+// Inline: the group tables of the lattice form hundreds of these a cell.
+inline IntMatrix operator*(const IntMatrix& p, const IntMatrix& q) {
+  IntMatrix out;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      int sum = 0;
+      for (int k = 0; k < 3; ++k) sum += p.m[i][k] * q.m[k][j];
+      out.m[i][j] = sum;
+    }
+  return out;
+}
 int determinant(const IntMatrix& matrix);
 
 // Entries numerator(i,j) / denominator. Kept in lowest terms with a

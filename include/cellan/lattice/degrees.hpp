@@ -7,6 +7,8 @@
 // rules one ulp decides the setting.
 #pragma once
 
+#include <array>
+
 namespace cellan::lattice {
 
 // cos(x degrees), within 2 ulps; exactly 0 at odd multiples of 90 and
@@ -17,6 +19,12 @@ double cosDeg(double degrees);
 // [-1, 1], because a form rebuilt from a matrix product may overshoot by a
 // rounding. Within a few ulps; exactly 90 for x = 0.
 double acosDeg(double x);
+
+// Three of each at once, the same values as three calls: the three run
+// side by side, so that the processor overlaps them (a cell's three
+// angles).
+std::array<double, 3> cosDeg(double x, double y, double z);
+std::array<double, 3> acosDeg(double x, double y, double z);
 
 // The real cube root of x >= 0, within an ulp (Newton's method from a start
 // set by the binary exponent).

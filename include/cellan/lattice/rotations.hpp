@@ -53,6 +53,9 @@ bool isClosedUnderProducts(const std::vector<IntMatrix>& set);
 // (1, 2, 222, 32, 422, 622 or 432), by how many elements of each order it
 // holds; for a set that is a group.
 bool isHolohedryGroup(const std::vector<IntMatrix>& group);
+// The same from the order of a group and its numbers of two-, three-,
+// four- and six-fold rotations.
+bool isHolohedryGroup(int order, int twoFolds, int threeFolds, int fourFolds, int sixFolds);
 
 // The matrix test's rule made a group: the rotations that keep a Niggli
 // (or Buerger) reduced cell within the errors, each rotated cell compared

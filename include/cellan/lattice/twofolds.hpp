@@ -41,6 +41,9 @@ std::vector<TwoFold> twoFoldsWithin(const TolerantG6& reduced, double maxDelta);
 // finite (24 rotations at most) and has no two-fold above maxDelta: the
 // lattice symmetry within the tolerance, as the proper rotations.
 std::vector<IntMatrix> latticeGroupWithin(const TolerantG6& reduced, double maxDelta);
+// The same, with obliquities[i] the obliquityOf of the group's rotation i
+// when it is a half turn and 0 otherwise.
+std::vector<IntMatrix> latticeGroupWithin(const TolerantG6& reduced, double maxDelta, std::vector<double>& obliquities);
 
 // The closure of `generators` under products with the identity, in the
 // lexicographic order of the matrices; an empty set when it grows beyond
