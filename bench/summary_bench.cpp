@@ -3,7 +3,8 @@
 // gallery deck of the usual size (examples/quartz.deck; argument 1): the
 // whole in-memory run with and without it, and its two parts alone, the
 // lattice of the deck (latticeOfDeck) and the text (summaryJson) of a
-// summary already filled.
+// summary already filled, pretty (the --json file) and compact (the batch's
+// lines and the Python module).
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -66,9 +67,10 @@ void BM_SummaryLattice(benchmark::State& state) {
 
 void BM_SummaryText(benchmark::State& state) {
   const cellan::RunSummary s = summaryOf(static_cast<int>(state.range(0)));
+  const cellan::JsonLayout layout = state.range(1) != 0 ? cellan::JsonLayout::Compact : cellan::JsonLayout::Pretty;
   size_t bytes = 0;
   for (auto _ : state) {
-    std::string text = cellan::summaryJson(s);
+    std::string text = cellan::summaryJson(s, layout);
     bytes = text.size();
     benchmark::DoNotOptimize(text);
   }
@@ -81,4 +83,4 @@ void BM_SummaryText(benchmark::State& state) {
 
 BENCHMARK(BM_Run)->ArgNames({"quartz", "summary"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SummaryLattice)->ArgName("quartz")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SummaryText)->ArgName("quartz")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SummaryText)->ArgNames({"quartz", "compact"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);

@@ -50,34 +50,6 @@ void CellOverrides::apply(CellSource& source) const {
   if (range) source.range = *range;
 }
 
-std::string compactJson(std::string_view json) {
-  // One pass over the bytes into a buffer of the input's size: a string is
-  // copied up to its closing quote, and outside strings the blanks go.
-  std::string out(json.size(), '\0');
-  char* to = out.data();
-  const char* at = json.data();
-  const char* const end = at + json.size();
-  while (at < end) {
-    const char c = *at++;
-    if (c == '"') {
-      *to++ = c;
-      while (at < end) {
-        const char d = *at++;
-        *to++ = d;
-        if (d == '\\' && at < end) {
-          *to++ = *at++;
-        } else if (d == '"') {
-          break;
-        }
-      }
-    } else if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
-      *to++ = c;
-    }
-  }
-  out.resize(static_cast<size_t>(to - out.data()));
-  return out;
-}
-
 std::string batchLine(BatchItem& item, const CellOverrides& overrides, bool& failed) {
   failed = true;
   std::string notes;
@@ -109,6 +81,7 @@ std::string batchLine(BatchItem& item, const CellOverrides& overrides, bool& fai
   input.reportName = "cell.report";
   input.notes = false;
   input.summary = true;
+  input.compactSummary = true;
   const RunResult run = analyse(input);
   failed = run.exitStatus != 0;
   std::vector<std::string> all = item.notes;
@@ -118,7 +91,7 @@ std::string batchLine(BatchItem& item, const CellOverrides& overrides, bool& fai
     if (!list.empty()) list += ',';
     list += jsonString(n);
   }
-  return "{\"input\":" + inputJson(item) + ",\"inputNotes\":[" + list + "],\"summary\":" + compactJson(run.summary) +
+  return "{\"input\":" + inputJson(item) + ",\"inputNotes\":[" + list + "],\"summary\":" + run.summary +
          "}\n";
 }
 

@@ -46,7 +46,4 @@ std::string batchLine(BatchItem& item, const CellOverrides& overrides, bool& fai
 int runBatch(std::vector<BatchItem>& items, const CellOverrides& overrides, unsigned threads, TextSink& out,
              TextSink* progress);
 
-// A JSON text without the blanks and line ends between its tokens.
-std::string compactJson(std::string_view json);
-
 }  // namespace cellan

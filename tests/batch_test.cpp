@@ -42,7 +42,33 @@ std::vector<BatchItem> itemsOf(const std::vector<std::string>& lines) {
   return items;
 }
 
-// The summary of one cell run alone, from its text.
+// A JSON text without the blanks and line ends between its tokens: a
+// string is copied up to its closing quote, and outside strings the blanks
+// go (how the batch once made its lines from the pretty summary).
+std::string withoutBlanks(std::string_view json) {
+  std::string out;
+  for (size_t at = 0; at < json.size();) {
+    const char c = json[at++];
+    if (c == '"') {
+      out += c;
+      while (at < json.size()) {
+        const char d = json[at++];
+        out += d;
+        if (d == '\\' && at < json.size()) {
+          out += json[at++];
+        } else if (d == '"') {
+          break;
+        }
+      }
+    } else if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The summary of one cell run alone, from its text, as a --json file
+// holds it, without its blanks.
 std::string aloneSummary(const std::string& line) {
   CellSource source = readCellText(line, "x");
   source.reflectionList = false;
@@ -51,7 +77,7 @@ std::string aloneSummary(const std::string& line) {
   input.deckName = "cell.deck";
   input.reportName = "cell.report";
   input.notes = false;
-  return compactJson(analyse(input).summary);
+  return withoutBlanks(analyse(input).summary);
 }
 
 TEST(Batch, LinesAreSingleRunsInInputOrderOnAnyNumberOfThreads) {
@@ -85,8 +111,39 @@ TEST(Batch, LinesAreSingleRunsInInputOrderOnAnyNumberOfThreads) {
   EXPECT_EQ(outputs[0], outputs[1]);
 }
 
-TEST(Batch, CompactJsonKeepsStrings) {
-  EXPECT_EQ(compactJson("{\n  \"a b\": [1, 2],\n  \"c\": \"x \\\" y\"\n}\n"), "{\"a b\":[1,2],\"c\":\"x \\\" y\"}");
+// The compact summary keeps the blanks, quotes and backslashes inside its
+// strings: a deck whose title holds them, and a failing deck whose
+// diagnostic quotes a field.
+TEST(Batch, CompactSummaryKeepsStrings) {
+  CellSource source = readCellText("5.4307 5.4307 5.4307 90 90 90 F", "x");
+  source.reflectionList = false;
+  const std::string built = buildDeck(source).deck;
+  const std::string title = "A \"QUOTED\" TITLE \\ WITH  BLANKS\tAND A TAB";
+  // Cut after line 8, whose c (columns 51-60) becomes "5.0x": a read failure.
+  const size_t lineEight = built.find("A B C");
+  const std::string failing = built.substr(0, lineEight + 50) + "      5.0x\n";
+  const struct {
+    std::string deck;
+    int exitStatus;
+    std::string_view quoted;  // what the compact text must hold, escaped
+  } cases[] = {
+      {title + built.substr(built.find('\n')), 0, "A \\\"QUOTED\\\" TITLE \\\\ WITH  BLANKS\\u0009AND A TAB"},
+      {failing, 1, "hold \\\"      5.0x\\\" where"},
+  };
+  for (const auto& c : cases) {
+    RunInput input;
+    input.deck = c.deck;
+    input.deckName = "cell.deck";
+    input.reportName = "cell.report";
+    input.notes = false;
+    const RunResult pretty = analyse(input);
+    input.compactSummary = true;
+    const RunResult compact = analyse(input);
+    EXPECT_EQ(pretty.exitStatus, c.exitStatus);
+    EXPECT_EQ(compact.summary, withoutBlanks(pretty.summary));
+    EXPECT_EQ(compact.summary.find('\n'), std::string::npos);
+    EXPECT_NE(compact.summary.find(c.quoted), std::string::npos) << compact.summary;
+  }
 }
 
 // Through the program: --cells with comments and blank lines; no bar when

@@ -24,6 +24,9 @@ struct RunInput {
   bool notes = true;       // whether RunResult::notes is wanted
   bool summary = true;     // whether RunResult::summary is wanted
   bool latticeSection = false;  // whether the console ends with the lattice section
+  // Whether the summary is written compact, on one line without the blanks
+  // and line ends of its layout (as the batch writes it), instead of pretty.
+  bool compactSummary = false;
 };
 
 struct RunResult {
@@ -32,7 +35,7 @@ struct RunResult {
   std::string console;             // the console dialogue and progress lines
   std::vector<std::string> notes;  // without their "cellan: note: " prefix (empty unless asked)
   std::string diagnostic;          // what a failure writes to standard error; empty for a completed run
-  std::string summary;             // the JSON summary (empty unless asked)
+  std::string summary;             // the JSON summary (empty unless asked), pretty or compact
   std::string latticeSection;      // the lattice section as text, also at the console's end (empty unless asked)
   int exitStatus = 0;              // 0, or 1 after a failure
 };
@@ -53,6 +56,7 @@ struct RunConnections {
   bool notes = true;
   bool summary = true;
   bool latticeSection = false;
+  bool compactSummary = false;  // as in RunInput
 };
 
 // As analyse(RunInput); `report` stays empty (the records went to the

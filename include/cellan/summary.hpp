@@ -61,7 +61,13 @@ struct RunSummary {
 // The lattice of a summary's deck, when its cell was read and accepted.
 std::optional<lattice::BravaisLattice> latticeOfDeck(const DeckHead& head, const DeckTail& tail);
 
+// How the JSON document is laid out. Pretty: a member or element a line,
+// indented by two blanks a level, a blank after each colon and each comma
+// of a row, a line end after the document (the --json file). Compact: the
+// same text without those blanks and line ends, on one line (the batch's).
+enum class JsonLayout { Pretty, Compact };
+
 // The summary as a JSON document.
-std::string summaryJson(const RunSummary& summary);
+std::string summaryJson(const RunSummary& summary, JsonLayout layout = JsonLayout::Pretty);
 
 }  // namespace cellan

@@ -69,7 +69,7 @@ ConnectedRun analyse(RunConnections connections) {
     summary.deckLines = run.deck.lines();
     summary.notes = run.notes.texts();
     if (summary.head && summary.tail) summary.lattice = latticeOfRun(run);
-    result.summary = summaryJson(summary);
+    result.summary = summaryJson(summary, connections.compactSummary ? JsonLayout::Compact : JsonLayout::Pretty);
   }
   // The lattice section after the console dialogue, one console line per
   // line of its text.
@@ -104,7 +104,8 @@ RunResult analyse(const RunInput& input) {
       {},
       input.notes,
       input.summary,
-      input.latticeSection};
+      input.latticeSection,
+      input.compactSummary};
   RunResult result = analyse(std::move(connections)).result;
   result.report = std::move(report);
   result.console = std::move(console);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -13,7 +14,9 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "cellan/bit_cast.hpp"
 #include "cellan/deck_layout.hpp"
 #include "cellan/failure.hpp"
 #include "cellan/shortest_chars.hpp"
@@ -29,20 +32,29 @@ namespace {
 // errors rather than from the symmetrised cell.
 constexpr int kSchemaVersion = 2;
 
-// A JSON text built member by member, two blanks an indentation level,
-// written straight into one buffer with copies of sizes known when
-// compiled. The summary of a range-2 run whose every matrix matches holds
-// some 58,000 matrices, 23 MB: appended piece by piece, with a temporary
-// string for every number, it took 100 ms, twice the whole run without
-// the summary; written so, 8 ms (cellan_summary_bench,
-// BM_SummaryJsonEveryMatrixMatches, 2026-12-26).
+// A JSON text built member by member, written straight into one buffer
+// with copies of sizes known when compiled. Pretty: a member or element a
+// line, two blanks an indentation level, a blank after each colon and
+// comma, a line end after the text. Compact: the same bytes without those
+// blanks and line ends, as the batch writes a summary on one line. The
+// summary of a range-2 run whose every matrix matches holds some 58,000
+// matrices, 23 MB: appended piece by piece, with a temporary string for
+// every number, it took 100 ms, twice the whole run without the summary;
+// written so, 8 ms (cellan_summary_bench, BM_SummaryJsonEveryMatrixMatches,
+// 2026-12-26).
+// The bits of the values that a block of repeated members stands for.
+using SameKey = std::array<std::uint32_t, 3>;
+
+template <JsonLayout Layout>
 class Json {
+  static constexpr bool kPretty = Layout == JsonLayout::Pretty;
+
  public:
   // `expected`: about the bytes the text will take (it grows past them).
   explicit Json(std::size_t expected) { text_.reserve(expected); }
 
   std::string take() {
-    put('\n');
+    if constexpr (kPretty) put('\n');
     text_.resize(size_);
     return std::move(text_);
   }
@@ -50,7 +62,7 @@ class Json {
   void begin(char bracket) {
     put(bracket);
     first_ = true;
-    ++depth_;
+    if (++depth_ > kDeepest) throw std::logic_error("the JSON summary nests more than 15 levels deep");
   }
   void end(char bracket) {
     --depth_;
@@ -68,15 +80,14 @@ class Json {
     *p++ = '"';
     std::memcpy(p, name, N - 1);
     p += N - 1;
-    std::memcpy(p, "\": ", 3);
-    done(p + 3);
+    done(copy(p, kColon));
     return *this;
   }
   Json& key(std::string_view name) {
     char* p = separate(room(kSeparatorRoom + name.size() + 4));
     *p++ = '"';
     p = copy(p, name);
-    p = copy(p, "\": ");
+    p = copy(p, kColon);
     done(p);
     return *this;
   }
@@ -109,29 +120,53 @@ class Json {
   }
   void real(float x) { done(number(room(kNumberRoom), x)); }
   void real(double x) { done(number(room(kNumberRoom), x)); }
-  void integer(long long x) {
-    char* p = room(kNumberRoom);
-    done(cellan::to_chars(p, p + kNumberRoom, x).ptr);
-  }
+  void integer(long long x) { done(decimal(room(kNumberRoom), x)); }
   void boolean(bool x) { done(copy(room(5), x ? "true" : "false")); }
   void null() { done(copy(room(4), "null")); }
   // A row of numbers on one line.
   template <typename Row>
   void row(const Row& values) {
-    char* p = room(values.size() * (kNumberRoom + 2) + 2);
-    *p++ = '[';
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      if (i) p = copy(p, ", ");
-      p = number(p, values[i]);
+    done(rowText(room(rowRoom(values)), values));
+  }
+
+  // The records of a list that all have one shape: `write(w, i)` writes
+  // record i through `w` (item, begin, key, the value members, end),
+  // members and elements that do not depend on the record's values, so
+  // that the text between the values of every record after the first is
+  // the same bytes. The first two records are written member by member,
+  // the second one keeping those bytes as pieces; each one after them is
+  // its pieces copied, with its values between them.
+  template <typename Write>
+  void records(std::size_t count, const Write& write) {
+    if (count == 0) return;
+    write(*this, std::size_t{0});
+    if (count == 1) return;
+    Shape shape;
+    Recorder recorder(*this, shape);
+    write(recorder, std::size_t{1});
+    recorder.finish();
+    for (std::size_t i = 2; i < count; ++i) {
+      Stamp stamp(*this, shape);
+      write(stamp, i);
+      stamp.finish();
     }
-    *p++ = ']';
-    done(p);
+  }
+  // Within a record of records(): the members `write(w)` writes, whose
+  // values `same` stands for (their bits). Where the record before had the
+  // same, their text is that record's, copied.
+  template <typename Write>
+  void same(const SameKey&, const Write& write) {
+    write(*this);
   }
 
  private:
+  static constexpr std::string_view kColon = kPretty ? "\": " : "\":";
+  static constexpr std::string_view kComma = kPretty ? ", " : ",";
   // The longest shortest text of a float or double ("-2.2250738585072014e-308").
   static constexpr std::size_t kNumberRoom = 32;
   static_assert(kNumberRoom >= FloatTexts::kRoom);
+  // A line end and 2 * depth blanks fit in one copied block of 32 bytes.
+  static constexpr int kDeepest = 15;
 
   // At least `n` free bytes at the end of the text, and where they start.
   char* room(std::size_t n) {
@@ -169,6 +204,71 @@ class Json {
     else
       return cellan::to_chars(p, p + kNumberRoom, x).ptr;
   }
+  template <typename Row>
+  static constexpr std::size_t rowRoom(const Row& values) {
+    return values.size() * (kNumberRoom + 2) + 2;
+  }
+  template <typename Row>
+  char* rowText(char* p, const Row& values) {
+    *p++ = '[';
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (i) p = copy(p, kComma);
+      p = number(p, values[i]);
+    }
+    *p++ = ']';
+    return p;
+  }
+  // The decimal digits of `x`, at `p`, which has kNumberRoom bytes. The
+  // summary's integers are mostly small: Miller indices of either sign,
+  // counts, line numbers. Those within 99 of 0 are copied from a table,
+  // without a branch on the sign or the number of digits (a listing's
+  // indices change sign from one reflection to the next, and a branch
+  // that guesses wrong costs more than the rest of the number), the
+  // others written from a table of digit pairs.
+  static char* decimal(char* p, long long x) {
+    if (x > -100 && x < 100) {
+      const SmallText& text = kSmallTexts.texts[x + 99];
+      std::memcpy(p, text.bytes, sizeof text.bytes);
+      return p + text.size;
+    }
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    unsigned long long u = static_cast<unsigned long long>(x);
+    if (x < 0) {
+      *p++ = '-';
+      u = 0 - u;
+    }
+    if (u < 1000) {
+      *p = static_cast<char>('0' + u / 100);
+      std::memcpy(p + 1, kPairs + 2 * (u % 100), 2);
+      return p + 3;
+    }
+    if (u < 10000) {
+      std::memcpy(p, kPairs + 2 * (u / 100), 2);
+      std::memcpy(p + 2, kPairs + 2 * (u % 100), 2);
+      return p + 4;
+    }
+    return cellan::to_chars(p, p + kNumberRoom - 1, u).ptr;
+  }
+  struct SmallText {
+    char bytes[4];
+    std::size_t size;
+  };
+  // The texts of -99 to 99.
+  static constexpr struct SmallTexts {
+    constexpr SmallTexts() {
+      for (int x = -99; x <= 99; ++x) {
+        SmallText& text = texts[x + 99];
+        int u = x < 0 ? -x : x;
+        if (x < 0) text.bytes[text.size++] = '-';
+        if (u >= 10) text.bytes[text.size++] = static_cast<char>('0' + u / 10);
+        text.bytes[text.size++] = static_cast<char>('0' + u % 10);
+      }
+    }
+    SmallText texts[199]{};
+  } kSmallTexts{};
 
   // The comma before every member or element but the first, and the line
   // end and indentation, at `p`, which has kSeparatorRoom bytes.
@@ -178,16 +278,194 @@ class Json {
     return newline(p);
   }
   // A line end and the indentation, copied as one block of 32 bytes of
-  // which the first 2 * depth + 1 stay; the summary nests 6 levels deep.
+  // which the first 2 * depth + 1 stay (the summary nests 6 levels deep);
+  // nothing in the compact layout.
   char* newline(char* p) const {
-    static constexpr char kIndented[33] = "\n                               ";
-    static_assert(sizeof kIndented == 33 && kIndented[31] == ' ');
-    const std::size_t length = static_cast<std::size_t>(2 * depth_ + 1);
-    if (length > 32) throw std::logic_error("the JSON summary nests more than 15 levels deep");
-    std::memcpy(p, kIndented, 32);
-    return p + length;
+    if constexpr (kPretty) {
+      static constexpr char kIndented[33] = "\n                               ";
+      static_assert(sizeof kIndented == 33 && kIndented[31] == ' ' && 2 * kDeepest + 1 < 32);
+      std::memcpy(p, kIndented, 32);
+      return p + (2 * depth_ + 1);
+    } else {
+      return p;
+    }
   }
   static constexpr std::size_t kSeparatorRoom = 33;
+
+  // The text of a record between its values: the piece before each value
+  // and the one after the last, each kept in blocks of 32 bytes and copied
+  // as whole blocks (the bytes past its end are overwritten by what
+  // follows, and the record's room covers them).
+  class Shape {
+   public:
+    static constexpr std::size_t kBlock = 32;
+    struct Piece {
+      std::size_t at, size;
+    };
+    void add(const char* text, std::size_t size) {
+      const std::size_t at = bytes_.size();
+      bytes_.resize(at + std::max<std::size_t>(1, (size + kBlock - 1) / kBlock) * kBlock);
+      std::memcpy(bytes_.data() + at, text, size);
+      pieces_.push_back({at, size});
+      room_ += bytes_.size() - at;
+    }
+    void addValueRoom(std::size_t n) { room_ += n; }
+    const Piece* begin() const { return pieces_.data(); }
+    const Piece* end() const { return pieces_.data() + pieces_.size(); }
+    // `piece` at `p`, and where it ends.
+    [[gnu::always_inline]] char* copy(const Piece& piece, char* p) const {
+      const char* from = bytes_.data() + piece.at;
+      std::memcpy(p, from, kBlock);
+      if (piece.size > kBlock) [[unlikely]]
+        for (std::size_t n = kBlock; n < piece.size; n += kBlock) std::memcpy(p + n, from + n, kBlock);
+      return p + piece.size;
+    }
+    // The bytes a record of this shape may touch.
+    std::size_t room() const { return room_; }
+    std::size_t count() const { return pieces_.size(); }
+
+    // The members of the record's same() block, and where its text lies in
+    // the last record written: pieces [first, last), bytes [from, to).
+    // The members of the record's same() block: pieces [first, last), and
+    // their text in the last record written, kept here in blocks of 32
+    // bytes (copying it from the text itself would read bytes that were
+    // just written, and wait until they are).
+    struct Same {
+      bool known = false;
+      SameKey key{};
+      std::size_t first = 0, last = 0;
+      std::string text;
+      std::size_t size = 0;
+      void keep(const SameKey& k, const char* from, std::size_t n) {
+        key = k;
+        text.resize((n + kBlock - 1) / kBlock * kBlock);
+        std::memcpy(text.data(), from, n);
+        size = n;
+      }
+      [[gnu::always_inline]] char* copy(char* p) const {
+        for (std::size_t n = 0; n < size; n += kBlock) std::memcpy(p + n, text.data() + n, kBlock);
+        return p + size;
+      }
+    };
+    Same same;
+
+   private:
+    std::string bytes_;
+    std::vector<Piece> pieces_;
+    // A block of 32 bytes more than the pieces and values take: a same()
+    // block copied as whole blocks may end up to 31 bytes past its text.
+    std::size_t room_ = kBlock;
+  };
+
+  // Writes a record member by member and keeps its pieces in a Shape.
+  class Recorder {
+   public:
+    Recorder(Json& j, Shape& shape) : j_(j), shape_(shape), from_(j.size_) {}
+    template <typename Name>
+    Recorder& key(const Name& name) {
+      j_.key(name);
+      return *this;
+    }
+    Recorder& item() {
+      j_.item();
+      return *this;
+    }
+    void begin(char bracket) { j_.begin(bracket); }
+    void end(char bracket) { j_.end(bracket); }
+    void integer(long long x) {
+      value(kNumberRoom);
+      j_.integer(x);
+      from_ = j_.size_;
+    }
+    template <typename Real>
+    void real(Real x) {
+      value(kNumberRoom);
+      j_.real(x);
+      from_ = j_.size_;
+    }
+    template <typename Row>
+    void row(const Row& values) {
+      value(rowRoom(values));
+      j_.row(values);
+      from_ = j_.size_;
+    }
+    template <typename Write>
+    void same(const SameKey& key, const Write& write) {
+      typename Shape::Same& same = shape_.same;
+      if (same.known) throw std::logic_error("a JSON record with two blocks of repeated members");
+      same.first = shape_.count();
+      const std::size_t from = from_;
+      write(*this);
+      same.last = shape_.count();
+      same.keep(key, j_.text_.data() + from, j_.size_ - from);
+      same.known = true;
+    }
+    void finish() { shape_.add(j_.text_.data() + from_, j_.size_ - from_); }
+
+   private:
+    void value(std::size_t room) {
+      shape_.add(j_.text_.data() + from_, j_.size_ - from_);
+      shape_.addValueRoom(room);
+    }
+    Json& j_;
+    Shape& shape_;
+    std::size_t from_;  // where the piece being written began
+  };
+
+  // Writes a record of a recorded shape: its pieces and its values.
+  class Stamp {
+   public:
+    Stamp(Json& j, Shape& shape)
+        : j_(j), shape_(shape), next_(shape.begin()), p_(j.room(shape.room())) {}
+    template <typename Name>
+    Stamp& key(const Name&) {
+      return *this;
+    }
+    Stamp& item() { return *this; }
+    void begin(char) {}
+    void end(char) {}
+    [[gnu::always_inline]] void integer(long long x) { p_ = decimal(piece(), x); }
+    template <typename Real>
+    [[gnu::always_inline]] void real(Real x) {
+      p_ = j_.number(piece(), x);
+    }
+    template <typename Row>
+    [[gnu::always_inline]] void row(const Row& values) {
+      p_ = j_.rowText(piece(), values);
+    }
+    template <typename Write>
+    [[gnu::always_inline]] void same(const SameKey& key, const Write& write) {
+      typename Shape::Same& same = shape_.same;
+      if (next_ != shape_.begin() + same.first) otherShape();
+      if (same.known && key == same.key) {
+        p_ = same.copy(p_);
+        next_ = shape_.begin() + same.last;
+      } else {
+        char* const from = p_;
+        write(*this);
+        if (next_ != shape_.begin() + same.last) otherShape();
+        same.keep(key, from, static_cast<std::size_t>(p_ - from));
+      }
+    }
+    void finish() {
+      j_.done(piece());
+      if (next_ != shape_.end()) otherShape();
+    }
+
+   private:
+    [[gnu::always_inline]] char* piece() {
+      if (next_ == shape_.end()) [[unlikely]]
+        otherShape();
+      return shape_.copy(*next_++, p_);
+    }
+    [[noreturn, gnu::noinline]] static void otherShape() {
+      throw std::logic_error("a JSON record of another shape than the one recorded");
+    }
+    Json& j_;
+    Shape& shape_;
+    const typename Shape::Piece* next_;
+    char* p_;
+  };
 
   FloatTexts floats_;
   std::string text_;  // the text, and room after its size_ bytes
@@ -198,7 +476,7 @@ class Json {
 
 // A cell of the report (floats) or of the lattice (doubles). The member
 // names are literals, so that a key is copied as a block of known size.
-template <std::size_t N, typename Cell>
+template <typename Json, std::size_t N, typename Cell>
 void cell(Json& j, const char (&name)[N], const Cell& c) {
   j.key(name).begin('{');
   j.key("a").real(c.a);
@@ -210,14 +488,15 @@ void cell(Json& j, const char (&name)[N], const Cell& c) {
   j.end('}');
 }
 
+template <typename Json>
 void errors(Json& j, const CellErrors& e) { cell(j, "errors", e); }
 
-template <std::size_t N>
+template <typename Json, std::size_t N>
 void transformed(Json& j, const char (&name)[N], const TransformedCell& t) {
   cell(j, name, t);
 }
 
-template <std::size_t N>
+template <typename Json, std::size_t N>
 void matrix(Json& j, const char (&name)[N], const Matrix3& m) {
   j.key(name).begin('[');
   for (const auto& r : m.m) j.item().row(r);
@@ -239,6 +518,7 @@ bool wasRead(DeckBlock block, const RunSummary& s) {
   return false;
 }
 
+template <typename Json>
 void deck(Json& j, const RunSummary& s) {
   j.key("deck").begin('{');
   j.key("linesRead").integer(static_cast<long long>(s.deckLines.size()));
@@ -272,6 +552,7 @@ void deck(Json& j, const RunSummary& s) {
   j.end('}');
 }
 
+template <typename Json>
 void symmetry(Json& j, const SymmetryResult& r, ComparisonMode mode) {
   const SymmetryTally& t = r.tally;
   j.key("matricesTested").integer(t.matricesTested);
@@ -282,38 +563,50 @@ void symmetry(Json& j, const SymmetryResult& r, ComparisonMode mode) {
     j.key("axisPreservingCount").integer(t.axisPreservingCount);
   }
   j.key("matrices").begin('[');
-  for (const MatchedMatrix& m : t.matches) {
-    j.item().begin('{');
-    matrix(j, "matrix", m.matrix);
-    transformed(j, "cell", m.cell);
-    j.key("deviation").real(m.deviation);
-    j.end('}');
-  }
+  j.records(t.matches.size(), [&](auto& w, std::size_t i) {
+    const MatchedMatrix& m = t.matches[i];
+    w.item().begin('{');
+    matrix(w, "matrix", m.matrix);
+    transformed(w, "cell", m.cell);
+    w.key("deviation").real(m.deviation);
+    w.end('}');
+  });
   j.end(']');
 }
 
+template <typename Json>
 void reflections(Json& j, const ReflectionList& list) {
   j.key("reflections").begin('{');
   j.key("cut").boolean(list.cut);
   j.key("list").begin('[');
-  for (int i = 0; i < list.count(); ++i) {
+  std::vector<int> listed;  // all but 0 0 0
+  listed.reserve(list.entries.size());
+  for (int i = 0; i < list.count(); ++i)
+    if (list.entries[static_cast<size_t>(i)].listed) listed.push_back(i);
+  j.records(listed.size(), [&](auto& w, std::size_t at) {
+    const int i = listed[at];
     const Reflection& r = list.entries[static_cast<size_t>(i)];
-    if (!r.listed) continue;
-    j.item().begin('{');
-    j.key("number").integer(i + 1);
-    j.key("h").integer(r.h);
-    j.key("k").integer(r.k);
-    j.key("l").integer(r.l);
-    j.key("d").real(r.d);
-    j.key("theta").real(r.theta);
-    j.key("group").integer(r.group);
-    j.end('}');
-  }
+    w.item().begin('{');
+    w.key("number").integer(i + 1);
+    w.key("h").integer(r.h);
+    w.key("k").integer(r.k);
+    w.key("l").integer(r.l);
+    // The reflections of an equal-d group follow one another with the
+    // same d, theta and group.
+    const SameKey key{cellan::bit_cast<std::uint32_t>(r.d), cellan::bit_cast<std::uint32_t>(r.theta),
+                      static_cast<std::uint32_t>(r.group)};
+    w.same(key, [&](auto& w) {
+      w.key("d").real(r.d);
+      w.key("theta").real(r.theta);
+      w.key("group").integer(r.group);
+    });
+    w.end('}');
+  });
   j.end(']');
   j.end('}');
 }
 
-template <std::size_t N>
+template <typename Json, std::size_t N>
 void rational(Json& j, const char (&name)[N], const lattice::RationalMatrix& m) {
   j.key(name).begin('{');
   j.key("numerators").begin('[');
@@ -323,6 +616,7 @@ void rational(Json& j, const char (&name)[N], const lattice::RationalMatrix& m) 
   j.end('}');
 }
 
+template <typename Json>
 void latticeSection(Json& j, const lattice::BravaisLattice& l) {
   j.key("lattice").begin('{');
   j.key("crystalFamily").string(lattice::nameOf(l.family));
@@ -360,17 +654,6 @@ const char* endName(RunEnd end) {
   return "";
 }
 
-}  // namespace
-
-std::optional<lattice::BravaisLattice> latticeOfDeck(const DeckHead& head, const DeckTail& tail) {
-  if (!head.plausible) return std::nullopt;
-  const UnitCell& c = head.cell;
-  const CellErrors& e = head.errors;
-  const std::int32_t code = tail.centring >= kPrimitive && tail.centring <= kFaceCentred ? tail.centring : kPrimitive;
-  return lattice::bravaisLatticeOf({c.a, c.b, c.c, c.alpha, c.beta, c.gamma}, centringOfCode(code).value_or(Centring::P),
-                                   {e.a, e.b, e.c, e.alpha, e.beta, e.gamma});
-}
-
 // About the bytes of the summary: a matched matrix takes some 400, a
 // listed reflection some 190, a deck line or a note its text and a few more.
 std::size_t expectedSize(const RunSummary& s) {
@@ -383,8 +666,9 @@ std::size_t expectedSize(const RunSummary& s) {
   return size;
 }
 
-std::string summaryJson(const RunSummary& s) {
-  Json j(expectedSize(s));
+template <JsonLayout Layout>
+std::string summaryText(const RunSummary& s) {
+  Json<Layout> j(expectedSize(s));
   j.begin('{');
   j.key("schema").string("cellan-summary");
   j.key("version").integer(kSchemaVersion);
@@ -506,6 +790,21 @@ std::string summaryJson(const RunSummary& s) {
   j.end('}');
   j.end('}');
   return j.take();
+}
+
+}  // namespace
+
+std::optional<lattice::BravaisLattice> latticeOfDeck(const DeckHead& head, const DeckTail& tail) {
+  if (!head.plausible) return std::nullopt;
+  const UnitCell& c = head.cell;
+  const CellErrors& e = head.errors;
+  const std::int32_t code = tail.centring >= kPrimitive && tail.centring <= kFaceCentred ? tail.centring : kPrimitive;
+  return lattice::bravaisLatticeOf({c.a, c.b, c.c, c.alpha, c.beta, c.gamma}, centringOfCode(code).value_or(Centring::P),
+                                   {e.a, e.b, e.c, e.alpha, e.beta, e.gamma});
+}
+
+std::string summaryJson(const RunSummary& s, JsonLayout layout) {
+  return layout == JsonLayout::Pretty ? summaryText<JsonLayout::Pretty>(s) : summaryText<JsonLayout::Compact>(s);
 }
 
 }  // namespace cellan

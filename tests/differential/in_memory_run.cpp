@@ -2,7 +2,8 @@
 // names typed on standard input, the deck's bytes read from the first, and
 // the call's results written where the program would write them (the report
 // to the second name, the console to standard output, the notes and the
-// diagnostic to standard error, the summary to the file after --json).
+// diagnostic to standard error, the summary to the file after --json; after
+// --compact-json, the summary in its compact layout, as the batch asks it).
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -13,12 +14,14 @@
 
 int main(int argc, char** argv) {
   std::string summaryPath;
-  if (argc == 3 && std::string(argv[1]) == "--json") summaryPath = argv[2];
-  else if (argc != 1) {
-    std::cerr << "usage: cellan_in_memory [--json FILE] < two names\n";
+  cellan::RunInput input;
+  if (argc == 3 && (std::string(argv[1]) == "--json" || std::string(argv[1]) == "--compact-json")) {
+    summaryPath = argv[2];
+    input.compactSummary = std::string(argv[1]) == "--compact-json";
+  } else if (argc != 1) {
+    std::cerr << "usage: cellan_in_memory [--json FILE | --compact-json FILE] < two names\n";
     return 2;
   }
-  cellan::RunInput input;
   std::getline(std::cin, input.deckName);
   std::getline(std::cin, input.reportName);
   std::ifstream deck(input.deckName, std::ios::binary);
