@@ -1,7 +1,7 @@
 // Cells per second in a batch (--cells): each cell's deck built and run
-// through the library call with its JSON line, on one thread and on every
-// core. The cells are seeded, of every lattice system, as a --cells file
-// would give them.
+// through the library call with its JSON line, or with --lattice its
+// lattice alone, on one thread and on every core. The cells are seeded, of
+// every lattice system, as a --cells file would give them.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -40,6 +40,7 @@ std::vector<std::string> cellLines(size_t count) {
 }
 
 void runCells(benchmark::State& state, unsigned threads) {
+  const cellan::BatchLines kind = state.range(1) != 0 ? cellan::BatchLines::Lattices : cellan::BatchLines::Summaries;
   const size_t count = static_cast<size_t>(state.range(0));
   const std::vector<std::string> lines = cellLines(count);
   std::string sink;
@@ -52,7 +53,7 @@ void runCells(benchmark::State& state, unsigned threads) {
     }
     sink.clear();
     cellan::TextSink out(sink);
-    benchmark::DoNotOptimize(cellan::runBatch(items, cellan::CellOverrides{}, threads, out, nullptr));
+    benchmark::DoNotOptimize(cellan::runBatch(items, cellan::CellOverrides{}, kind, threads, out, nullptr));
   }
   state.counters["cells/s"] = benchmark::Counter(static_cast<double>(count) * state.iterations(), benchmark::Counter::kIsRate);
 }
@@ -60,7 +61,17 @@ void runCells(benchmark::State& state, unsigned threads) {
 void BM_BatchOneThread(benchmark::State& state) { runCells(state, 1); }
 void BM_BatchAllCores(benchmark::State& state) { runCells(state, 0); }
 
-BENCHMARK(BM_BatchOneThread)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BatchAllCores)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Second argument: 0 for the summaries (--cells), 1 for the lattices alone
+// (--cells with --lattice).
+BENCHMARK(BM_BatchOneThread)
+    ->ArgNames({"cells", "latticeOnly"})
+    ->ArgsProduct({{2000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_BatchAllCores)
+    ->ArgNames({"cells", "latticeOnly"})
+    ->ArgsProduct({{20000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "cellan/analyse.hpp"
+#include "cellan/summary.hpp"
 #include "program/progress_bar.hpp"
 
 namespace cellan {
@@ -50,7 +51,7 @@ void CellOverrides::apply(CellSource& source) const {
   if (range) source.range = *range;
 }
 
-std::string batchLine(BatchItem& item, const CellOverrides& overrides, bool& failed) {
+std::string batchLine(BatchItem& item, const CellOverrides& overrides, BatchLines lines, bool& failed) {
   failed = true;
   std::string notes;
   auto error = [&](const std::string& why) {
@@ -75,6 +76,20 @@ std::string batchLine(BatchItem& item, const CellOverrides& overrides, bool& fai
   } catch (const std::exception& e) {
     return error(source.origin + ": " + e.what());
   }
+  std::vector<std::string> all = item.notes;
+  all.insert(all.end(), built.notes.begin(), built.notes.end());
+  std::string list;
+  for (const std::string& n : all) {
+    if (!list.empty()) list += ',';
+    list += jsonString(n);
+  }
+  const std::string opening = "{\"input\":" + inputJson(item) + ",\"inputNotes\":[" + list + "]";
+  if (lines == BatchLines::Lattices) {
+    // The values the deck holds are those its reader gives back, so this
+    // is the lattice a run of the deck would put in its summary.
+    failed = false;
+    return opening + ",\"lattice\":" + latticeJson(latticeOfDeck(built.head, built.tail), JsonLayout::Compact) + "}\n";
+  }
   RunInput input;
   input.deck = std::move(built.deck);
   input.deckName = "cell.deck";
@@ -84,19 +99,11 @@ std::string batchLine(BatchItem& item, const CellOverrides& overrides, bool& fai
   input.compactSummary = true;
   const RunResult run = analyse(input);
   failed = run.exitStatus != 0;
-  std::vector<std::string> all = item.notes;
-  all.insert(all.end(), built.notes.begin(), built.notes.end());
-  std::string list;
-  for (const std::string& n : all) {
-    if (!list.empty()) list += ',';
-    list += jsonString(n);
-  }
-  return "{\"input\":" + inputJson(item) + ",\"inputNotes\":[" + list + "],\"summary\":" + run.summary +
-         "}\n";
+  return opening + ",\"summary\":" + run.summary + "}\n";
 }
 
-int runBatch(std::vector<BatchItem>& items, const CellOverrides& overrides, unsigned threads, TextSink& out,
-             TextSink* progress) {
+int runBatch(std::vector<BatchItem>& items, const CellOverrides& overrides, BatchLines lineKind, unsigned threads,
+             TextSink& out, TextSink* progress) {
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   const size_t count = items.size();
   std::optional<ProgressBar> bar;
@@ -113,7 +120,7 @@ int runBatch(std::vector<BatchItem>& items, const CellOverrides& overrides, unsi
       for (size_t w = written.load(); i >= w + window; w = written.load()) written.wait(w);
       bool failed = false;
       const size_t slot = i % window;
-      lines[slot] = batchLine(items[i], overrides, failed);
+      lines[slot] = batchLine(items[i], overrides, lineKind, failed);
       failures[slot] = failed;
       items[i].source.reset();  // what is done is not kept
       ready[slot].store(true);

@@ -34,16 +34,24 @@ struct BatchItem {
   std::vector<std::string> notes;
 };
 
-// The JSON line of one cell: {"input": {...}, "notes": [...], "summary":
-// {...}} for a run (a failing run included), {"input": {...}, "error":
-// "..."} for a cell that could not be made into a deck. `failed` tells which
-// need a non-zero exit status.
-std::string batchLine(BatchItem& item, const CellOverrides& overrides, bool& failed);
+// What the line of a cell that became a deck holds.
+enum class BatchLines {
+  Summaries,  // the JSON summary of the deck's run
+  Lattices,   // the deck's lattice alone (--lattice), without a run
+};
+
+// The JSON line of one cell: {"input": {...}, "inputNotes": [...],
+// "summary": {...}} for a run (a failing run included), or {"input": {...},
+// "inputNotes": [...], "lattice": {...} or null} with BatchLines::Lattices;
+// {"input": {...}, "error": "..."} for a cell that could not be made into a
+// deck. `failed` tells which need a non-zero exit status: an error record,
+// or a run that failed.
+std::string batchLine(BatchItem& item, const CellOverrides& overrides, BatchLines lines, bool& failed);
 
 // Runs every item on `threads` threads (0: one a core) and writes the lines
 // to `out` in the input's order; a progress bar on `progress` when it is
 // given. Returns the exit status: 1 when any cell failed.
-int runBatch(std::vector<BatchItem>& items, const CellOverrides& overrides, unsigned threads, TextSink& out,
-             TextSink* progress);
+int runBatch(std::vector<BatchItem>& items, const CellOverrides& overrides, BatchLines lines, unsigned threads,
+             TextSink& out, TextSink* progress);
 
 }  // namespace cellan

@@ -263,7 +263,8 @@ int run(const CommandLine& c, Terminal& terminal) {
 #endif
   }
   const bool terminalErr = ::isatty(2) == 1;
-  return runBatch(items, overrides, 0, terminal.out, terminalErr ? &terminal.err : nullptr);
+  const BatchLines lines = c.latticeSection ? BatchLines::Lattices : BatchLines::Summaries;
+  return runBatch(items, overrides, lines, 0, terminal.out, terminalErr ? &terminal.err : nullptr);
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ TEST(Batch, LinesAreSingleRunsInInputOrderOnAnyNumberOfThreads) {
     std::vector<BatchItem> items = itemsOf(lines);
     std::string text;
     TextSink out(text);
-    const int status = runBatch(items, CellOverrides{}, threads, out, nullptr);
+    const int status = runBatch(items, CellOverrides{}, BatchLines::Summaries, threads, out, nullptr);
     EXPECT_EQ(status, 1) << "one line is not a cell";
     outputs.push_back(text);
     size_t start = 0;
@@ -109,6 +109,43 @@ TEST(Batch, LinesAreSingleRunsInInputOrderOnAnyNumberOfThreads) {
     EXPECT_EQ(start, text.size());
   }
   EXPECT_EQ(outputs[0], outputs[1]);
+}
+
+// With --lattice, a line holds the lattice alone: the `lattice` member of
+// the summary the full line holds, with the same input and input notes,
+// and the same error records; no cell's run fails, so only those count.
+TEST(Batch, LatticeLinesAreTheSummariesLattices) {
+  const std::vector<std::string> lines = cellLines();
+  std::string full, lattices;
+  for (auto [kind, text] : {std::pair{BatchLines::Summaries, &full}, std::pair{BatchLines::Lattices, &lattices}}) {
+    std::vector<BatchItem> items = itemsOf(lines);
+    TextSink out(*text);
+    EXPECT_EQ(runBatch(items, CellOverrides{}, kind, 4, out, nullptr), 1) << "one line is not a cell";
+  }
+  size_t fullAt = 0, latticeAt = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const size_t fullEnd = full.find('\n', fullAt), latticeEnd = lattices.find('\n', latticeAt);
+    ASSERT_NE(fullEnd, std::string::npos);
+    ASSERT_NE(latticeEnd, std::string::npos);
+    const std::string summaryLine = full.substr(fullAt, fullEnd - fullAt);
+    const std::string latticeLine = lattices.substr(latticeAt, latticeEnd - latticeAt);
+    fullAt = fullEnd + 1;
+    latticeAt = latticeEnd + 1;
+    const size_t summary = summaryLine.find(",\"summary\":");
+    if (summary == std::string::npos) {
+      EXPECT_EQ(latticeLine, summaryLine) << "an error record";
+      continue;
+    }
+    // The summary's members end with "lattice" and then "notes".
+    const size_t member = summaryLine.find(",\"lattice\":", summary);
+    const size_t after = summaryLine.find(",\"notes\":[", member);
+    ASSERT_NE(after, std::string::npos) << lines[i];
+    EXPECT_EQ(latticeLine, summaryLine.substr(0, summary) + summaryLine.substr(member, after - member) + "}")
+        << lines[i];
+  }
+  EXPECT_EQ(latticeAt, lattices.size());
+  EXPECT_NE(lattices.find("\"bravaisType\":\"hR\""), std::string::npos);
+  EXPECT_NE(lattices.find("\"lattice\":null"), std::string::npos) << "the implausible cell has none";
 }
 
 // The compact summary keeps the blanks, quotes and backslashes inside its
@@ -146,22 +183,27 @@ TEST(Batch, CompactSummaryKeepsStrings) {
   }
 }
 
-// Through the program: --cells with comments and blank lines; no bar when
-// standard error is not a terminal.
+// Through the program: --cells with comments and blank lines, with and
+// without --lattice; no bar when standard error is not a terminal.
 TEST(Batch, CellsFileThroughTheProgram) {
   using namespace cellan::testing;
   ScratchDir dir;
   dir.write("cells.txt", "# a comment\n5.4307 5.4307 5.4307 90 90 90 F  # silicon\n\n4.9134 4.9134 5.4052 90 90 120\r\n");
   ProcessConditions limited;
   limited.timeoutSeconds = 60;
-  const cellan::testing::RunResult r = runBinary(dir.path(), "", {"--cells", "cells.txt"}, "", limited);
-  EXPECT_EQ(r.status, 0) << r.diagnostics;
-  EXPECT_EQ(r.diagnostics, "");
-  EXPECT_EQ(std::count(r.console.begin(), r.console.end(), '\n'), 2);
-  EXPECT_TRUE(r.console.starts_with("{\"input\":{\"file\":\"cells.txt\",\"line\":2}")) << r.console.substr(0, 80);
-  EXPECT_NE(r.console.find("{\"input\":{\"file\":\"cells.txt\",\"line\":4}"), std::string::npos);
-  EXPECT_NE(r.console.find("\"bravaisType\":\"cF\""), std::string::npos);
-  EXPECT_NE(r.console.find("\"bravaisType\":\"hP\""), std::string::npos);
+  for (const auto& [arguments, member] :
+       {std::pair{std::vector<std::string>{"--cells", "cells.txt"}, ",\"summary\":{"},
+        std::pair{std::vector<std::string>{"--lattice", "--cells", "cells.txt"}, ",\"lattice\":{"}}) {
+    const cellan::testing::RunResult r = runBinary(dir.path(), "", arguments, "", limited);
+    EXPECT_EQ(r.status, 0) << r.diagnostics;
+    EXPECT_EQ(r.diagnostics, "");
+    EXPECT_EQ(std::count(r.console.begin(), r.console.end(), '\n'), 2);
+    EXPECT_TRUE(r.console.starts_with("{\"input\":{\"file\":\"cells.txt\",\"line\":2}")) << r.console.substr(0, 80);
+    EXPECT_NE(r.console.find("{\"input\":{\"file\":\"cells.txt\",\"line\":4}"), std::string::npos);
+    EXPECT_NE(r.console.find(member), std::string::npos) << member;
+    EXPECT_NE(r.console.find("\"bravaisType\":\"cF\""), std::string::npos);
+    EXPECT_NE(r.console.find("\"bravaisType\":\"hP\""), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -70,4 +70,8 @@ enum class JsonLayout { Pretty, Compact };
 // The summary as a JSON document.
 std::string summaryJson(const RunSummary& summary, JsonLayout layout = JsonLayout::Pretty);
 
+// The value of the summary's `lattice` member alone, as the summary writes
+// it: the lattice's object, or null when there is none.
+std::string latticeJson(const std::optional<lattice::BravaisLattice>& lattice, JsonLayout layout = JsonLayout::Pretty);
+
 }  // namespace cellan

@@ -138,7 +138,7 @@ std::string usageText() {
       "Usage: cellan [--json FILE] [--lattice] [--] [DECK [REPORT]]\n"
       "       cellan [--json FILE] [--lattice] --cell CELL [--errors ...] [REPORT]\n"
       "       cellan [--json FILE] [--lattice] --cif FILE [--block NAME] [REPORT]\n"
-      "       cellan --cells FILE | --cif FILE --cif FILE ...\n"
+      "       cellan [--lattice] --cells FILE | --cif FILE --cif FILE ...\n"
       "       cellan --help | -h | --version\n"
       "\n"
       "Unit-cell analysis: reads an input deck that describes one lattice cell and\n"

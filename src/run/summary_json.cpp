@@ -617,8 +617,8 @@ void rational(Json& j, const char (&name)[N], const lattice::RationalMatrix& m) 
 }
 
 template <typename Json>
-void latticeSection(Json& j, const lattice::BravaisLattice& l) {
-  j.key("lattice").begin('{');
+void latticeValue(Json& j, const lattice::BravaisLattice& l) {
+  j.begin('{');
   j.key("crystalFamily").string(lattice::nameOf(l.family));
   j.key("bravaisType").string(lattice::symbolOf(l.type));
   j.key("rotationCount").integer(static_cast<long long>(l.rotations.rotations.size()));
@@ -640,6 +640,22 @@ void latticeSection(Json& j, const lattice::BravaisLattice& l) {
   }
   j.end(']');
   j.end('}');
+}
+
+template <typename Json>
+void latticeSection(Json& j, const lattice::BravaisLattice& l) {
+  j.key("lattice");
+  latticeValue(j, l);
+}
+
+template <JsonLayout Layout>
+std::string latticeText(const std::optional<lattice::BravaisLattice>& l) {
+  Json<Layout> j(4096);
+  if (l)
+    latticeValue(j, *l);
+  else
+    j.null();
+  return j.take();
 }
 
 const char* endName(RunEnd end) {
@@ -805,6 +821,10 @@ std::optional<lattice::BravaisLattice> latticeOfDeck(const DeckHead& head, const
 
 std::string summaryJson(const RunSummary& s, JsonLayout layout) {
   return layout == JsonLayout::Pretty ? summaryText<JsonLayout::Pretty>(s) : summaryText<JsonLayout::Compact>(s);
+}
+
+std::string latticeJson(const std::optional<lattice::BravaisLattice>& l, JsonLayout layout) {
+  return layout == JsonLayout::Pretty ? latticeText<JsonLayout::Pretty>(l) : latticeText<JsonLayout::Compact>(l);
 }
 
 }  // namespace cellan
