@@ -3,6 +3,8 @@
 // lattice alone, on one thread and on every core. The cells are seeded, of
 // every lattice system, as a --cells file would give them.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <random>
 #include <string>
@@ -43,7 +45,14 @@ void runCells(benchmark::State& state, unsigned threads) {
   const cellan::BatchLines kind = state.range(1) != 0 ? cellan::BatchLines::Lattices : cellan::BatchLines::Summaries;
   const size_t count = static_cast<size_t>(state.range(0));
   const std::vector<std::string> lines = cellLines(count);
-  std::string sink;
+  // The lines go to /dev/null through a descriptor, as `cellan --cells F >
+  // /dev/null` writes them: kept in memory instead, the writer's copies of
+  // some 200 MB into a growing string would be the time measured.
+  const int devNull = ::open("/dev/null", O_WRONLY);
+  if (devNull < 0) {
+    state.SkipWithError("cannot open /dev/null");
+    return;
+  }
   for (auto _ : state) {
     std::vector<cellan::BatchItem> items(count);
     for (size_t i = 0; i < count; ++i) {
@@ -51,10 +60,10 @@ void runCells(benchmark::State& state, unsigned threads) {
       items[i].line = static_cast<long>(i + 1);
       items[i].text = lines[i];
     }
-    sink.clear();
-    cellan::TextSink out(sink);
+    cellan::TextSink out(devNull);
     benchmark::DoNotOptimize(cellan::runBatch(items, cellan::CellOverrides{}, kind, threads, out, nullptr));
   }
+  ::close(devNull);
   state.counters["cells/s"] = benchmark::Counter(static_cast<double>(count) * state.iterations(), benchmark::Counter::kIsRate);
 }
 

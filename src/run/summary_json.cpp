@@ -179,8 +179,11 @@ class Json {
   // that the zeros it writes are still in the cache when the text
   // overwrites them, and no page past the end of the text is touched.
   [[gnu::noinline]] void grow(std::size_t n) {
+    // Within the capacity reserved for the expected size, the step stops at
+    // that capacity, so that a small text (the lattice alone) zeroes and
+    // touches no more than it reserved.
     static constexpr std::size_t kStep = std::size_t{1} << 16;
-    std::size_t size = std::max(text_.size() + kStep, size_ + n);
+    std::size_t size = std::max(std::min(text_.size() + kStep, text_.capacity()), size_ + n);
     if (size > text_.capacity()) size = std::max(size, 2 * text_.capacity());
     text_.resize(size);
   }
