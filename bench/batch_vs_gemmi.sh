@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A batch of N generated cells (default 10^6) through `cellan --cells` on
-# every core, and the same cells through gemmi's Python loop (Niggli
-# reduction and lattice symmetry, one cell after another), in the same run,
-# so that both see the same machine and its load.
+# every core, with and without --lattice, and the same cells through gemmi's
+# Python loop (Niggli reduction and lattice symmetry, one cell after
+# another), in the same run, so that both see the same machine and its load.
 #
 #   bench/batch_vs_gemmi.sh BUILD_DIR [N]
 set -euo pipefail
@@ -31,11 +31,15 @@ with open(path, "w") as out:
             out.write("%s %s %s %s %s %s\n" % (a, b, c, *(round(rng.uniform(70, 110), 3) for _ in range(3))))
 PY
 
-start=$(date +%s.%N)
-"$build/cellan" --cells "$work/cells.txt" >/dev/null || true
-end=$(date +%s.%N)
-echo "cellan --cells, all cores: $count cells in $(echo "$end - $start" | bc) s" \
-     "($(echo "$count / ($end - $start)" | bc) cells/s)"
+# The whole run of every cell's deck (summaries), then its lattice alone
+# (--lattice).
+for lattice in "" --lattice; do
+  start=$(date +%s.%N)
+  "$build/cellan" $lattice --cells "$work/cells.txt" >/dev/null || true
+  end=$(date +%s.%N)
+  echo "cellan ${lattice:+$lattice }--cells, all cores: $count cells in $(echo "$end - $start" | bc) s" \
+       "($(echo "$count / ($end - $start)" | bc) cells/s)"
+done
 
 /usr/bin/python3 - "$work/cells.txt" <<'PY'
 import sys, time
