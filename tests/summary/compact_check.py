@@ -12,7 +12,7 @@ its strings taken out, as the batch once made it from the pretty text; the
 report, the console, the diagnostics and the exit status must be the same
 in both runs.
 
-    compact_check.py IN_MEMORY EXAMPLES_DIR [--decks N] [--seed S] [EMULATOR ...]
+    compact_check.py [--decks N] [--seed S] IN_MEMORY EXAMPLES_DIR [EMULATOR ...]
 """
 import argparse
 import concurrent.futures
@@ -79,7 +79,8 @@ def main():
     parser.add_argument("examples")
     parser.add_argument("--decks", type=int, default=400)
     parser.add_argument("--seed", type=int, default=20261226)
-    parser.add_argument("emulator", nargs="*")
+    parser.add_argument("emulator", nargs=argparse.REMAINDER,
+                        help="the emulator's command and its own options (qemu-aarch64 -L ...)")
     args = parser.parse_args()
     command = args.emulator + [os.path.abspath(args.in_memory)]
 
