@@ -355,12 +355,14 @@ class Json {
   static constexpr std::size_t kSeparatorRoom = 33;
 
   // The text of a record between its values: the piece before each value
-  // and the one after the last, each kept in blocks of 32 bytes and copied
+  // and the one after the last, each kept in blocks of 16 bytes and copied
   // as whole blocks (the bytes past its end are overwritten by what
-  // follows, and the record's room covers them).
+  // follows, and the record's room covers them). Most pieces of a compact
+  // record are shorter than 16 bytes, and a block of 16 is one store where
+  // one of 32 was two: the worst-case deck's compact summary took 3% less.
   class Shape {
    public:
-    static constexpr std::size_t kBlock = 32;
+    static constexpr std::size_t kBlock = 16;
     struct Piece {
       std::size_t at, size;
     };
@@ -378,7 +380,7 @@ class Json {
     [[gnu::always_inline]] char* copy(const Piece& piece, char* p) const {
       const char* from = bytes_.data() + piece.at;
       std::memcpy(p, from, kBlock);
-      if (piece.size > kBlock) [[unlikely]]
+      if (piece.size > kBlock)
         for (std::size_t n = kBlock; n < piece.size; n += kBlock) std::memcpy(p + n, from + n, kBlock);
       return p + piece.size;
     }
@@ -386,10 +388,8 @@ class Json {
     std::size_t room() const { return room_; }
     std::size_t count() const { return pieces_.size(); }
 
-    // The members of the record's same() block, and where its text lies in
-    // the last record written: pieces [first, last), bytes [from, to).
     // The members of the record's same() block: pieces [first, last), and
-    // their text in the last record written, kept here in blocks of 32
+    // their text in the last record written, kept here in blocks of 16
     // bytes (copying it from the text itself would read bytes that were
     // just written, and wait until they are).
     struct Same {
@@ -414,8 +414,8 @@ class Json {
    private:
     std::string bytes_;
     std::vector<Piece> pieces_;
-    // A block of 32 bytes more than the pieces and values take: a same()
-    // block copied as whole blocks may end up to 31 bytes past its text.
+    // A block more than the pieces and values take: a same() block copied
+    // as whole blocks may end up to 15 bytes past its text.
     std::size_t room_ = kBlock;
   };
 
