@@ -188,9 +188,14 @@ class Json {
   // part of it. It is resized a step at a time within the capacity, so
   // that the zeros it writes are still in the cache when the text
   // overwrites them, and no page past the end of the text is touched.
+  // The step is a quarter of the text so far, from 4 KB to 64 KB: steps of
+  // 64 KB alone zeroed four times the 16 KB of a gallery deck's compact
+  // summary, which then took 8% longer, and steps of 4 KB alone made the
+  // 23 MB of BM_SummaryJsonEveryMatrixMatches 5% slower (2026-12-26).
   [[gnu::noinline]] void grow(std::size_t n) {
-    static constexpr std::size_t kStep = std::size_t{1} << 16;
-    std::size_t size = std::max(text_.size() + kStep, size_ + n);
+    static constexpr std::size_t kLeast = std::size_t{1} << 12, kMost = std::size_t{1} << 16;
+    const std::size_t step = std::clamp(text_.size() / 4, kLeast, kMost);
+    std::size_t size = std::max(text_.size() + step, size_ + n);
     if (size > text_.capacity()) size = std::max(size, 2 * text_.capacity());
     text_.resize(size);
   }
