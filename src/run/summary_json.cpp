@@ -316,7 +316,8 @@ class Json {
   }
   // A text of at most three characters, and their count in the fourth
   // byte: copied as four bytes, of which the fourth is overwritten by what
-  // follows (the number's room is kNumberRoom).
+  // follows or left past the end of the text (the number's room is
+  // kNumberRoom).
   struct SmallText {
     char bytes[4];
   };
