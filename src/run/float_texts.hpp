@@ -5,7 +5,9 @@
 // algorithm is most of the time of such a summary: that of the deck whose
 // every matrix of range 2 matches takes 8 ms with the texts kept and 57 ms
 // with std::to_chars for every float (cellan_summary_bench,
-// BM_SummaryJsonEveryMatrixMatches, 2026-12-26). A kept text is the one
+// BM_SummaryJsonEveryMatrixMatches, 2026-12-26). The lattice section's
+// doubles repeat too: the worst-case deck's 41 lengths and angles that are
+// not integers are 8 distinct values. A kept text is the one
 // std::to_chars wrote for the same bits, so the bytes are the same; the
 // test holds it against std::to_chars itself.
 #pragma once
@@ -15,22 +17,30 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "cellan/bit_cast.hpp"
 #include "cellan/shortest_chars.hpp"
 
 namespace cellan {
 
-class FloatTexts {
+// `Real` is float or double; 2^IndexBits texts are kept.
+template <typename Real, int IndexBits>
+class ShortestTexts {
+  static_assert(std::is_same_v<Real, float> || std::is_same_v<Real, double>);
+  static constexpr bool kFloat = std::is_same_v<Real, float>;
+  using Bits = std::conditional_t<kFloat, std::uint32_t, std::uint64_t>;
+
  public:
   // The bytes write may touch at `p`: the shortest text of a float is at
-  // most 15 ("-1.17549435e-38"), and a kept one is copied as 16.
+  // most 15 bytes ("-1.17549435e-38"), of a double 24
+  // ("-2.2250738585072014e-308"), and a kept one is copied as 16 or 24.
   static constexpr std::size_t kRoom = 32;
 
   // The shortest text that reads back as `x`, at `p`; returns its end.
-  char* write(char* p, float x) {
-    const std::uint32_t bits = cellan::bit_cast<std::uint32_t>(x);
-    Kept& k = kept_[(bits * 0x9e3779b1u) >> (32 - kIndexBits)];
+  char* write(char* p, Real x) {
+    const Bits bits = cellan::bit_cast<Bits>(x);
+    Kept& k = kept_[index(bits)];
     if (k.bits == bits && k.length != 0) {
       std::memcpy(p, k.text, sizeof k.text);
       return p + k.length;
@@ -43,15 +53,23 @@ class FloatTexts {
   }
 
  private:
+  // Fibonacci hashing: the top bits of the bits times 2^w / phi.
+  static std::size_t index(Bits bits) {
+    if constexpr (kFloat)
+      return (bits * 0x9e3779b1u) >> (32 - IndexBits);
+    else
+      return static_cast<std::size_t>((bits * 0x9e3779b97f4a7c15u) >> (64 - IndexBits));
+  }
   struct Kept {
-    std::uint32_t bits = 0;
+    Bits bits = 0;
     std::uint32_t length = 0;  // 0: nothing kept here yet
-    char text[16];
+    char text[kFloat ? 16 : 24];
   };
-  static constexpr int kIndexBits = 10;  // 1024 texts, 24 KB
-  std::array<Kept, std::size_t{1} << kIndexBits> kept_{};
+  static_assert(sizeof(Kept::text) <= kRoom);
+  std::array<Kept, std::size_t{1} << IndexBits> kept_{};
 };
 
-}  // namespace cellan#include "cellan/shortest_chars.hpp"
-#include "cellan/bit_cast.hpp"
+using FloatTexts = ShortestTexts<float, 10>;  // 1024 texts, 24 KB
+using DoubleTexts = ShortestTexts<double, 6>;  // 64 texts, 2.5 KB
 
+}  // namespace cellan

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "cellan/bit_cast.hpp"
@@ -101,18 +102,17 @@ class Json {
     // At most six bytes a character (\u00XX) and the quotes.
     char* p = room(6 * text.size() + 2);
     *p++ = '"';
-    for (unsigned char c : text) {
-      if (c == '"' || c == '\\') {
-        *p++ = '\\';
-        *p++ = static_cast<char>(c);
-      } else if (c < 0x20 || c >= 0x7f) {
-        // A deck byte outside printable ASCII, taken as Latin-1.
-        static constexpr char kHex[] = "0123456789abcdef";
-        p = copy(p, "\\u00");
-        *p++ = kHex[c >> 4];
-        *p++ = kHex[c & 15];
+    const char* s = text.data();
+    const char* const end = s + text.size();
+    while (s != end) {
+      // Most of a deck line or a note is blocks of 16 bytes that need no
+      // escape, each copied as it is.
+      if (end - s >= 16 && plain16(s)) {
+        std::memcpy(p, s, 16);
+        p += 16;
+        s += 16;
       } else {
-        *p++ = static_cast<char>(c);
+        p = character(p, static_cast<unsigned char>(*s++));
       }
     }
     *p++ = '"';
@@ -135,21 +135,31 @@ class Json {
   // that the text between the values of every record after the first is
   // the same bytes. The first two records are written member by member,
   // the second one keeping those bytes as pieces; each one after them is
-  // its pieces copied, with its values between them.
-  template <typename Write>
-  void records(std::size_t count, const Write& write) {
-    if (count == 0) return;
-    write(*this, std::size_t{0});
-    if (count == 1) return;
+  // its pieces copied, with its values between them. Of the `count` items
+  // only those for which `kept(i)` holds have a record.
+  template <typename Kept, typename Write>
+  void records(std::size_t count, const Kept& kept, const Write& write) {
+    std::size_t i = 0;
+    while (i < count && !kept(i)) ++i;
+    if (i == count) return;
+    write(*this, i);
+    do ++i;
+    while (i < count && !kept(i));
+    if (i == count) return;
     Shape shape;
     Recorder recorder(*this, shape);
-    write(recorder, std::size_t{1});
+    write(recorder, i);
     recorder.finish();
-    for (std::size_t i = 2; i < count; ++i) {
+    for (++i; i < count; ++i) {
+      if (!kept(i)) continue;
       Stamp stamp(*this, shape);
       write(stamp, i);
       stamp.finish();
     }
+  }
+  template <typename Write>
+  void records(std::size_t count, const Write& write) {
+    records(count, [](std::size_t) { return true; }, write);
   }
   // Within a record of records(): the members `write(w)` writes, whose
   // values `same` stands for (their bits). Where the record before had the
@@ -164,7 +174,7 @@ class Json {
   static constexpr std::string_view kComma = kPretty ? ", " : ",";
   // The longest shortest text of a float or double ("-2.2250738585072014e-308").
   static constexpr std::size_t kNumberRoom = 32;
-  static_assert(kNumberRoom >= FloatTexts::kRoom);
+  static_assert(kNumberRoom >= FloatTexts::kRoom && kNumberRoom >= DoubleTexts::kRoom);
   // A line end and 2 * depth blanks fit in one copied block of 32 bytes.
   static constexpr int kDeepest = 15;
 
@@ -178,12 +188,14 @@ class Json {
   // part of it. It is resized a step at a time within the capacity, so
   // that the zeros it writes are still in the cache when the text
   // overwrites them, and no page past the end of the text is touched.
+  // The step is a quarter of the text so far, from 4 KB to 64 KB: steps of
+  // 64 KB alone zeroed four times the 16 KB of a gallery deck's compact
+  // summary, which then took 8% longer, and steps of 4 KB alone made the
+  // 23 MB of BM_SummaryJsonEveryMatrixMatches 5% slower (2026-12-26).
   [[gnu::noinline]] void grow(std::size_t n) {
-    // Within the capacity reserved for the expected size, the step stops at
-    // that capacity, so that a small text (the lattice alone) zeroes and
-    // touches no more than it reserved.
-    static constexpr std::size_t kStep = std::size_t{1} << 16;
-    std::size_t size = std::max(std::min(text_.size() + kStep, text_.capacity()), size_ + n);
+    static constexpr std::size_t kLeast = std::size_t{1} << 12, kMost = std::size_t{1} << 16;
+    const std::size_t step = std::clamp(text_.size() / 4, kLeast, kMost);
+    std::size_t size = std::max(text_.size() + step, size_ + n);
     if (size > text_.capacity()) size = std::max(size, 2 * text_.capacity());
     text_.resize(size);
   }
@@ -198,14 +210,57 @@ class Json {
     return p + s.size();
   }
 
-  // The shortest text that reads back as `x`, at `p`, which has
+  // Whether none of the 16 bytes at `s` needs an escape in a JSON string:
+  // each is printable ASCII, 0x20 to 0x7e, and neither a quote nor a
+  // backslash. Tested eight bytes at a time, in the bits of a word:
+  // b - 0x20 borrows into the top bit of a byte b < 0x20 that has no top
+  // bit of its own, b + 1 sets it for b >= 0x7f (which carries out of the
+  // byte only from 0xff, whose top bit is set already), and a byte equal
+  // to c is a zero byte of the word xor c in each byte. A borrow or carry
+  // into the next byte comes only from a byte that is found already, so
+  // the test is exact for the word as a whole.
+  static bool plain16(const char* s) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101, kTops = 0x8080808080808080;
+    std::uint64_t w[2];
+    std::memcpy(w, s, sizeof w);
+    std::uint64_t found = 0;
+    for (const std::uint64_t x : w) {
+      const std::uint64_t quote = x ^ ('"' * kOnes), backslash = x ^ ('\\' * kOnes);
+      found |= ((x - 0x20 * kOnes) & ~x) | (x + kOnes) | x | ((quote - kOnes) & ~quote) |
+               ((backslash - kOnes) & ~backslash);
+    }
+    return (found & kTops) == 0;
+  }
+  // The character `c` of a JSON string, at `p`, which has 6 bytes.
+  static char* character(char* p, unsigned char c) {
+    if (c == '"' || c == '\\') {
+      *p++ = '\\';
+      *p++ = static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7f) {
+      // A deck byte outside printable ASCII, taken as Latin-1.
+      static constexpr char kHex[] = "0123456789abcdef";
+      p = copy(p, "\\u00");
+      *p++ = kHex[c >> 4];
+      *p++ = kHex[c & 15];
+    } else {
+      *p++ = static_cast<char>(c);
+    }
+    return p;
+  }
+
+  // The shortest text that reads back as `x` (a real), or its decimal
+  // digits (an integer: a row of a rational matrix), at `p`, which has
   // kNumberRoom bytes.
   template <typename T>
   char* number(char* p, T x) {
-    if constexpr (std::is_same_v<T, float>)
+    if constexpr (std::is_same_v<T, float>) {
       return floats_.write(p, x);
-    else
-      return cellan::to_chars(p, p + kNumberRoom, x).ptr;
+    } else if constexpr (std::is_same_v<T, double>) {
+      return doubles_.write(p, x);
+    } else {
+      static_assert(std::is_integral_v<T>);
+      return decimal(p, x);
+    }
   }
   template <typename Row>
   static constexpr std::size_t rowRoom(const Row& values) {
@@ -223,17 +278,21 @@ class Json {
   }
   // The decimal digits of `x`, at `p`, which has kNumberRoom bytes. The
   // summary's integers are mostly small: Miller indices of either sign,
-  // counts, line numbers. Those within 99 of 0 are copied from a table,
-  // without a branch on the sign or the number of digits (a listing's
-  // indices change sign from one reflection to the next, and a branch
-  // that guesses wrong costs more than the rest of the number), the
-  // others written from a table of digit pairs.
+  // reflection numbers, counts, line numbers. Those from -99 to 999 are
+  // copied from a table, without a branch on the sign or the number of
+  // digits (a listing's indices change sign from one reflection to the
+  // next, and a branch that guesses wrong costs more than the rest of the
+  // number); the others are written out of line, so that the copy is
+  // inlined where the records are stamped.
   static char* decimal(char* p, long long x) {
-    if (x > -100 && x < 100) {
-      const SmallText& text = kSmallTexts.texts[x + 99];
+    if (x >= kSmallLeast && x <= kSmallMost) [[likely]] {
+      const SmallText& text = kSmallTexts.texts[x - kSmallLeast];
       std::memcpy(p, text.bytes, sizeof text.bytes);
-      return p + text.size;
+      return p + text.bytes[3];
     }
+    return largeDecimal(p, x);
+  }
+  [[gnu::noinline]] static char* largeDecimal(char* p, long long x) {
     static constexpr char kPairs[] =
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -255,22 +314,28 @@ class Json {
     }
     return cellan::to_chars(p, p + kNumberRoom - 1, u).ptr;
   }
+  // A text of at most three characters, and their count in the fourth
+  // byte: copied as four bytes, of which the fourth is overwritten by what
+  // follows or left past the end of the text (the number's room is
+  // kNumberRoom).
   struct SmallText {
     char bytes[4];
-    std::size_t size;
   };
-  // The texts of -99 to 99.
+  static constexpr int kSmallLeast = -99, kSmallMost = 999;
   static constexpr struct SmallTexts {
     constexpr SmallTexts() {
-      for (int x = -99; x <= 99; ++x) {
-        SmallText& text = texts[x + 99];
+      for (int x = kSmallLeast; x <= kSmallMost; ++x) {
+        SmallText& text = texts[x - kSmallLeast];
+        int size = 0;
         int u = x < 0 ? -x : x;
-        if (x < 0) text.bytes[text.size++] = '-';
-        if (u >= 10) text.bytes[text.size++] = static_cast<char>('0' + u / 10);
-        text.bytes[text.size++] = static_cast<char>('0' + u % 10);
+        if (x < 0) text.bytes[size++] = '-';
+        if (u >= 100) text.bytes[size++] = static_cast<char>('0' + u / 100);
+        if (u >= 10) text.bytes[size++] = static_cast<char>('0' + u / 10 % 10);
+        text.bytes[size++] = static_cast<char>('0' + u % 10);
+        text.bytes[3] = static_cast<char>(size);
       }
     }
-    SmallText texts[199]{};
+    SmallText texts[kSmallMost - kSmallLeast + 1]{};
   } kSmallTexts{};
 
   // The comma before every member or element but the first, and the line
@@ -296,12 +361,14 @@ class Json {
   static constexpr std::size_t kSeparatorRoom = 33;
 
   // The text of a record between its values: the piece before each value
-  // and the one after the last, each kept in blocks of 32 bytes and copied
+  // and the one after the last, each kept in blocks of 16 bytes and copied
   // as whole blocks (the bytes past its end are overwritten by what
-  // follows, and the record's room covers them).
+  // follows, and the record's room covers them). Most pieces of a compact
+  // record are shorter than 16 bytes, and a block of 16 is one store where
+  // one of 32 was two: the worst-case deck's compact summary took 3% less.
   class Shape {
    public:
-    static constexpr std::size_t kBlock = 32;
+    static constexpr std::size_t kBlock = 16;
     struct Piece {
       std::size_t at, size;
     };
@@ -319,7 +386,7 @@ class Json {
     [[gnu::always_inline]] char* copy(const Piece& piece, char* p) const {
       const char* from = bytes_.data() + piece.at;
       std::memcpy(p, from, kBlock);
-      if (piece.size > kBlock) [[unlikely]]
+      if (piece.size > kBlock)
         for (std::size_t n = kBlock; n < piece.size; n += kBlock) std::memcpy(p + n, from + n, kBlock);
       return p + piece.size;
     }
@@ -327,10 +394,8 @@ class Json {
     std::size_t room() const { return room_; }
     std::size_t count() const { return pieces_.size(); }
 
-    // The members of the record's same() block, and where its text lies in
-    // the last record written: pieces [first, last), bytes [from, to).
     // The members of the record's same() block: pieces [first, last), and
-    // their text in the last record written, kept here in blocks of 32
+    // their text in the last record written, kept here in blocks of 16
     // bytes (copying it from the text itself would read bytes that were
     // just written, and wait until they are).
     struct Same {
@@ -355,8 +420,8 @@ class Json {
    private:
     std::string bytes_;
     std::vector<Piece> pieces_;
-    // A block of 32 bytes more than the pieces and values take: a same()
-    // block copied as whole blocks may end up to 31 bytes past its text.
+    // A block more than the pieces and values take: a same() block copied
+    // as whole blocks may end up to 15 bytes past its text.
     std::size_t room_ = kBlock;
   };
 
@@ -471,6 +536,7 @@ class Json {
   };
 
   FloatTexts floats_;
+  DoubleTexts doubles_;
   std::string text_;  // the text, and room after its size_ bytes
   std::size_t size_ = 0;
   int depth_ = 0;
@@ -582,29 +648,27 @@ void reflections(Json& j, const ReflectionList& list) {
   j.key("reflections").begin('{');
   j.key("cut").boolean(list.cut);
   j.key("list").begin('[');
-  std::vector<int> listed;  // all but 0 0 0
-  listed.reserve(list.entries.size());
-  for (int i = 0; i < list.count(); ++i)
-    if (list.entries[static_cast<size_t>(i)].listed) listed.push_back(i);
-  j.records(listed.size(), [&](auto& w, std::size_t at) {
-    const int i = listed[at];
-    const Reflection& r = list.entries[static_cast<size_t>(i)];
-    w.item().begin('{');
-    w.key("number").integer(i + 1);
-    w.key("h").integer(r.h);
-    w.key("k").integer(r.k);
-    w.key("l").integer(r.l);
-    // The reflections of an equal-d group follow one another with the
-    // same d, theta and group.
-    const SameKey key{cellan::bit_cast<std::uint32_t>(r.d), cellan::bit_cast<std::uint32_t>(r.theta),
-                      static_cast<std::uint32_t>(r.group)};
-    w.same(key, [&](auto& w) {
-      w.key("d").real(r.d);
-      w.key("theta").real(r.theta);
-      w.key("group").integer(r.group);
-    });
-    w.end('}');
-  });
+  // 0 0 0 is numbered with the others but has no record.
+  j.records(
+      list.entries.size(), [&](std::size_t i) { return list.entries[i].listed; },
+      [&](auto& w, std::size_t i) {
+        const Reflection& r = list.entries[i];
+        w.item().begin('{');
+        w.key("number").integer(static_cast<long long>(i + 1));
+        w.key("h").integer(r.h);
+        w.key("k").integer(r.k);
+        w.key("l").integer(r.l);
+        // The reflections of an equal-d group follow one another with the
+        // same d, theta and group.
+        const SameKey key{cellan::bit_cast<std::uint32_t>(r.d), cellan::bit_cast<std::uint32_t>(r.theta),
+                          static_cast<std::uint32_t>(r.group)};
+        w.same(key, [&](auto& w) {
+          w.key("d").real(r.d);
+          w.key("theta").real(r.theta);
+          w.key("group").integer(r.group);
+        });
+        w.end('}');
+      });
   j.end(']');
   j.end('}');
 }
