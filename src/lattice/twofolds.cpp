@@ -88,6 +88,12 @@ struct HalfTurn {
   size_t uAt, hAt;      // u and h in smallVectors()
 };
 
+// What the test of a candidate's bound reads, apart from the rest, so that
+// the pass over the thousand candidates stays within a few cache lines.
+struct HalfTurnKey {
+  std::uint8_t uAt, hAt, uh;
+};
+
 // The primitive integer vectors with entries -2..2, in odometer order:
 // the 124 nonzero rows less the 26 whose entries are all even.
 constexpr size_t kSmallVectors = 98;
@@ -101,6 +107,43 @@ const std::vector<Vector>& smallVectors() {
     return small;
   }();
   return list;
+}
+
+// The same vectors as doubles, entry by entry (exact), one array per entry,
+// so that the squared lengths of all of them are formed side by side.
+struct SmallEntries {
+  std::array<double, kSmallVectors> x, y, z;
+};
+const SmallEntries& smallEntries() {
+  static const SmallEntries entries = [] {
+    SmallEntries e;
+    const std::vector<Vector>& small = smallVectors();
+    for (size_t i = 0; i < kSmallVectors; ++i) e.x[i] = small[i][0], e.y[i] = small[i][1], e.z[i] = small[i][2];
+    return e;
+  }();
+  return entries;
+}
+
+// quadratic(g, v) of every small vector v: the same nine terms x_i g_ij x_j
+// added in the same order from 0, each lane the operations of one call.
+void quadraticsOf(const Metric& g, std::array<double, kSmallVectors>& out) {
+  const SmallEntries& e = smallEntries();
+  const double g00 = g[0][0], g01 = g[0][1], g02 = g[0][2], g10 = g[1][0], g11 = g[1][1], g12 = g[1][2],
+               g20 = g[2][0], g21 = g[2][1], g22 = g[2][2];
+  for (size_t i = 0; i < kSmallVectors; ++i) {
+    const double x = e.x[i], y = e.y[i], z = e.z[i];
+    double s = 0;
+    s += x * g00 * x;
+    s += x * g01 * y;
+    s += x * g02 * z;
+    s += y * g10 * x;
+    s += y * g11 * y;
+    s += y * g12 * z;
+    s += z * g20 * x;
+    s += z * g21 * y;
+    s += z * g22 * z;
+    out[i] = s;
+  }
 }
 
 // The half turns r = 2 h^T u / (u.h) - I for primitive u, h with entries
@@ -132,6 +175,22 @@ const std::vector<HalfTurn>& halfTurnCandidates() {
   return list;
 }
 
+const std::vector<HalfTurnKey>& halfTurnKeys() {
+  static const std::vector<HalfTurnKey> keys = [] {
+    std::vector<HalfTurnKey> out;
+    for (const HalfTurn& t : halfTurnCandidates())
+      out.push_back({static_cast<std::uint8_t>(t.uAt), static_cast<std::uint8_t>(t.hAt), static_cast<std::uint8_t>(t.uh)});
+    return out;
+  }();
+  return keys;
+}
+
+// cosDeg(kLatticeMaxDelta), the one tolerance the lattice layer asks for.
+double cosineOfMaxDelta(double maxDelta) {
+  static const double atMaxDelta = cosDeg(kLatticeMaxDelta);
+  return maxDelta == kLatticeMaxDelta ? atMaxDelta : cosDeg(maxDelta);
+}
+
 }  // namespace
 
 double obliquityOf(const TolerantG6& form, const IntMatrix& r) {
@@ -145,11 +204,11 @@ std::vector<TwoFold> twoFoldsWithin(const TolerantG6& reduced, double maxDelta) 
   // The obliquity only of the axes whose cosine can be within maxDelta (a
   // margin of 1e-12 above the rounding of either cosine); the comparison
   // of the angle decides.
-  const double least = cosDeg(maxDelta) - 1e-12;
+  const double least = cosineOfMaxDelta(maxDelta) - 1e-12;
   // |u|^2 and |h|^2 of every small vector, formed once
-  const std::vector<Vector>& small = smallVectors();
   std::array<double, kSmallVectors> direct, reciprocal;
-  for (size_t i = 0; i < small.size(); ++i) direct[i] = quadratic(g, small[i]), reciprocal[i] = quadratic(inverse, small[i]);
+  quadraticsOf(g, direct);
+  quadraticsOf(inverse, reciprocal);
   // The cosine uh / sqrt(|u|^2 |h|^2) is at least `least` only when
   // |u|^2 |h|^2 is at most (uh / least)^2; the square root and the
   // division round by 2^-53 each, so a product above that bound by a
@@ -159,13 +218,19 @@ std::vector<TwoFold> twoFoldsWithin(const TolerantG6& reduced, double maxDelta) 
   const double kAll = std::numeric_limits<double>::infinity();
   const double bound[3] = {0, least > 0 ? (1 / least) * (1 / least) * (1 + 1e-9) : kAll,
                            least > 0 ? (2 / least) * (2 / least) * (1 + 1e-9) : kAll};
+  // The cosine tested is the one obliquity() forms: |u.h| is uh, and
+  // quadratic(g, u) and quadratic(inverse, h) are direct[uAt] and
+  // reciprocal[hAt], the same terms in the same order.
   std::vector<TwoFold> out;
-  for (const HalfTurn& t : halfTurnCandidates()) {
+  const std::vector<HalfTurnKey>& keys = halfTurnKeys();
+  for (size_t k = 0; k < keys.size(); ++k) {
+    const HalfTurnKey t = keys[k];
     const double product = direct[t.uAt] * reciprocal[t.hAt];
     if (product > bound[t.uh]) continue;
-    if (!(t.uh / std::sqrt(product) >= least)) continue;
-    const double delta = obliquity(g, inverse, t.axes);
-    if (delta <= maxDelta) out.push_back({t.rotation, delta});
+    const double cosine = t.uh / std::sqrt(product);
+    if (!(cosine >= least)) continue;
+    const double delta = cosine > 1 - 1e-10 ? 0 : acosDeg(cosine);
+    if (delta <= maxDelta) out.push_back({halfTurnCandidates()[k].rotation, delta});
   }
   std::sort(out.begin(), out.end(), [](const TwoFold& x, const TwoFold& y) {
     return x.obliquity != y.obliquity ? x.obliquity < y.obliquity : x.rotation.m < y.rotation.m;
