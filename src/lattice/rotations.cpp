@@ -321,13 +321,63 @@ std::vector<IntMatrix> cellPreservingMatrices(const TolerantCell& cell, const To
   struct Angle {
     double cosine, margin;
   };
-  const auto angleOf = [&](double angle, double error) {
-    return Angle{cosDeg(angle), error * kRadian * (1 + 1e-9) + 1e-9};
+  const auto baseCosines = cosDeg(base.alpha, base.beta, base.gamma);  // three calls' bits
+  const auto angleOf = [&](double cosine, double error) {
+    return Angle{cosine, error * kRadian * (1 + 1e-9) + 1e-9};
   };
-  const Angle alpha = angleOf(base.alpha, errors.alpha), beta = angleOf(base.beta, errors.beta),
-              gamma = angleOf(base.gamma, errors.gamma);
+  const Angle alpha = angleOf(baseCosines[0], errors.alpha), beta = angleOf(baseCosines[1], errors.beta),
+              gamma = angleOf(baseCosines[2], errors.gamma);
   const size_t n = measured.size();
   std::vector<double> cosines(n * n, std::numeric_limits<double>::quiet_NaN());  // NaN: not yet formed
+  // The full comparison, withinErrors(base, cellOf(transformed(form, m)),
+  // errors), piece by piece. In transformed(form, m) row i of m G is
+  // formed from row i of m alone, and entry (i, j) of m G m^T from rows i
+  // and j alone, so the moved length of a row and the moved angle of an
+  // ordered pair of rows (cellOf's acos of 2 G'_ij / (2 |r_i| |r_j|), i
+  // the earlier row) are the same wherever the rows stand: each is formed
+  // once, by the same operations in the same order, and only when a test
+  // reaches it. The six tests are a conjunction, so their order is free.
+  const Metric g = metricOf(form);
+  struct Moved {
+    std::array<double, 3> mg;  // the row times G
+    double length = std::numeric_limits<double>::quiet_NaN();  // NaN: not yet formed
+  };
+  std::vector<Moved> moved(n);
+  const auto movedRow = [&](int i) -> const Moved& {
+    Moved& r = moved[static_cast<size_t>(i)];
+    if (std::isnan(r.length)) {
+      const Row& row = measured[static_cast<size_t>(i)].row;
+      const double m[3] = {static_cast<double>(row[0]), static_cast<double>(row[1]), static_cast<double>(row[2])};
+      for (int j = 0; j < 3; ++j) {
+        double sum = 0;
+        for (int k = 0; k < 3; ++k) sum += m[k] * g[k][j];
+        r.mg[j] = sum;
+      }
+      double norm2 = 0;
+      for (int k = 0; k < 3; ++k) norm2 += r.mg[k] * m[k];
+      r.length = std::sqrt(norm2);
+    }
+    return r;
+  };
+  std::vector<double> movedAngles(n * n, std::numeric_limits<double>::quiet_NaN());  // NaN: not yet formed
+  const auto movedAngle = [&](int i, int j) {
+    double& angle = movedAngles[static_cast<size_t>(i) * n + static_cast<size_t>(j)];
+    if (std::isnan(angle)) {
+      const Moved& u = movedRow(i);
+      const Moved& v = movedRow(j);
+      const Row& row = measured[static_cast<size_t>(j)].row;
+      double product = 0;
+      for (int k = 0; k < 3; ++k) product += u.mg[k] * static_cast<double>(row[k]);
+      angle = acosDeg(2 * product / (2 * u.length * v.length));
+    }
+    return angle;
+  };
+  const auto lengthWithin = [&](int i, double length, double error) {
+    return std::abs(movedRow(i).length - length) <= error;
+  };
+  const auto angleWithin = [&](int i, int j, double angle, double error) {
+    return std::abs(movedAngle(i, j) - angle) <= error;
+  };
   auto cosineMayMatch = [&](int i, int j, const Angle& angle) {
     double& cosine = cosines[i * n + j];
     if (std::isnan(cosine)) {
@@ -348,8 +398,10 @@ std::vector<IntMatrix> cellPreservingMatrices(const TolerantCell& cell, const To
         const Row& r3 = measured[i3].row;
         if (r3[0] * c[0] + r3[1] * c[1] + r3[2] * c[2] != 1) continue;
         if (!cosineMayMatch(i1, i3, beta) || !cosineMayMatch(i2, i3, alpha)) continue;
-        const IntMatrix m{{r1, r2, r3}};
-        if (withinErrors(base, cellOf(transformed(form, m)), errors)) out.push_back(m);
+        if (lengthWithin(i1, base.a, errors.a) && lengthWithin(i2, base.b, errors.b) &&
+            lengthWithin(i3, base.c, errors.c) && angleWithin(i2, i3, base.alpha, errors.alpha) &&
+            angleWithin(i1, i3, base.beta, errors.beta) && angleWithin(i1, i2, base.gamma, errors.gamma))
+          out.push_back(IntMatrix{{r1, r2, r3}});
       }
     }
   return out;
