@@ -40,6 +40,7 @@ RationalMatrix lowestTerms(RationalMatrix r) {
     for (auto& row : r.numerator)
       for (int& x : row) x = -x;
   }
+  if (r.denominator == 1) return r;  // already in lowest terms: gcd(1, x) is 1
   int common = r.denominator;
   for (const auto& row : r.numerator)
     for (int x : row) common = std::gcd(common, x);
