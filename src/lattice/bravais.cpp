@@ -327,10 +327,13 @@ int countOf(Mask m) {  // std::popcount without a call where the processor has n
 
 class GroupTable {
  public:
-  GroupTable(const std::vector<IntMatrix>& group, const std::vector<double>& obliquities, const TolerantG6& niggli)
+  GroupTable(const std::vector<IntMatrix>& group, const std::vector<double>& obliquities, const TolerantG6& niggli,
+             const RationalMatrix& niggliFromInput)
       : size_(static_cast<int>(group.size())) {
+    const IntMatrix fromInput{niggliFromInput.numerator};
     for (int k = 0; k < size_; ++k) {
       rotation_[k] = group[k];
+      fromInput_[k] = group[k] * fromInput;
       key_[k] = keyOf(group[k]);
       trace_[k] = trace(group[k]);
       axis_[k] = axisOf(group[k]);
@@ -345,6 +348,8 @@ class GroupTable {
   int size() const { return size_; }
   Mask all() const { return size_ == 32 ? ~Mask{0} : bit(size_) - 1; }
   const IntMatrix& rotation(int k) const { return rotation_[k]; }
+  // R N for rotation k, N the numerators of the Niggli axes from the input.
+  const IntMatrix& fromInput(int k) const { return fromInput_[k]; }
   int traceOf(int k) const { return trace_[k]; }
   const Vector& axis(int k) const { return axis_[k]; }
   const TolerantG6& moved(int k) const { return moved_[k]; }
@@ -403,6 +408,7 @@ class GroupTable {
 
   int size_;
   std::array<IntMatrix, kLargestGroup> rotation_;
+  std::array<IntMatrix, kLargestGroup> fromInput_;
   std::array<std::uint64_t, kLargestGroup> key_;
   std::array<int, kLargestGroup> trace_;
   std::array<Vector, kLargestGroup> axis_;
@@ -685,20 +691,22 @@ int distanceFromIdentity(const std::array<std::array<int, 3>, 3>& numerators, in
 // lexicographic order of its entries (an axis kept as entered, +1, before
 // one reversed, -1). Both rules are on integers, so the
 // choice is the same whichever setting of the orbit the search started
-// from, and so whatever rounding chose that start.
+// from, and so whatever rounding chose that start. The numerators of
+// (C R) N are those of C (R N), integers either way, with R N formed once
+// in the table; C R itself only for the one taken.
 IntMatrix nearestToInput(const IntMatrix& axes, const GroupTable& table, Mask group,
                          const RationalMatrix& niggliFromInput) {
-  IntMatrix best = axes;
+  int bestAt = -1;  // -1: the axes as found
   auto bestNumerators = numeratorsOf(axes, niggliFromInput);
   int bestDistance = distanceFromIdentity(bestNumerators, niggliFromInput.denominator);
   for (Mask b = group; b; b &= b - 1) {
-    const IntMatrix other = axes * table.rotation(lowestBit(b));
-    const auto numerators = numeratorsOf(other, niggliFromInput);
+    const int k = lowestBit(b);
+    const auto numerators = (axes * table.fromInput(k)).m;
     const int d = distanceFromIdentity(numerators, niggliFromInput.denominator);
     if (d < bestDistance || (d == bestDistance && numerators > bestNumerators))
-      best = other, bestDistance = d, bestNumerators = numerators;
+      bestAt = k, bestDistance = d, bestNumerators = numerators;
   }
-  return best;
+  return bestAt < 0 ? axes : axes * table.rotation(bestAt);
 }
 
 }  // namespace
@@ -751,6 +759,32 @@ TolerantCell imposed(const TolerantG6& form, BravaisType type) {
   return cellOf(form);
 }
 
+// g6Of(cell) of a cell from imposed(): the cosines of its set angles are
+// known, cosDeg(90) exactly 0 and cosDeg(120) formed once, so only a
+// monoclinic beta or a triclinic cell takes cosDeg; the terms are g6Of's.
+TolerantG6 g6OfImposed(const TolerantCell& cell, BravaisType type) {
+  static const double kCos120 = cosDeg(120.0);
+  std::array<double, 3> cosines{0.0, 0.0, 0.0};
+  switch (familyOf(type)) {
+    case CrystalFamily::Triclinic:
+      return g6Of(cell);
+    case CrystalFamily::Monoclinic:
+      cosines[1] = cosDeg(cell.beta);
+      break;
+    case CrystalFamily::Hexagonal:
+      cosines[2] = kCos120;
+      break;
+    default:
+      break;
+  }
+  return {cell.a * cell.a,
+          cell.b * cell.b,
+          cell.c * cell.c,
+          2 * cell.b * cell.c * cosines[0],
+          2 * cell.a * cell.c * cosines[1],
+          2 * cell.a * cell.b * cosines[2]};
+}
+
 // The largest |p - s| / e over the six parameters; an exact match counts 0.
 double misfitOf(const TolerantCell& p, const TolerantCell& s, const TolerantErrors& e) {
   const double d[6] = {p.a - s.a, p.b - s.b, p.c - s.c, p.alpha - s.alpha, p.beta - s.beta, p.gamma - s.gamma};
@@ -790,7 +824,7 @@ std::optional<Row> candidateOf(const GroupTable& table, Mask group, const Tolera
   c.symmetrised = imposed(transformed(symmetric, c.conventionalFromNiggli), c.type);
   // the symmetrised cell on the deck's own axes, parameter by parameter
   // against the deck's cell
-  const TolerantCell onInputAxes = cellOf(transformed(g6Of(c.symmetrised), inverse(c.conventionalFromInput)));
+  const TolerantCell onInputAxes = cellOf(transformed(g6OfImposed(c.symmetrised, c.type), inverse(c.conventionalFromInput)));
   c.misfit = misfitOf(input, onInputAxes, floored);
   c.withinErrors = c.misfit <= 1;
   c.deviation = deviationOf(table, group);
@@ -860,7 +894,7 @@ std::vector<LatticeCandidate> latticeCandidates(const TolerantCell& input, const
   const TolerantErrors floored = flooredErrors(errors, input);
   std::vector<double> obliquities;
   const std::vector<IntMatrix> lattice = latticeGroupWithin(niggli.form, kLatticeMaxDelta, obliquities);
-  GroupTable table(lattice, obliquities, niggli.form);
+  GroupTable table(lattice, obliquities, niggli.form, niggliFromInput);
   const Subgroups subgroups = holohedrySubgroups(table);
   // the row of each type, by its code
   std::array<std::optional<Row>, static_cast<size_t>(BravaisType::cF) + 1> byType;
