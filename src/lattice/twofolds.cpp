@@ -44,10 +44,6 @@ bool isHalfTurn(const IntMatrix& r) {
   return r.m[0][0] + r.m[1][1] + r.m[2][2] == -1 && determinant(r) == 1 && r * r == IntMatrix::identity();
 }
 
-bool contains(const std::vector<IntMatrix>& set, const IntMatrix& m) {
-  return std::find(set.begin(), set.end(), m) != set.end();
-}
-
 }  // namespace
 
 namespace {
@@ -278,36 +274,91 @@ std::vector<IntMatrix> latticeGroupWithin(const TolerantG6& reduced, double maxD
   return latticeGroupWithin(reduced, maxDelta, obliquities);
 }
 
+namespace {
+
+// A group of at most 24 rotations (generatedGroup's cap) in fixed storage,
+// each with its key.
+constexpr size_t kLargestGroup = 24;
+struct SmallGroup {
+  std::array<IntMatrix, kLargestGroup> element;
+  std::array<std::uint64_t, kLargestGroup> key;
+  size_t count = 0;
+  bool contains(std::uint64_t k) const { return std::find(key.begin(), key.begin() + count, k) != key.begin() + count; }
+};
+
+// generatedGroup(generators) with its cap of 24: the same products in the
+// same order, false where it gives the empty set. The elements are then
+// sorted by their keys, which are distinct and in the lexicographic order
+// of the matrices (entries -8..7, each in four bits offset by 8, row by
+// row), so the order is generatedGroup's.
+bool closureOf(const IntMatrix* generators, size_t n, SmallGroup& set) {
+  set.element[0] = IntMatrix::identity();
+  set.key[0] = keyOf(IntMatrix::identity());
+  set.count = 1;
+  for (size_t k = 0; k < set.count; ++k)
+    for (size_t i = 0; i < n; ++i) {
+      const IntMatrix next = set.element[k] * generators[i];
+      const std::uint64_t key = keyOf(next);
+      if (key == kNoKey) return false;  // no rotation of a lattice near a reduced cell
+      if (set.contains(key)) continue;
+      if (set.count == kLargestGroup) return false;
+      set.element[set.count] = next;
+      set.key[set.count++] = key;
+    }
+  for (size_t i = 1; i < set.count; ++i)
+    for (size_t j = i; j > 0 && set.key[j] < set.key[j - 1]; --j) {
+      std::swap(set.key[j], set.key[j - 1]);
+      std::swap(set.element[j], set.element[j - 1]);
+    }
+  return true;
+}
+
+int trace(const IntMatrix& r) { return r.m[0][0] + r.m[1][1] + r.m[2][2]; }
+
+}  // namespace
+
 std::vector<IntMatrix> latticeGroupWithin(const TolerantG6& reduced, double maxDelta, std::vector<double>& obliquities) {
   // obliquityOf of each half turn met, formed once from one metric and its
   // inverse (obliquityOf forms the same two each time)
   const Metric g = metricOf(reduced);
   const Metric inverse = inverseOf(g);
-  std::vector<std::pair<IntMatrix, double>> known;
-  const auto obliquityOfHalfTurn = [&](const IntMatrix& r) {
-    for (const auto& [m, degrees] : known)
-      if (m == r) return degrees;
+  std::vector<std::pair<std::uint64_t, double>> known;  // by key
+  known.reserve(2 * kLargestGroup);
+  const auto obliquityOfHalfTurn = [&](const IntMatrix& r, std::uint64_t key) {
+    for (const auto& [k, degrees] : known)
+      if (k == key) return degrees;
     const double degrees = obliquity(g, inverse, axesOf(r));
-    known.emplace_back(r, degrees);
+    known.emplace_back(key, degrees);
     return degrees;
   };
-  std::vector<IntMatrix> group = {IntMatrix::identity()}, generators;
+  // Every element of a closure of half turns is a proper rotation (the
+  // generators have determinant +1) of finite order (the closure is a
+  // finite group), so its trace is 1 + 2 cos phi, and trace -1 alone tells
+  // a half turn: isHalfTurn's other two tests hold of it.
+  SmallGroup group, larger;
+  group.element[0] = IntMatrix::identity();
+  group.key[0] = keyOf(IntMatrix::identity());
+  group.count = 1;
+  std::array<IntMatrix, kLargestGroup> generators;
+  size_t generatorCount = 0;
   for (const TwoFold& t : twoFoldsWithin(reduced, maxDelta)) {
-    if (contains(group, t.rotation)) continue;
-    generators.push_back(t.rotation);
-    std::vector<IntMatrix> larger = generatedGroup(generators);
-    const bool sound = !larger.empty() && std::all_of(larger.begin(), larger.end(), [&](const IntMatrix& r) {
-      return !isHalfTurn(r) || obliquityOfHalfTurn(r) <= maxDelta;
-    });
-    if (sound)
-      group = std::move(larger);
-    else
-      generators.pop_back();
+    const std::uint64_t key = keyOf(t.rotation);
+    if (key != kNoKey && group.contains(key)) continue;
+    // each generator kept at least doubles the group (Lagrange), so a
+    // handful of them fill it
+    generators[generatorCount] = t.rotation;
+    bool sound = closureOf(generators.data(), generatorCount + 1, larger);
+    for (size_t i = 0; sound && i < larger.count; ++i)
+      sound = trace(larger.element[i]) != -1 || obliquityOfHalfTurn(larger.element[i], larger.key[i]) <= maxDelta;
+    if (sound) {
+      group = larger;
+      ++generatorCount;
+    }
   }
-  obliquities.assign(group.size(), 0.0);
-  for (size_t i = 0; i < group.size(); ++i)
-    if (isHalfTurn(group[i])) obliquities[i] = obliquityOfHalfTurn(group[i]);
-  return group;
+  obliquities.assign(group.count, 0.0);
+  for (size_t i = 0; i < group.count; ++i)
+    if (trace(group.element[i]) == -1) obliquities[i] = obliquityOfHalfTurn(group.element[i], group.key[i]);
+  return {group.element.begin(), group.element.begin() + group.count};
 }
 
 }  // namespace cellan::lattice
