@@ -126,6 +126,7 @@ std::vector<Vector> rowsPerpendicularTo(const Vector& s, int range) {
 // rows, those of the plane x = 0.
 struct SmallPlane {
   std::array<Vector, 24> rows;
+  std::array<double, 24> x{}, y{}, z{};  // the rows' entries as doubles (exact), one array per entry
   size_t count = 0;
   bool listed = false;
 };
@@ -136,6 +137,7 @@ const SmallPlane* smallPlaneOf(const Vector& s) {
       const std::vector<Vector> rows = rowsPerpendicularTo({i / 25 - 2, i / 5 % 5 - 2, i % 5 - 2}, 2);
       if (rows.size() > out[i].rows.size()) continue;  // only s = 0, which no normal is
       std::copy(rows.begin(), rows.end(), out[i].rows.begin());
+      for (size_t k = 0; k < rows.size(); ++k) out[i].x[k] = rows[k][0], out[i].y[k] = rows[k][1], out[i].z[k] = rows[k][2];
       out[i].count = rows.size();
       out[i].listed = true;
     }
@@ -165,8 +167,31 @@ std::pair<Vector, Vector> reduced(Vector p, Vector q, const Metric& metric) {
 // first) whose cross product is +-s, Lagrange-Gauss reduced in the metric.
 // The rows are sorted by their places, which are in the order of their
 // entries, so that the tie-break compares two small integers.
-std::optional<std::pair<Vector, Vector>> spanningPair(const Vector* rows, size_t count, const Vector& s,
-                                                      const Metric& metric) {
+// metric.norm2 of every row of a small plane: the same nine terms
+// x_i g_ij x_j added in the same order from 0, the rows side by side.
+void norm2sOf(const SmallPlane& plane, const Metric& metric, double* out) {
+  const auto& g = metric.g;
+  const double g00 = g[0][0], g01 = g[0][1], g02 = g[0][2], g10 = g[1][0], g11 = g[1][1], g12 = g[1][2],
+               g20 = g[2][0], g21 = g[2][1], g22 = g[2][2];
+  for (size_t i = 0; i < plane.count; ++i) {
+    const double x = plane.x[i], y = plane.y[i], z = plane.z[i];
+    double s = 0;
+    s += x * g00 * x;
+    s += x * g01 * y;
+    s += x * g02 * z;
+    s += y * g10 * x;
+    s += y * g11 * y;
+    s += y * g12 * z;
+    s += z * g20 * x;
+    s += z * g21 * y;
+    s += z * g22 * z;
+    out[i] = s;
+  }
+}
+
+// norm2s[i] is metric.norm2(rows[i]).
+std::optional<std::pair<Vector, Vector>> spanningPair(const Vector* rows, const double* norm2s, size_t count,
+                                                      const Vector& s, const Metric& metric) {
   constexpr size_t kInline = 24;
   struct Entry {
     double norm2;
@@ -179,7 +204,7 @@ std::optional<std::pair<Vector, Vector>> spanningPair(const Vector* rows, size_t
     heapEntries.resize(count);
     v = heapEntries.data();
   }
-  for (size_t i = 0; i < count; ++i) v[i] = {metric.norm2(rows[i]), static_cast<std::uint32_t>(i)};
+  for (size_t i = 0; i < count; ++i) v[i] = {norm2s[i], static_cast<std::uint32_t>(i)};
   // the insertion sort of sortByLength; x > y of the rows is the later place
   const auto before = [](const Entry& x, const Entry& y) {
     if (std::abs(x.norm2 - y.norm2) > 1e-12 * std::max(x.norm2, y.norm2)) return x.norm2 < y.norm2;
@@ -229,7 +254,7 @@ std::optional<std::pair<Vector, Vector>> spanningPair(const Vector* rows, size_t
     for (size_t j = 1; j < first; ++j)
       if (spans(v[0], v[j])) return reduced(rows[v[0].at], rows[v[j].at], metric);
     // none among them: the whole sort, from the rows' own order
-    for (size_t i = 0; i < count; ++i) v[i] = {metric.norm2(rows[i]), static_cast<std::uint32_t>(i)};
+    for (size_t i = 0; i < count; ++i) v[i] = {norm2s[i], static_cast<std::uint32_t>(i)};
   }
   insertionSort(v, count);
   for (size_t i = 0; i < count; ++i)
@@ -260,10 +285,14 @@ std::optional<std::pair<Vector, Vector>> planeBasis(const IntMatrix& r, int n, c
     const SmallPlane* small = range == 2 ? smallPlaneOf(s) : nullptr;
     std::optional<std::pair<Vector, Vector>> pair;
     if (small) {
-      pair = spanningPair(small->rows.data(), small->count, s, metric);
+      std::array<double, 24> norm2s;
+      norm2sOf(*small, metric, norm2s.data());
+      pair = spanningPair(small->rows.data(), norm2s.data(), small->count, s, metric);
     } else {
       const std::vector<Vector> rows = rowsPerpendicularTo(s, range);
-      pair = spanningPair(rows.data(), rows.size(), s, metric);
+      std::vector<double> norm2s(rows.size());
+      for (size_t i = 0; i < rows.size(); ++i) norm2s[i] = metric.norm2(rows[i]);
+      pair = spanningPair(rows.data(), norm2s.data(), rows.size(), s, metric);
     }
     if (pair) return pair;
   }
