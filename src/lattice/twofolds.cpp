@@ -88,6 +88,7 @@ struct HalfTurn {
 // the pass over the thousand candidates stays within a few cache lines.
 struct HalfTurnKey {
   std::uint8_t uAt, hAt, uh;
+  std::uint8_t later;  // how many candidates after this one have the same u
 };
 
 // The primitive integer vectors with entries -2..2, in odometer order:
@@ -175,10 +176,25 @@ const std::vector<HalfTurnKey>& halfTurnKeys() {
   static const std::vector<HalfTurnKey> keys = [] {
     std::vector<HalfTurnKey> out;
     for (const HalfTurn& t : halfTurnCandidates())
-      out.push_back({static_cast<std::uint8_t>(t.uAt), static_cast<std::uint8_t>(t.hAt), static_cast<std::uint8_t>(t.uh)});
+      out.push_back({static_cast<std::uint8_t>(t.uAt), static_cast<std::uint8_t>(t.hAt), static_cast<std::uint8_t>(t.uh), 0});
+    for (size_t k = out.size() - 1; k-- > 0;)
+      if (out[k].uAt == out[k + 1].uAt) out[k].later = static_cast<std::uint8_t>(out[k + 1].later + 1);
     return out;
   }();
   return keys;
+}
+
+// The least of the values that are not NaN (infinity for none), in four
+// running minima so that the comparisons overlap.
+double leastOf(const std::array<double, kSmallVectors>& values) {
+  double least[4] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+  size_t i = 0;
+  for (; i + 4 <= kSmallVectors; i += 4)
+    for (size_t lane = 0; lane < 4; ++lane) least[lane] = values[i + lane] < least[lane] ? values[i + lane] : least[lane];
+  for (size_t lane = 0; i < kSmallVectors; ++i, ++lane) least[lane] = values[i] < least[lane] ? values[i] : least[lane];
+  const double a = least[0] < least[1] ? least[0] : least[1], b = least[2] < least[3] ? least[2] : least[3];
+  return a < b ? a : b;
 }
 
 // cosDeg(kLatticeMaxDelta), the one tolerance the lattice layer asks for.
@@ -217,11 +233,23 @@ std::vector<TwoFold> twoFoldsWithin(const TolerantG6& reduced, double maxDelta) 
   // The cosine tested is the one obliquity() forms: |u.h| is uh, and
   // quadratic(g, u) and quadratic(inverse, h) are direct[uAt] and
   // reciprocal[hAt], the same terms in the same order.
+  //
+  // The candidates come by u (halfTurnCandidates' outer loop), and every
+  // h is a small vector, of |h|^2 at least the least of them; multiplying
+  // by |u|^2 > 0 keeps that order in rounding, so when |u|^2 times the
+  // least |h|^2 is above the larger bound, every product of that u is too,
+  // and its candidates are passed over at once (a NaN never passes over).
+  const double leastReciprocal = leastOf(reciprocal);
   std::vector<TwoFold> out;
   const std::vector<HalfTurnKey>& keys = halfTurnKeys();
   for (size_t k = 0; k < keys.size(); ++k) {
-    const HalfTurnKey t = keys[k];
-    const double product = direct[t.uAt] * reciprocal[t.hAt];
+    const HalfTurnKey& t = keys[k];
+    const double lengthU = direct[t.uAt];
+    if (lengthU > 0 && lengthU * leastReciprocal > bound[2]) {
+      k += t.later;
+      continue;
+    }
+    const double product = lengthU * reciprocal[t.hAt];
     if (product > bound[t.uh]) continue;
     const double cosine = t.uh / std::sqrt(product);
     if (!(cosine >= least)) continue;
