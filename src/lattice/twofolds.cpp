@@ -333,11 +333,17 @@ bool closureOf(const IntMatrix* generators, size_t n, SmallGroup& set) {
       set.element[set.count] = next;
       set.key[set.count++] = key;
     }
-  for (size_t i = 1; i < set.count; ++i)
-    for (size_t j = i; j > 0 && set.key[j] < set.key[j - 1]; --j) {
-      std::swap(set.key[j], set.key[j - 1]);
-      std::swap(set.element[j], set.element[j - 1]);
+  for (size_t i = 1; i < set.count; ++i) {  // an insertion sort, each element held while the larger move up
+    const std::uint64_t key = set.key[i];
+    const IntMatrix element = set.element[i];
+    size_t j = i;
+    for (; j > 0 && key < set.key[j - 1]; --j) {
+      set.key[j] = set.key[j - 1];
+      set.element[j] = set.element[j - 1];
     }
+    set.key[j] = key;
+    set.element[j] = element;
+  }
   return true;
 }
 
@@ -363,30 +369,32 @@ std::vector<IntMatrix> latticeGroupWithin(const TolerantG6& reduced, double maxD
   // generators have determinant +1) of finite order (the closure is a
   // finite group), so its trace is 1 + 2 cos phi, and trace -1 alone tells
   // a half turn: isHalfTurn's other two tests hold of it.
-  SmallGroup group, larger;
-  group.element[0] = IntMatrix::identity();
-  group.key[0] = keyOf(IntMatrix::identity());
-  group.count = 1;
+  std::array<SmallGroup, 2> groups;  // the group so far and the one tried, by turns
+  SmallGroup* group = &groups[0];
+  SmallGroup* larger = &groups[1];
+  group->element[0] = IntMatrix::identity();
+  group->key[0] = keyOf(IntMatrix::identity());
+  group->count = 1;
   std::array<IntMatrix, kLargestGroup> generators;
   size_t generatorCount = 0;
   for (const TwoFold& t : twoFoldsWithin(reduced, maxDelta)) {
     const std::uint64_t key = keyOf(t.rotation);
-    if (key != kNoKey && group.contains(key)) continue;
+    if (key != kNoKey && group->contains(key)) continue;
     // each generator kept at least doubles the group (Lagrange), so a
     // handful of them fill it
     generators[generatorCount] = t.rotation;
-    bool sound = closureOf(generators.data(), generatorCount + 1, larger);
-    for (size_t i = 0; sound && i < larger.count; ++i)
-      sound = trace(larger.element[i]) != -1 || obliquityOfHalfTurn(larger.element[i], larger.key[i]) <= maxDelta;
+    bool sound = closureOf(generators.data(), generatorCount + 1, *larger);
+    for (size_t i = 0; sound && i < larger->count; ++i)
+      sound = trace(larger->element[i]) != -1 || obliquityOfHalfTurn(larger->element[i], larger->key[i]) <= maxDelta;
     if (sound) {
-      group = larger;
+      std::swap(group, larger);
       ++generatorCount;
     }
   }
-  obliquities.assign(group.count, 0.0);
-  for (size_t i = 0; i < group.count; ++i)
-    if (trace(group.element[i]) == -1) obliquities[i] = obliquityOfHalfTurn(group.element[i], group.key[i]);
-  return {group.element.begin(), group.element.begin() + group.count};
+  obliquities.assign(group->count, 0.0);
+  for (size_t i = 0; i < group->count; ++i)
+    if (trace(group->element[i]) == -1) obliquities[i] = obliquityOfHalfTurn(group->element[i], group->key[i]);
+  return {group->element.begin(), group->element.begin() + group->count};
 }
 
 }  // namespace cellan::lattice
