@@ -839,11 +839,52 @@ struct Row {
   Mask group = 0;
 };
 
+// The row of each type so far, by its code.
+using RowsByType = std::array<std::optional<Row>, static_cast<size_t>(BravaisType::cF) + 1>;
+
+// Whether a row of `type` and `deviation` cannot replace the one there:
+// betterOfItsType puts a row within the errors before any that is not, and
+// of two within them the smaller deviation first, so against a row within
+// the errors of smaller deviation it loses whatever its misfit.
+bool beaten(const RowsByType& byType, BravaisType type, double deviation) {
+  const std::optional<Row>& same = byType[static_cast<size_t>(type)];
+  return same && same->candidate.withinErrors && same->candidate.deviation < deviation;
+}
+
+// The types settingOf can give a subgroup of n rotations.
+struct Types {
+  std::array<BravaisType, 4> type;
+  size_t count = 0;
+  const BravaisType* begin() const { return type.data(); }
+  const BravaisType* end() const { return type.data() + count; }
+};
+Types typesOfOrder(int n) {
+  using enum BravaisType;
+  switch (n) {
+    case 1: return {{aP}, 1};
+    case 2: return {{mP, mC}, 2};
+    case 4: return {{oP, oC, oI, oF}, 4};
+    case 6: return {{hR}, 1};
+    case 8: return {{tP, tI}, 2};
+    case 12: return {{hP}, 1};
+    case 24: return {{cP, cI, cF}, 3};
+    default: return {};
+  }
+}
+
+// The subgroup's row, or none when it has no setting or its row could not
+// replace the one of its type in `byType` (then the work of its cell and
+// misfit is left out: the row would be dropped).
 std::optional<Row> candidateOf(const GroupTable& table, Mask group, const TolerantCell& input,
-                               const TolerantErrors& floored, const RationalMatrix& niggliFromInput) {
+                               const TolerantErrors& floored, const RationalMatrix& niggliFromInput,
+                               const RowsByType& byType) {
+  const double deviation = deviationOf(table, group);
+  const auto types = typesOfOrder(countOf(group));
+  if (std::all_of(types.begin(), types.end(), [&](BravaisType t) { return beaten(byType, t, deviation); }))
+    return std::nullopt;
   const TolerantG6 symmetric = symmetrisedForm(table, group);
   const std::optional<Setting> setting = settingOf(table, group, symmetric);
-  if (!setting) return std::nullopt;
+  if (!setting || beaten(byType, setting->type, deviation)) return std::nullopt;
   Row row;
   row.group = group;
   LatticeCandidate& c = row.candidate;
@@ -856,7 +897,7 @@ std::optional<Row> candidateOf(const GroupTable& table, Mask group, const Tolera
   const TolerantCell onInputAxes = cellOf(transformed(g6OfImposed(c.symmetrised, c.type), inverse(c.conventionalFromInput)));
   c.misfit = misfitOf(input, onInputAxes, floored);
   c.withinErrors = c.misfit <= 1;
-  c.deviation = deviationOf(table, group);
+  c.deviation = deviation;
   return row;
 }
 
@@ -925,10 +966,9 @@ std::vector<LatticeCandidate> latticeCandidates(const TolerantCell& input, const
   const std::vector<IntMatrix> lattice = latticeGroupWithin(niggli.form, kLatticeMaxDelta, obliquities);
   GroupTable table(lattice, obliquities, niggli.form, niggliFromInput);
   const Subgroups subgroups = holohedrySubgroups(table);
-  // the row of each type, by its code
-  std::array<std::optional<Row>, static_cast<size_t>(BravaisType::cF) + 1> byType;
+  RowsByType byType;
   for (size_t i = 0; i < subgroups.count; ++i) {
-    std::optional<Row> row = candidateOf(table, subgroups.group[i], input, floored, niggliFromInput);
+    std::optional<Row> row = candidateOf(table, subgroups.group[i], input, floored, niggliFromInput, byType);
     if (!row) continue;
     std::optional<Row>& same = byType[static_cast<size_t>(row->candidate.type)];
     if (!same || betterOfItsType(row->candidate, same->candidate)) same = std::move(row);
