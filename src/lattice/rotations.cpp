@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -309,11 +310,14 @@ std::vector<IntMatrix> cellPreservingMatrices(const TolerantCell& cell, const To
     Row row;
     double norm2;  // dot(row, row)
   };
-  std::vector<Measured> measured;  // the rows that can stand as some row, in lexicographic order
-  std::vector<int> rows[3];        // those that can stand as row i, by their place in `measured`
-  const size_t side = static_cast<size_t>(2 * range + 1);
-  measured.reserve(side * side * side);
-  for (auto& r : rows) r.reserve(side * side * side);
+  // Fixed storage for the rows of range 2 at most (125 of them), on the
+  // stack: the rows that can stand as some row, in lexicographic order,
+  // and those that can stand as row i, by their place in `measured`.
+  constexpr size_t kMostRows = 125;
+  std::array<Measured, kMostRows> measured;
+  size_t measuredCount = 0;
+  std::array<std::array<int, kMostRows>, 3> rowsAt;
+  std::array<size_t, 3> rowCount{};
   for (int x = -range; x <= range; ++x)
     for (int y = -range; y <= range; ++y)
       for (int z = -range; z <= range; ++z) {
@@ -321,13 +325,16 @@ std::vector<IntMatrix> cellPreservingMatrices(const TolerantCell& cell, const To
         const double norm2 = dot(r, r);
         const double length = std::sqrt(std::max(norm2, 0.0));
         bool kept = false;
-        for (int i = 0; i < 3; ++i)
+        for (size_t i = 0; i < 3; ++i)
           if (std::abs(length - lengths[i]) <= limits[i] * (1 + 1e-9) + 1e-9 * lengths[i]) {
-            rows[i].push_back(static_cast<int>(measured.size()));
+            rowsAt[i][rowCount[i]++] = static_cast<int>(measuredCount);
             kept = true;
           }
-        if (kept) measured.push_back({r, norm2});
+        if (kept) measured[measuredCount++] = {r, norm2};
       }
+  const std::span<const int> rows[3] = {{rowsAt[0].data(), rowCount[0]},
+                                        {rowsAt[1].data(), rowCount[1]},
+                                        {rowsAt[2].data(), rowCount[2]}};
   constexpr double kRadian = 3.14159265358979323846 / 180;
   struct Angle {
     double cosine, margin;
@@ -338,8 +345,22 @@ std::vector<IntMatrix> cellPreservingMatrices(const TolerantCell& cell, const To
   };
   const Angle alpha = angleOf(baseCosines[0], errors.alpha), beta = angleOf(baseCosines[1], errors.beta),
               gamma = angleOf(baseCosines[2], errors.gamma);
-  const size_t n = measured.size();
-  std::vector<double> cosines(n * n, std::numeric_limits<double>::quiet_NaN());  // NaN: not yet formed
+  const size_t n = measuredCount;
+  // Per ordered pair of rows: the cosine of the prefilter and the moved
+  // angle below, each NaN until formed; on the stack for range 1 (27 rows).
+  struct PairValues {
+    double cosine, angle;
+  };
+  constexpr size_t kRowsOfRange1 = 27;
+  std::array<PairValues, kRowsOfRange1 * kRowsOfRange1> smallPairs;
+  std::vector<PairValues> largePairs;
+  PairValues* pairs = smallPairs.data();
+  if (n > kRowsOfRange1) {
+    largePairs.resize(n * n);
+    pairs = largePairs.data();
+  }
+  std::fill(pairs, pairs + n * n,
+            PairValues{std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()});
   // The full comparison, withinErrors(base, cellOf(transformed(form, m)),
   // errors), piece by piece. In transformed(form, m) row i of m G is
   // formed from row i of m alone, and entry (i, j) of m G m^T from rows i
@@ -351,9 +372,10 @@ std::vector<IntMatrix> cellPreservingMatrices(const TolerantCell& cell, const To
   const Metric g = metricOf(form);
   struct Moved {
     std::array<double, 3> mg;  // the row times G
-    double length = std::numeric_limits<double>::quiet_NaN();  // NaN: not yet formed
+    double length;             // NaN: not yet formed
   };
-  std::vector<Moved> moved(n);
+  std::array<Moved, kMostRows> moved;
+  for (size_t i = 0; i < n; ++i) moved[i].length = std::numeric_limits<double>::quiet_NaN();
   const auto movedRow = [&](int i) -> const Moved& {
     Moved& r = moved[static_cast<size_t>(i)];
     if (std::isnan(r.length)) {
@@ -370,9 +392,8 @@ std::vector<IntMatrix> cellPreservingMatrices(const TolerantCell& cell, const To
     }
     return r;
   };
-  std::vector<double> movedAngles(n * n, std::numeric_limits<double>::quiet_NaN());  // NaN: not yet formed
   const auto movedAngle = [&](int i, int j) {
-    double& angle = movedAngles[static_cast<size_t>(i) * n + static_cast<size_t>(j)];
+    double& angle = pairs[static_cast<size_t>(i) * n + static_cast<size_t>(j)].angle;
     if (std::isnan(angle)) {
       const Moved& u = movedRow(i);
       const Moved& v = movedRow(j);
@@ -390,12 +411,12 @@ std::vector<IntMatrix> cellPreservingMatrices(const TolerantCell& cell, const To
     return std::abs(movedAngle(i, j) - angle) <= error;
   };
   auto cosineMayMatch = [&](int i, int j, const Angle& angle) {
-    double& cosine = cosines[i * n + j];
+    double& cosine = pairs[i * n + j].cosine;
     if (std::isnan(cosine)) {
       const Measured& u = measured[i];
       const Measured& v = measured[j];
       cosine = dot(u.row, v.row) / std::sqrt(u.norm2 * v.norm2);
-      cosines[j * n + i] = cosine;
+      pairs[j * n + i].cosine = cosine;
     }
     return std::abs(cosine - angle.cosine) <= angle.margin;
   };
