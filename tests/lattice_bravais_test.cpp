@@ -483,6 +483,18 @@ TEST(LatticeBravaisZeroErrors, TheFloorIsFourUnitsInTheLastPlaceOfTheFloat) {
   EXPECT_EQ(errorFloor(60), std::ldexp(4.0, 6 - 24));      // 60 = 0.9375 x 2^6
   EXPECT_EQ(errorFloor(3.6149), std::ldexp(4.0, 2 - 24));  // ulp 2^-22
   EXPECT_EQ(errorFloor(0.75), std::ldexp(4.0, 0 - 24));
+  // every binary exponent of the float, normal and subnormal, its largest
+  // and smallest values and a negative one, against frexp and ldexp
+  for (int k = -149; k <= 127; ++k)
+    for (double scale : {1.0, 1.5, 1.9999998807907104, -1.25}) {
+      const double value = std::ldexp(scale, k);
+      const float stored = static_cast<float>(std::abs(value));
+      if (!(stored > 0) || std::isinf(stored)) continue;
+      int exponent = 0;
+      std::frexp(stored, &exponent);
+      EXPECT_EQ(errorFloor(value), std::ldexp(4.0, exponent - 24)) << value;
+    }
+  EXPECT_EQ(errorFloor(0), 0.0);
   const TolerantErrors e = flooredErrors({0.01, 0, 0, 0.5, 0, 0}, {3.6149, 3.6149, 3.6149, 90, 60, 60});
   EXPECT_EQ(e.a, 0.01);
   EXPECT_EQ(e.b, errorFloor(3.6149));

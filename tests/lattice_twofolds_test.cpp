@@ -52,13 +52,13 @@ TEST(LatticeDegrees, ThreeAtOnceAreThreeCalls) {
   const auto same = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
   for (double x : angles)
     for (double y : angles)
-      for (double z : {x + 0.37, y - 12.5, 91.0}) {
+      for (double z : {x + 0.37, y - 12.5, 91.0, x}) {  // z = x: every lane exact at times (0, 90, 180)
         const auto c = cosDeg(x, y, z);
         EXPECT_TRUE(same(c[0], cosDeg(x)) && same(c[1], cosDeg(y)) && same(c[2], cosDeg(z))) << x << " " << y << " " << z;
       }
   for (double x : cosines)
     for (double y : cosines)
-      for (double z : {x * 0.9, -y, 0.3}) {
+      for (double z : {x * 0.9, -y, 0.3, x}) {  // z = x: every lane given at times (0, 1, 0)
         const auto a = acosDeg(x, y, z);
         EXPECT_TRUE(same(a[0], acosDeg(x)) && same(a[1], acosDeg(y)) && same(a[2], acosDeg(z))) << x << " " << y << " " << z;
       }

@@ -40,6 +40,7 @@ RationalMatrix lowestTerms(RationalMatrix r) {
     for (auto& row : r.numerator)
       for (int& x : row) x = -x;
   }
+  if (r.denominator == 1) return r;  // already in lowest terms: gcd(1, x) is 1
   int common = r.denominator;
   for (const auto& row : r.numerator)
     for (int x : row) common = std::gcd(common, x);
@@ -100,8 +101,10 @@ TolerantG6 transformed(const TolerantG6& form, const IntMatrix& matrix) {
 
 TolerantG6 transformed(const TolerantG6& form, const RationalMatrix& matrix) {
   std::array<std::array<double, 3>, 3> m{};
+  // over 1 an entry is its numerator, which entry()'s division by 1 gives exactly
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) m[i][j] = entry(matrix, i, j);
+    for (int j = 0; j < 3; ++j)
+      m[i][j] = matrix.denominator == 1 ? static_cast<double>(matrix.numerator[i][j]) : entry(matrix, i, j);
   return transformedBy(form, m);
 }
 

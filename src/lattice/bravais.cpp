@@ -126,6 +126,7 @@ std::vector<Vector> rowsPerpendicularTo(const Vector& s, int range) {
 // rows, those of the plane x = 0.
 struct SmallPlane {
   std::array<Vector, 24> rows;
+  std::array<double, 24> x{}, y{}, z{};  // the rows' entries as doubles (exact), one array per entry
   size_t count = 0;
   bool listed = false;
 };
@@ -136,6 +137,7 @@ const SmallPlane* smallPlaneOf(const Vector& s) {
       const std::vector<Vector> rows = rowsPerpendicularTo({i / 25 - 2, i / 5 % 5 - 2, i % 5 - 2}, 2);
       if (rows.size() > out[i].rows.size()) continue;  // only s = 0, which no normal is
       std::copy(rows.begin(), rows.end(), out[i].rows.begin());
+      for (size_t k = 0; k < rows.size(); ++k) out[i].x[k] = rows[k][0], out[i].y[k] = rows[k][1], out[i].z[k] = rows[k][2];
       out[i].count = rows.size();
       out[i].listed = true;
     }
@@ -165,8 +167,31 @@ std::pair<Vector, Vector> reduced(Vector p, Vector q, const Metric& metric) {
 // first) whose cross product is +-s, Lagrange-Gauss reduced in the metric.
 // The rows are sorted by their places, which are in the order of their
 // entries, so that the tie-break compares two small integers.
-std::optional<std::pair<Vector, Vector>> spanningPair(const Vector* rows, size_t count, const Vector& s,
-                                                      const Metric& metric) {
+// metric.norm2 of every row of a small plane: the same nine terms
+// x_i g_ij x_j added in the same order from 0, the rows side by side.
+void norm2sOf(const SmallPlane& plane, const Metric& metric, double* out) {
+  const auto& g = metric.g;
+  const double g00 = g[0][0], g01 = g[0][1], g02 = g[0][2], g10 = g[1][0], g11 = g[1][1], g12 = g[1][2],
+               g20 = g[2][0], g21 = g[2][1], g22 = g[2][2];
+  for (size_t i = 0; i < plane.count; ++i) {
+    const double x = plane.x[i], y = plane.y[i], z = plane.z[i];
+    double s = 0;
+    s += x * g00 * x;
+    s += x * g01 * y;
+    s += x * g02 * z;
+    s += y * g10 * x;
+    s += y * g11 * y;
+    s += y * g12 * z;
+    s += z * g20 * x;
+    s += z * g21 * y;
+    s += z * g22 * z;
+    out[i] = s;
+  }
+}
+
+// norm2s[i] is metric.norm2(rows[i]).
+std::optional<std::pair<Vector, Vector>> spanningPair(const Vector* rows, const double* norm2s, size_t count,
+                                                      const Vector& s, const Metric& metric) {
   constexpr size_t kInline = 24;
   struct Entry {
     double norm2;
@@ -179,7 +204,7 @@ std::optional<std::pair<Vector, Vector>> spanningPair(const Vector* rows, size_t
     heapEntries.resize(count);
     v = heapEntries.data();
   }
-  for (size_t i = 0; i < count; ++i) v[i] = {metric.norm2(rows[i]), static_cast<std::uint32_t>(i)};
+  for (size_t i = 0; i < count; ++i) v[i] = {norm2s[i], static_cast<std::uint32_t>(i)};
   // the insertion sort of sortByLength; x > y of the rows is the later place
   const auto before = [](const Entry& x, const Entry& y) {
     if (std::abs(x.norm2 - y.norm2) > 1e-12 * std::max(x.norm2, y.norm2)) return x.norm2 < y.norm2;
@@ -229,7 +254,7 @@ std::optional<std::pair<Vector, Vector>> spanningPair(const Vector* rows, size_t
     for (size_t j = 1; j < first; ++j)
       if (spans(v[0], v[j])) return reduced(rows[v[0].at], rows[v[j].at], metric);
     // none among them: the whole sort, from the rows' own order
-    for (size_t i = 0; i < count; ++i) v[i] = {metric.norm2(rows[i]), static_cast<std::uint32_t>(i)};
+    for (size_t i = 0; i < count; ++i) v[i] = {norm2s[i], static_cast<std::uint32_t>(i)};
   }
   insertionSort(v, count);
   for (size_t i = 0; i < count; ++i)
@@ -260,10 +285,14 @@ std::optional<std::pair<Vector, Vector>> planeBasis(const IntMatrix& r, int n, c
     const SmallPlane* small = range == 2 ? smallPlaneOf(s) : nullptr;
     std::optional<std::pair<Vector, Vector>> pair;
     if (small) {
-      pair = spanningPair(small->rows.data(), small->count, s, metric);
+      std::array<double, 24> norm2s;
+      norm2sOf(*small, metric, norm2s.data());
+      pair = spanningPair(small->rows.data(), norm2s.data(), small->count, s, metric);
     } else {
       const std::vector<Vector> rows = rowsPerpendicularTo(s, range);
-      pair = spanningPair(rows.data(), rows.size(), s, metric);
+      std::vector<double> norm2s(rows.size());
+      for (size_t i = 0; i < rows.size(); ++i) norm2s[i] = metric.norm2(rows[i]);
+      pair = spanningPair(rows.data(), norm2s.data(), rows.size(), s, metric);
     }
     if (pair) return pair;
   }
@@ -327,10 +356,13 @@ int countOf(Mask m) {  // std::popcount without a call where the processor has n
 
 class GroupTable {
  public:
-  GroupTable(const std::vector<IntMatrix>& group, const std::vector<double>& obliquities, const TolerantG6& niggli)
+  GroupTable(const std::vector<IntMatrix>& group, const std::vector<double>& obliquities, const TolerantG6& niggli,
+             const RationalMatrix& niggliFromInput)
       : size_(static_cast<int>(group.size())) {
+    const IntMatrix fromInput{niggliFromInput.numerator};
     for (int k = 0; k < size_; ++k) {
       rotation_[k] = group[k];
+      fromInput_[k] = group[k] * fromInput;
       key_[k] = keyOf(group[k]);
       trace_[k] = trace(group[k]);
       axis_[k] = axisOf(group[k]);
@@ -345,6 +377,8 @@ class GroupTable {
   int size() const { return size_; }
   Mask all() const { return size_ == 32 ? ~Mask{0} : bit(size_) - 1; }
   const IntMatrix& rotation(int k) const { return rotation_[k]; }
+  // R N for rotation k, N the numerators of the Niggli axes from the input.
+  const IntMatrix& fromInput(int k) const { return fromInput_[k]; }
   int traceOf(int k) const { return trace_[k]; }
   const Vector& axis(int k) const { return axis_[k]; }
   const TolerantG6& moved(int k) const { return moved_[k]; }
@@ -353,21 +387,25 @@ class GroupTable {
   Mask halfTurns() const { return halfTurns_; }
   // The places of the rotations of trace t (-1 to 2) in `subgroup`.
   Mask ofTrace(Mask subgroup, int t) const { return subgroup & ofTrace_[static_cast<size_t>(t + 1)]; }
-  // The subgroup generated by the given rotations of the group (a finite
-  // group, so the closure lies inside it): what generatedGroup gives.
-  Mask generated(std::initializer_list<int> generators) {
-    int reached[kLargestGroup];
-    int count = 1;
-    reached[0] = identity_;
-    Mask set = bit(identity_);
-    for (int k = 0; k < count; ++k)
-      for (int g : generators) {
-        const int next = productOf(reached[k], g);
-        if (next < 0) return 0;  // not a group: no subgroup
-        if (set & bit(next)) continue;
-        set |= bit(next);
-        reached[count++] = next;
-      }
+  // The subgroup generated by the half turns a and b of the group (a
+  // finite group, so it lies inside it): the dihedral group of c = a b,
+  // whose elements are c^k and c^k a for k below the order of c (a and b
+  // are their own inverses, so a c a = b a = c^-1), the set that the
+  // closure of a and b under products reaches; for a = b, c is the
+  // identity and the set {1, a}. None when a product is missing from the
+  // table, which a group's table never is.
+  Mask dihedral(int a, int b) {
+    const int c = productOf(a, b);
+    if (c < 0) return 0;
+    Mask set = 0;
+    int x = identity_;
+    do {
+      const int xa = productOf(x, a);
+      if (xa < 0) return 0;
+      set |= bit(x) | bit(xa);
+      x = productOf(x, c);
+      if (x < 0) return 0;
+    } while (x != identity_ && !(set & bit(x)));
     return set;
   }
 
@@ -403,6 +441,7 @@ class GroupTable {
 
   int size_;
   std::array<IntMatrix, kLargestGroup> rotation_;
+  std::array<IntMatrix, kLargestGroup> fromInput_;
   std::array<std::uint64_t, kLargestGroup> key_;
   std::array<int, kLargestGroup> trace_;
   std::array<Vector, kLargestGroup> axis_;
@@ -685,20 +724,22 @@ int distanceFromIdentity(const std::array<std::array<int, 3>, 3>& numerators, in
 // lexicographic order of its entries (an axis kept as entered, +1, before
 // one reversed, -1). Both rules are on integers, so the
 // choice is the same whichever setting of the orbit the search started
-// from, and so whatever rounding chose that start.
+// from, and so whatever rounding chose that start. The numerators of
+// (C R) N are those of C (R N), integers either way, with R N formed once
+// in the table; C R itself only for the one taken.
 IntMatrix nearestToInput(const IntMatrix& axes, const GroupTable& table, Mask group,
                          const RationalMatrix& niggliFromInput) {
-  IntMatrix best = axes;
+  int bestAt = -1;  // -1: the axes as found
   auto bestNumerators = numeratorsOf(axes, niggliFromInput);
   int bestDistance = distanceFromIdentity(bestNumerators, niggliFromInput.denominator);
   for (Mask b = group; b; b &= b - 1) {
-    const IntMatrix other = axes * table.rotation(lowestBit(b));
-    const auto numerators = numeratorsOf(other, niggliFromInput);
+    const int k = lowestBit(b);
+    const auto numerators = (axes * table.fromInput(k)).m;
     const int d = distanceFromIdentity(numerators, niggliFromInput.denominator);
     if (d < bestDistance || (d == bestDistance && numerators > bestNumerators))
-      best = other, bestDistance = d, bestNumerators = numerators;
+      bestAt = k, bestDistance = d, bestNumerators = numerators;
   }
-  return best;
+  return bestAt < 0 ? axes : axes * table.rotation(bestAt);
 }
 
 }  // namespace
@@ -751,6 +792,32 @@ TolerantCell imposed(const TolerantG6& form, BravaisType type) {
   return cellOf(form);
 }
 
+// g6Of(cell) of a cell from imposed(): the cosines of its set angles are
+// known, cosDeg(90) exactly 0 and cosDeg(120) formed once, so only a
+// monoclinic beta or a triclinic cell takes cosDeg; the terms are g6Of's.
+TolerantG6 g6OfImposed(const TolerantCell& cell, BravaisType type) {
+  static const double kCos120 = cosDeg(120.0);
+  std::array<double, 3> cosines{0.0, 0.0, 0.0};
+  switch (familyOf(type)) {
+    case CrystalFamily::Triclinic:
+      return g6Of(cell);
+    case CrystalFamily::Monoclinic:
+      cosines[1] = cosDeg(cell.beta);
+      break;
+    case CrystalFamily::Hexagonal:
+      cosines[2] = kCos120;
+      break;
+    default:
+      break;
+  }
+  return {cell.a * cell.a,
+          cell.b * cell.b,
+          cell.c * cell.c,
+          2 * cell.b * cell.c * cosines[0],
+          2 * cell.a * cell.c * cosines[1],
+          2 * cell.a * cell.b * cosines[2]};
+}
+
 // The largest |p - s| / e over the six parameters; an exact match counts 0.
 double misfitOf(const TolerantCell& p, const TolerantCell& s, const TolerantErrors& e) {
   const double d[6] = {p.a - s.a, p.b - s.b, p.c - s.c, p.alpha - s.alpha, p.beta - s.beta, p.gamma - s.gamma};
@@ -776,11 +843,52 @@ struct Row {
   Mask group = 0;
 };
 
+// The row of each type so far, by its code.
+using RowsByType = std::array<std::optional<Row>, static_cast<size_t>(BravaisType::cF) + 1>;
+
+// Whether a row of `type` and `deviation` cannot replace the one there:
+// betterOfItsType puts a row within the errors before any that is not, and
+// of two within them the smaller deviation first, so against a row within
+// the errors of smaller deviation it loses whatever its misfit.
+bool beaten(const RowsByType& byType, BravaisType type, double deviation) {
+  const std::optional<Row>& same = byType[static_cast<size_t>(type)];
+  return same && same->candidate.withinErrors && same->candidate.deviation < deviation;
+}
+
+// The types settingOf can give a subgroup of n rotations.
+struct Types {
+  std::array<BravaisType, 4> type;
+  size_t count = 0;
+  const BravaisType* begin() const { return type.data(); }
+  const BravaisType* end() const { return type.data() + count; }
+};
+Types typesOfOrder(int n) {
+  using enum BravaisType;
+  switch (n) {
+    case 1: return {{aP}, 1};
+    case 2: return {{mP, mC}, 2};
+    case 4: return {{oP, oC, oI, oF}, 4};
+    case 6: return {{hR}, 1};
+    case 8: return {{tP, tI}, 2};
+    case 12: return {{hP}, 1};
+    case 24: return {{cP, cI, cF}, 3};
+    default: return {};
+  }
+}
+
+// The subgroup's row, or none when it has no setting or its row could not
+// replace the one of its type in `byType` (then the work of its cell and
+// misfit is left out: the row would be dropped).
 std::optional<Row> candidateOf(const GroupTable& table, Mask group, const TolerantCell& input,
-                               const TolerantErrors& floored, const RationalMatrix& niggliFromInput) {
+                               const TolerantErrors& floored, const RationalMatrix& niggliFromInput,
+                               const RowsByType& byType) {
+  const double deviation = deviationOf(table, group);
+  const auto types = typesOfOrder(countOf(group));
+  if (std::all_of(types.begin(), types.end(), [&](BravaisType t) { return beaten(byType, t, deviation); }))
+    return std::nullopt;
   const TolerantG6 symmetric = symmetrisedForm(table, group);
   const std::optional<Setting> setting = settingOf(table, group, symmetric);
-  if (!setting) return std::nullopt;
+  if (!setting || beaten(byType, setting->type, deviation)) return std::nullopt;
   Row row;
   row.group = group;
   LatticeCandidate& c = row.candidate;
@@ -790,10 +898,10 @@ std::optional<Row> candidateOf(const GroupTable& table, Mask group, const Tolera
   c.symmetrised = imposed(transformed(symmetric, c.conventionalFromNiggli), c.type);
   // the symmetrised cell on the deck's own axes, parameter by parameter
   // against the deck's cell
-  const TolerantCell onInputAxes = cellOf(transformed(g6Of(c.symmetrised), inverse(c.conventionalFromInput)));
+  const TolerantCell onInputAxes = cellOf(transformed(g6OfImposed(c.symmetrised, c.type), inverse(c.conventionalFromInput)));
   c.misfit = misfitOf(input, onInputAxes, floored);
   c.withinErrors = c.misfit <= 1;
-  c.deviation = deviationOf(table, group);
+  c.deviation = deviation;
   return row;
 }
 
@@ -828,8 +936,8 @@ Subgroups holohedrySubgroups(GroupTable& table) {
   int n = 0;
   for (Mask b = table.halfTurns(); b; b &= b - 1) halfTurns[n++] = lowestBit(b);
   for (int i = 0; i < n; ++i) {
-    add(table.generated({halfTurns[i]}));
-    for (int j = i + 1; j < n; ++j) add(table.generated({halfTurns[i], halfTurns[j]}));
+    add(table.dihedral(halfTurns[i], halfTurns[i]));
+    for (int j = i + 1; j < n; ++j) add(table.dihedral(halfTurns[i], halfTurns[j]));
   }
   return out;
 }
@@ -860,12 +968,11 @@ std::vector<LatticeCandidate> latticeCandidates(const TolerantCell& input, const
   const TolerantErrors floored = flooredErrors(errors, input);
   std::vector<double> obliquities;
   const std::vector<IntMatrix> lattice = latticeGroupWithin(niggli.form, kLatticeMaxDelta, obliquities);
-  GroupTable table(lattice, obliquities, niggli.form);
+  GroupTable table(lattice, obliquities, niggli.form, niggliFromInput);
   const Subgroups subgroups = holohedrySubgroups(table);
-  // the row of each type, by its code
-  std::array<std::optional<Row>, static_cast<size_t>(BravaisType::cF) + 1> byType;
+  RowsByType byType;
   for (size_t i = 0; i < subgroups.count; ++i) {
-    std::optional<Row> row = candidateOf(table, subgroups.group[i], input, floored, niggliFromInput);
+    std::optional<Row> row = candidateOf(table, subgroups.group[i], input, floored, niggliFromInput, byType);
     if (!row) continue;
     std::optional<Row>& same = byType[static_cast<size_t>(row->candidate.type)];
     if (!same || betterOfItsType(row->candidate, same->candidate)) same = std::move(row);

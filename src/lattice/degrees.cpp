@@ -56,15 +56,21 @@ std::array<double, N> cosinesOf(const std::array<double, N>& degrees) {
   // u^21, cos to u^20: the next term is below 2e-19. Both take 10 steps,
   // n = 21, 19, ..., 3 for sin and 20, 18, ..., 2 for cos.
   std::array<double, N> u2{}, s{}, first{};
+  bool reduced = false;  // whether some lane has an angle off the multiples of 90
   for (size_t i = 0; i < N; ++i) {
     u2[i] = t[i] * t[i];
     first[i] = quadrant[i] == 1 || quadrant[i] == 3 ? 21.0 : 20.0;
+    reduced |= t[i] != 0;
   }
-  for (int step = 0; step < 10; ++step)
-    for (size_t i = 0; i < N; ++i) {
-      const double n = first[i] - 2 * step;
-      s[i] = (s[i] + 1) * u2[i] / (-(n - 1.0) * n);  // 1 - u2/(n(n-1)) (...)
-    }
+  // With every t 0 (the angles of a cell set to 90 and 180) the series is
+  // left out: its steps would leave s[i] at -0, and 1 + -0, -(1 + -0) and
+  // the exact zeros below are what s[i] = +0 gives too.
+  if (reduced)
+    for (int step = 0; step < 10; ++step)
+      for (size_t i = 0; i < N; ++i) {
+        const double n = first[i] - 2 * step;
+        s[i] = (s[i] + 1) * u2[i] / (-(n - 1.0) * n);  // 1 - u2/(n(n-1)) (...)
+      }
   for (size_t i = 0; i < N; ++i) {
     switch (quadrant[i]) {
       case -1: out[i] = std::numeric_limits<double>::quiet_NaN(); break;
@@ -96,6 +102,9 @@ std::array<double, N> anglesOf(const std::array<double, N>& x) {
   }
   // asin z for 0 <= z <= 1/2: sum of (2n)! / (4^n n!^2 (2n+1)) z^(2n+1); at
   // z = 1/2 the term of n = 26 is below 1e-17 of the sum.
+  bool series = false;  // whether some lane needs the series
+  for (size_t i = 0; i < N; ++i) series |= form[i] != Given;
+  if (!series) return out;  // every cosine 0, at least 1 in size, or a NaN: the angles are set
   std::array<double, N> z2{}, s{};
   for (size_t i = 0; i < N; ++i) z2[i] = z[i] * z[i];
   for (int n = kAsinTerms - 1; n >= 1; --n)

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <bitset>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -126,6 +129,15 @@ double errorFloor(double value) {
   const float stored = static_cast<float>(std::abs(value));
   if (!(stored > 0) || std::isinf(stored)) return 0;
   int exponent = 0;
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(stored);
+  if (bits >> 23 != 0) {
+    // A normal float, 1.f 2^(E - 127) = 0.1f 2^(E - 126): frexp's exponent
+    // is E - 126, and kErrorFloorUlps = 4 = 2^2 times 2^(exponent - 24) is
+    // the double of binary exponent exponent - 22, which ldexp would give.
+    static_assert(kErrorFloorUlps == 4 && std::numeric_limits<float>::digits == 24);
+    exponent = static_cast<int>(bits >> 23) - 126;
+    return std::bit_cast<double>(static_cast<std::uint64_t>(exponent - 22 + 1023) << 52);
+  }
   std::frexp(stored, &exponent);  // stored = m 2^exponent, 1/2 <= m < 1: its ulp is 2^(exponent - 24)
   return std::ldexp(static_cast<double>(kErrorFloorUlps), exponent - std::numeric_limits<float>::digits);
 }
@@ -298,11 +310,14 @@ std::vector<IntMatrix> cellPreservingMatrices(const TolerantCell& cell, const To
     Row row;
     double norm2;  // dot(row, row)
   };
-  std::vector<Measured> measured;  // the rows that can stand as some row, in lexicographic order
-  std::vector<int> rows[3];        // those that can stand as row i, by their place in `measured`
-  const size_t side = static_cast<size_t>(2 * range + 1);
-  measured.reserve(side * side * side);
-  for (auto& r : rows) r.reserve(side * side * side);
+  // Fixed storage for the rows of range 2 at most (125 of them), on the
+  // stack: the rows that can stand as some row, in lexicographic order,
+  // and those that can stand as row i, by their place in `measured`.
+  constexpr size_t kMostRows = 125;
+  std::array<Measured, kMostRows> measured;
+  size_t measuredCount = 0;
+  std::array<std::array<int, kMostRows>, 3> rowsAt;
+  std::array<size_t, 3> rowCount{};
   for (int x = -range; x <= range; ++x)
     for (int y = -range; y <= range; ++y)
       for (int z = -range; z <= range; ++z) {
@@ -310,31 +325,98 @@ std::vector<IntMatrix> cellPreservingMatrices(const TolerantCell& cell, const To
         const double norm2 = dot(r, r);
         const double length = std::sqrt(std::max(norm2, 0.0));
         bool kept = false;
-        for (int i = 0; i < 3; ++i)
+        for (size_t i = 0; i < 3; ++i)
           if (std::abs(length - lengths[i]) <= limits[i] * (1 + 1e-9) + 1e-9 * lengths[i]) {
-            rows[i].push_back(static_cast<int>(measured.size()));
+            rowsAt[i][rowCount[i]++] = static_cast<int>(measuredCount);
             kept = true;
           }
-        if (kept) measured.push_back({r, norm2});
+        if (kept) measured[measuredCount++] = {r, norm2};
       }
+  const std::span<const int> rows[3] = {{rowsAt[0].data(), rowCount[0]},
+                                        {rowsAt[1].data(), rowCount[1]},
+                                        {rowsAt[2].data(), rowCount[2]}};
   constexpr double kRadian = 3.14159265358979323846 / 180;
   struct Angle {
     double cosine, margin;
   };
-  const auto angleOf = [&](double angle, double error) {
-    return Angle{cosDeg(angle), error * kRadian * (1 + 1e-9) + 1e-9};
+  const auto baseCosines = cosDeg(base.alpha, base.beta, base.gamma);  // three calls' bits
+  const auto angleOf = [&](double cosine, double error) {
+    return Angle{cosine, error * kRadian * (1 + 1e-9) + 1e-9};
   };
-  const Angle alpha = angleOf(base.alpha, errors.alpha), beta = angleOf(base.beta, errors.beta),
-              gamma = angleOf(base.gamma, errors.gamma);
-  const size_t n = measured.size();
-  std::vector<double> cosines(n * n, std::numeric_limits<double>::quiet_NaN());  // NaN: not yet formed
+  const Angle alpha = angleOf(baseCosines[0], errors.alpha), beta = angleOf(baseCosines[1], errors.beta),
+              gamma = angleOf(baseCosines[2], errors.gamma);
+  const size_t n = measuredCount;
+  // Per ordered pair of rows: the cosine of the prefilter and the moved
+  // angle below, each NaN until formed; on the stack for range 1 (27 rows).
+  struct PairValues {
+    double cosine, angle;
+  };
+  constexpr size_t kRowsOfRange1 = 27;
+  std::array<PairValues, kRowsOfRange1 * kRowsOfRange1> smallPairs;
+  std::vector<PairValues> largePairs;
+  PairValues* pairs = smallPairs.data();
+  if (n > kRowsOfRange1) {
+    largePairs.resize(n * n);
+    pairs = largePairs.data();
+  }
+  std::fill(pairs, pairs + n * n,
+            PairValues{std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()});
+  // The full comparison, withinErrors(base, cellOf(transformed(form, m)),
+  // errors), piece by piece. In transformed(form, m) row i of m G is
+  // formed from row i of m alone, and entry (i, j) of m G m^T from rows i
+  // and j alone, so the moved length of a row and the moved angle of an
+  // ordered pair of rows (cellOf's acos of 2 G'_ij / (2 |r_i| |r_j|), i
+  // the earlier row) are the same wherever the rows stand: each is formed
+  // once, by the same operations in the same order, and only when a test
+  // reaches it. The six tests are a conjunction, so their order is free.
+  const Metric g = metricOf(form);
+  struct Moved {
+    std::array<double, 3> mg;  // the row times G
+    double length;             // NaN: not yet formed
+  };
+  std::array<Moved, kMostRows> moved;
+  for (size_t i = 0; i < n; ++i) moved[i].length = std::numeric_limits<double>::quiet_NaN();
+  const auto movedRow = [&](int i) -> const Moved& {
+    Moved& r = moved[static_cast<size_t>(i)];
+    if (std::isnan(r.length)) {
+      const Row& row = measured[static_cast<size_t>(i)].row;
+      const double m[3] = {static_cast<double>(row[0]), static_cast<double>(row[1]), static_cast<double>(row[2])};
+      for (int j = 0; j < 3; ++j) {
+        double sum = 0;
+        for (int k = 0; k < 3; ++k) sum += m[k] * g[k][j];
+        r.mg[j] = sum;
+      }
+      double norm2 = 0;
+      for (int k = 0; k < 3; ++k) norm2 += r.mg[k] * m[k];
+      r.length = std::sqrt(norm2);
+    }
+    return r;
+  };
+  const auto movedAngle = [&](int i, int j) {
+    double& angle = pairs[static_cast<size_t>(i) * n + static_cast<size_t>(j)].angle;
+    if (std::isnan(angle)) {
+      const Moved& u = movedRow(i);
+      const Moved& v = movedRow(j);
+      const Row& row = measured[static_cast<size_t>(j)].row;
+      double product = 0;
+      for (int k = 0; k < 3; ++k) product += u.mg[k] * static_cast<double>(row[k]);
+      angle = acosDeg(2 * product / (2 * u.length * v.length));
+    }
+    return angle;
+  };
+  const auto lengthWithin = [&](int i, double length, double error) {
+    return std::abs(movedRow(i).length - length) <= error;
+  };
+  const auto angleWithin = [&](int i, int j, double angle, double error) {
+    return std::abs(movedAngle(i, j) - angle) <= error;
+  };
   auto cosineMayMatch = [&](int i, int j, const Angle& angle) {
-    double& cosine = cosines[i * n + j];
+    double& cosine = pairs[i * n + j].cosine;
     if (std::isnan(cosine)) {
       const Measured& u = measured[i];
       const Measured& v = measured[j];
       cosine = dot(u.row, v.row) / std::sqrt(u.norm2 * v.norm2);
-      cosines[j * n + i] = cosine;
+      pairs[j * n + i].cosine = cosine;
     }
     return std::abs(cosine - angle.cosine) <= angle.margin;
   };
@@ -348,8 +430,10 @@ std::vector<IntMatrix> cellPreservingMatrices(const TolerantCell& cell, const To
         const Row& r3 = measured[i3].row;
         if (r3[0] * c[0] + r3[1] * c[1] + r3[2] * c[2] != 1) continue;
         if (!cosineMayMatch(i1, i3, beta) || !cosineMayMatch(i2, i3, alpha)) continue;
-        const IntMatrix m{{r1, r2, r3}};
-        if (withinErrors(base, cellOf(transformed(form, m)), errors)) out.push_back(m);
+        if (lengthWithin(i1, base.a, errors.a) && lengthWithin(i2, base.b, errors.b) &&
+            lengthWithin(i3, base.c, errors.c) && angleWithin(i2, i3, base.alpha, errors.alpha) &&
+            angleWithin(i1, i3, base.beta, errors.beta) && angleWithin(i1, i2, base.gamma, errors.gamma))
+          out.push_back(IntMatrix{{r1, r2, r3}});
       }
     }
   return out;

@@ -44,10 +44,6 @@ bool isHalfTurn(const IntMatrix& r) {
   return r.m[0][0] + r.m[1][1] + r.m[2][2] == -1 && determinant(r) == 1 && r * r == IntMatrix::identity();
 }
 
-bool contains(const std::vector<IntMatrix>& set, const IntMatrix& m) {
-  return std::find(set.begin(), set.end(), m) != set.end();
-}
-
 }  // namespace
 
 namespace {
@@ -88,6 +84,13 @@ struct HalfTurn {
   size_t uAt, hAt;      // u and h in smallVectors()
 };
 
+// What the test of a candidate's bound reads, apart from the rest, so that
+// the pass over the thousand candidates stays within a few cache lines.
+struct HalfTurnKey {
+  std::uint8_t uAt, hAt, uh;
+  std::uint8_t later;  // how many candidates after this one have the same u
+};
+
 // The primitive integer vectors with entries -2..2, in odometer order:
 // the 124 nonzero rows less the 26 whose entries are all even.
 constexpr size_t kSmallVectors = 98;
@@ -101,6 +104,43 @@ const std::vector<Vector>& smallVectors() {
     return small;
   }();
   return list;
+}
+
+// The same vectors as doubles, entry by entry (exact), one array per entry,
+// so that the squared lengths of all of them are formed side by side.
+struct SmallEntries {
+  std::array<double, kSmallVectors> x, y, z;
+};
+const SmallEntries& smallEntries() {
+  static const SmallEntries entries = [] {
+    SmallEntries e;
+    const std::vector<Vector>& small = smallVectors();
+    for (size_t i = 0; i < kSmallVectors; ++i) e.x[i] = small[i][0], e.y[i] = small[i][1], e.z[i] = small[i][2];
+    return e;
+  }();
+  return entries;
+}
+
+// quadratic(g, v) of every small vector v: the same nine terms x_i g_ij x_j
+// added in the same order from 0, each lane the operations of one call.
+void quadraticsOf(const Metric& g, std::array<double, kSmallVectors>& out) {
+  const SmallEntries& e = smallEntries();
+  const double g00 = g[0][0], g01 = g[0][1], g02 = g[0][2], g10 = g[1][0], g11 = g[1][1], g12 = g[1][2],
+               g20 = g[2][0], g21 = g[2][1], g22 = g[2][2];
+  for (size_t i = 0; i < kSmallVectors; ++i) {
+    const double x = e.x[i], y = e.y[i], z = e.z[i];
+    double s = 0;
+    s += x * g00 * x;
+    s += x * g01 * y;
+    s += x * g02 * z;
+    s += y * g10 * x;
+    s += y * g11 * y;
+    s += y * g12 * z;
+    s += z * g20 * x;
+    s += z * g21 * y;
+    s += z * g22 * z;
+    out[i] = s;
+  }
 }
 
 // The half turns r = 2 h^T u / (u.h) - I for primitive u, h with entries
@@ -132,6 +172,37 @@ const std::vector<HalfTurn>& halfTurnCandidates() {
   return list;
 }
 
+const std::vector<HalfTurnKey>& halfTurnKeys() {
+  static const std::vector<HalfTurnKey> keys = [] {
+    std::vector<HalfTurnKey> out;
+    for (const HalfTurn& t : halfTurnCandidates())
+      out.push_back({static_cast<std::uint8_t>(t.uAt), static_cast<std::uint8_t>(t.hAt), static_cast<std::uint8_t>(t.uh), 0});
+    for (size_t k = out.size() - 1; k-- > 0;)
+      if (out[k].uAt == out[k + 1].uAt) out[k].later = static_cast<std::uint8_t>(out[k + 1].later + 1);
+    return out;
+  }();
+  return keys;
+}
+
+// The least of the values that are not NaN (infinity for none), in four
+// running minima so that the comparisons overlap.
+double leastOf(const std::array<double, kSmallVectors>& values) {
+  double least[4] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+  size_t i = 0;
+  for (; i + 4 <= kSmallVectors; i += 4)
+    for (size_t lane = 0; lane < 4; ++lane) least[lane] = values[i + lane] < least[lane] ? values[i + lane] : least[lane];
+  for (size_t lane = 0; i < kSmallVectors; ++i, ++lane) least[lane] = values[i] < least[lane] ? values[i] : least[lane];
+  const double a = least[0] < least[1] ? least[0] : least[1], b = least[2] < least[3] ? least[2] : least[3];
+  return a < b ? a : b;
+}
+
+// cosDeg(kLatticeMaxDelta), the one tolerance the lattice layer asks for.
+double cosineOfMaxDelta(double maxDelta) {
+  static const double atMaxDelta = cosDeg(kLatticeMaxDelta);
+  return maxDelta == kLatticeMaxDelta ? atMaxDelta : cosDeg(maxDelta);
+}
+
 }  // namespace
 
 double obliquityOf(const TolerantG6& form, const IntMatrix& r) {
@@ -145,11 +216,11 @@ std::vector<TwoFold> twoFoldsWithin(const TolerantG6& reduced, double maxDelta) 
   // The obliquity only of the axes whose cosine can be within maxDelta (a
   // margin of 1e-12 above the rounding of either cosine); the comparison
   // of the angle decides.
-  const double least = cosDeg(maxDelta) - 1e-12;
+  const double least = cosineOfMaxDelta(maxDelta) - 1e-12;
   // |u|^2 and |h|^2 of every small vector, formed once
-  const std::vector<Vector>& small = smallVectors();
   std::array<double, kSmallVectors> direct, reciprocal;
-  for (size_t i = 0; i < small.size(); ++i) direct[i] = quadratic(g, small[i]), reciprocal[i] = quadratic(inverse, small[i]);
+  quadraticsOf(g, direct);
+  quadraticsOf(inverse, reciprocal);
   // The cosine uh / sqrt(|u|^2 |h|^2) is at least `least` only when
   // |u|^2 |h|^2 is at most (uh / least)^2; the square root and the
   // division round by 2^-53 each, so a product above that bound by a
@@ -159,13 +230,31 @@ std::vector<TwoFold> twoFoldsWithin(const TolerantG6& reduced, double maxDelta) 
   const double kAll = std::numeric_limits<double>::infinity();
   const double bound[3] = {0, least > 0 ? (1 / least) * (1 / least) * (1 + 1e-9) : kAll,
                            least > 0 ? (2 / least) * (2 / least) * (1 + 1e-9) : kAll};
+  // The cosine tested is the one obliquity() forms: |u.h| is uh, and
+  // quadratic(g, u) and quadratic(inverse, h) are direct[uAt] and
+  // reciprocal[hAt], the same terms in the same order.
+  //
+  // The candidates come by u (halfTurnCandidates' outer loop), and every
+  // h is a small vector, of |h|^2 at least the least of them; multiplying
+  // by |u|^2 > 0 keeps that order in rounding, so when |u|^2 times the
+  // least |h|^2 is above the larger bound, every product of that u is too,
+  // and its candidates are passed over at once (a NaN never passes over).
+  const double leastReciprocal = leastOf(reciprocal);
   std::vector<TwoFold> out;
-  for (const HalfTurn& t : halfTurnCandidates()) {
-    const double product = direct[t.uAt] * reciprocal[t.hAt];
+  const std::vector<HalfTurnKey>& keys = halfTurnKeys();
+  for (size_t k = 0; k < keys.size(); ++k) {
+    const HalfTurnKey& t = keys[k];
+    const double lengthU = direct[t.uAt];
+    if (lengthU > 0 && lengthU * leastReciprocal > bound[2]) {
+      k += t.later;
+      continue;
+    }
+    const double product = lengthU * reciprocal[t.hAt];
     if (product > bound[t.uh]) continue;
-    if (!(t.uh / std::sqrt(product) >= least)) continue;
-    const double delta = obliquity(g, inverse, t.axes);
-    if (delta <= maxDelta) out.push_back({t.rotation, delta});
+    const double cosine = t.uh / std::sqrt(product);
+    if (!(cosine >= least)) continue;
+    const double delta = cosine > 1 - 1e-10 ? 0 : acosDeg(cosine);
+    if (delta <= maxDelta) out.push_back({halfTurnCandidates()[k].rotation, delta});
   }
   std::sort(out.begin(), out.end(), [](const TwoFold& x, const TwoFold& y) {
     return x.obliquity != y.obliquity ? x.obliquity < y.obliquity : x.rotation.m < y.rotation.m;
@@ -213,36 +302,99 @@ std::vector<IntMatrix> latticeGroupWithin(const TolerantG6& reduced, double maxD
   return latticeGroupWithin(reduced, maxDelta, obliquities);
 }
 
+namespace {
+
+// A group of at most 24 rotations (generatedGroup's cap) in fixed storage,
+// each with its key.
+constexpr size_t kLargestGroup = 24;
+struct SmallGroup {
+  std::array<IntMatrix, kLargestGroup> element;
+  std::array<std::uint64_t, kLargestGroup> key;
+  size_t count = 0;
+  bool contains(std::uint64_t k) const { return std::find(key.begin(), key.begin() + count, k) != key.begin() + count; }
+};
+
+// generatedGroup(generators) with its cap of 24: the same products in the
+// same order, false where it gives the empty set. The elements are then
+// sorted by their keys, which are distinct and in the lexicographic order
+// of the matrices (entries -8..7, each in four bits offset by 8, row by
+// row), so the order is generatedGroup's.
+bool closureOf(const IntMatrix* generators, size_t n, SmallGroup& set) {
+  set.element[0] = IntMatrix::identity();
+  set.key[0] = keyOf(IntMatrix::identity());
+  set.count = 1;
+  for (size_t k = 0; k < set.count; ++k)
+    for (size_t i = 0; i < n; ++i) {
+      const IntMatrix next = set.element[k] * generators[i];
+      const std::uint64_t key = keyOf(next);
+      if (key == kNoKey) return false;  // no rotation of a lattice near a reduced cell
+      if (set.contains(key)) continue;
+      if (set.count == kLargestGroup) return false;
+      set.element[set.count] = next;
+      set.key[set.count++] = key;
+    }
+  for (size_t i = 1; i < set.count; ++i) {  // an insertion sort, each element held while the larger move up
+    const std::uint64_t key = set.key[i];
+    const IntMatrix element = set.element[i];
+    size_t j = i;
+    for (; j > 0 && key < set.key[j - 1]; --j) {
+      set.key[j] = set.key[j - 1];
+      set.element[j] = set.element[j - 1];
+    }
+    set.key[j] = key;
+    set.element[j] = element;
+  }
+  return true;
+}
+
+int trace(const IntMatrix& r) { return r.m[0][0] + r.m[1][1] + r.m[2][2]; }
+
+}  // namespace
+
 std::vector<IntMatrix> latticeGroupWithin(const TolerantG6& reduced, double maxDelta, std::vector<double>& obliquities) {
   // obliquityOf of each half turn met, formed once from one metric and its
   // inverse (obliquityOf forms the same two each time)
   const Metric g = metricOf(reduced);
   const Metric inverse = inverseOf(g);
-  std::vector<std::pair<IntMatrix, double>> known;
-  const auto obliquityOfHalfTurn = [&](const IntMatrix& r) {
-    for (const auto& [m, degrees] : known)
-      if (m == r) return degrees;
+  std::vector<std::pair<std::uint64_t, double>> known;  // by key
+  known.reserve(2 * kLargestGroup);
+  const auto obliquityOfHalfTurn = [&](const IntMatrix& r, std::uint64_t key) {
+    for (const auto& [k, degrees] : known)
+      if (k == key) return degrees;
     const double degrees = obliquity(g, inverse, axesOf(r));
-    known.emplace_back(r, degrees);
+    known.emplace_back(key, degrees);
     return degrees;
   };
-  std::vector<IntMatrix> group = {IntMatrix::identity()}, generators;
+  // Every element of a closure of half turns is a proper rotation (the
+  // generators have determinant +1) of finite order (the closure is a
+  // finite group), so its trace is 1 + 2 cos phi, and trace -1 alone tells
+  // a half turn: isHalfTurn's other two tests hold of it.
+  std::array<SmallGroup, 2> groups;  // the group so far and the one tried, by turns
+  SmallGroup* group = &groups[0];
+  SmallGroup* larger = &groups[1];
+  group->element[0] = IntMatrix::identity();
+  group->key[0] = keyOf(IntMatrix::identity());
+  group->count = 1;
+  std::array<IntMatrix, kLargestGroup> generators;
+  size_t generatorCount = 0;
   for (const TwoFold& t : twoFoldsWithin(reduced, maxDelta)) {
-    if (contains(group, t.rotation)) continue;
-    generators.push_back(t.rotation);
-    std::vector<IntMatrix> larger = generatedGroup(generators);
-    const bool sound = !larger.empty() && std::all_of(larger.begin(), larger.end(), [&](const IntMatrix& r) {
-      return !isHalfTurn(r) || obliquityOfHalfTurn(r) <= maxDelta;
-    });
-    if (sound)
-      group = std::move(larger);
-    else
-      generators.pop_back();
+    const std::uint64_t key = keyOf(t.rotation);
+    if (key != kNoKey && group->contains(key)) continue;
+    // each generator kept at least doubles the group (Lagrange), so a
+    // handful of them fill it
+    generators[generatorCount] = t.rotation;
+    bool sound = closureOf(generators.data(), generatorCount + 1, *larger);
+    for (size_t i = 0; sound && i < larger->count; ++i)
+      sound = trace(larger->element[i]) != -1 || obliquityOfHalfTurn(larger->element[i], larger->key[i]) <= maxDelta;
+    if (sound) {
+      std::swap(group, larger);
+      ++generatorCount;
+    }
   }
-  obliquities.assign(group.size(), 0.0);
-  for (size_t i = 0; i < group.size(); ++i)
-    if (isHalfTurn(group[i])) obliquities[i] = obliquityOfHalfTurn(group[i]);
-  return group;
+  obliquities.assign(group->count, 0.0);
+  for (size_t i = 0; i < group->count; ++i)
+    if (trace(group->element[i]) == -1) obliquities[i] = obliquityOfHalfTurn(group->element[i], group->key[i]);
+  return {group->element.begin(), group->element.begin() + group->count};
 }
 
 }  // namespace cellan::lattice
