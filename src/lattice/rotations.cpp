@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "cellan/bit_cast.hpp"
 #include "cellan/determinant_one.hpp"
 #include "cellan/lattice/degrees.hpp"
 
@@ -129,14 +130,14 @@ double errorFloor(double value) {
   const float stored = static_cast<float>(std::abs(value));
   if (!(stored > 0) || std::isinf(stored)) return 0;
   int exponent = 0;
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(stored);
+  const std::uint32_t bits = cellan::bit_cast<std::uint32_t>(stored);
   if (bits >> 23 != 0) {
     // A normal float, 1.f 2^(E - 127) = 0.1f 2^(E - 126): frexp's exponent
     // is E - 126, and kErrorFloorUlps = 4 = 2^2 times 2^(exponent - 24) is
     // the double of binary exponent exponent - 22, which ldexp would give.
     static_assert(kErrorFloorUlps == 4 && std::numeric_limits<float>::digits == 24);
     exponent = static_cast<int>(bits >> 23) - 126;
-    return std::bit_cast<double>(static_cast<std::uint64_t>(exponent - 22 + 1023) << 52);
+    return cellan::bit_cast<double>(static_cast<std::uint64_t>(exponent - 22 + 1023) << 52);
   }
   std::frexp(stored, &exponent);  // stored = m 2^exponent, 1/2 <= m < 1: its ulp is 2^(exponent - 24)
   return std::ldexp(static_cast<double>(kErrorFloorUlps), exponent - std::numeric_limits<float>::digits);
