@@ -1,5 +1,6 @@
 // Numbers as crystallographers write them, and the free-format cell of the
 // command line.
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cfloat>
@@ -24,7 +25,11 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // rounded once to nearest, is the float nearest the decimal value, which is
 // what strtof returns. Only where float expressions are evaluated in float
 // (FLT_EVAL_METHOD 0): evaluated in a wider format, the quotient would be
-// rounded twice. Null where the shortcut does not hold.
+// rounded twice. Null where the shortcut does not hold. The numbers of
+// 2,000 --cells lines (7 significant digits, up to 4 decimals) took 28.6 M
+// instructions through strtof and take 5.9 M so, 6% of a --lattice batch
+// (callgrind, `cellan --lattice --cells`, 2026-12-26); the test
+// WrittenNumbers.ValuesAreTheNearestFloats holds them to strtof's.
 std::optional<float> clingerValue(std::uint64_t m, long scale) {
 #if FLT_EVAL_METHOD == 0
   static constexpr float kPowers[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
@@ -161,7 +166,9 @@ std::vector<float> readNumbers(std::string_view text, std::size_t count, const s
 CellSource readCellText(std::string_view text, const std::string& origin) {
   CellSource source;
   source.origin = origin;
-  const std::string_view firstLine = text.substr(0, text.find_first_of("\r\n"));
+  const std::string_view firstLine(text.begin(), std::find_if(text.begin(), text.end(), [](char c) {
+    return c == '\r' || c == '\n';
+  }));
   source.title.reserve(5 + firstLine.size());
   source.title += "CELL ";
   source.title += firstLine;
