@@ -166,9 +166,8 @@ std::vector<float> readNumbers(std::string_view text, std::size_t count, const s
 CellSource readCellText(std::string_view text, const std::string& origin) {
   CellSource source;
   source.origin = origin;
-  const std::string_view firstLine(text.begin(), std::find_if(text.begin(), text.end(), [](char c) {
-    return c == '\r' || c == '\n';
-  }));
+  const auto lineEnd = std::find_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
+  const std::string_view firstLine = text.substr(0, static_cast<std::size_t>(lineEnd - text.begin()));
   source.title.reserve(5 + firstLine.size());
   source.title += "CELL ";
   source.title += firstLine;
