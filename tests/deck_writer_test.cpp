@@ -234,13 +234,21 @@ TEST(WrittenNumbers, ValuesAreTheNearestFloats) {
   }
   for (const std::uint64_t m : mantissas)
     for (int scale = -12; scale <= 12; ++scale) same(std::to_string(m) + "e" + std::to_string(scale));
-  // One unit of the last digit, for every scale of a finite number.
+  // One unit of the last digit, for every scale of a finite number, and
+  // the uncertainty in parentheses on that scale.
   for (int scale = -60; scale <= 38; ++scale) {
     const std::string text = "1e" + std::to_string(scale);
     const std::optional<WrittenNumber> n = readWrittenNumber(text);
     ASSERT_TRUE(n.has_value()) << text;
     const float expected = std::strtof(text.c_str(), nullptr);
     EXPECT_EQ(std::bit_cast<std::uint32_t>(n->precision), std::bit_cast<std::uint32_t>(expected)) << text;
+    for (const char* digits : {"1", "7", "12", "16777216", "16777217", "123456789", "999999999"}) {
+      const std::optional<WrittenNumber> u = readWrittenNumber(text + "(" + digits + ")");
+      ASSERT_TRUE(u.has_value() && u->uncertainty.has_value()) << text << "(" << digits << ")";
+      const float uncertainty = std::strtof((digits + ("e" + std::to_string(scale))).c_str(), nullptr);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(*u->uncertainty), std::bit_cast<std::uint32_t>(uncertainty))
+          << text << "(" << digits << ")";
+    }
   }
 }
 
