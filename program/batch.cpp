@@ -1,8 +1,8 @@
 #include "program/batch.hpp"
 
 #include <atomic>
-#include <chrono>
-#include <cstdio>
+#include <charconv>
+#include <string_view>
 #include <thread>
 
 #include "cellan/analyse.hpp"
@@ -12,35 +12,63 @@
 namespace cellan {
 namespace {
 
-std::string jsonString(std::string_view text) {
-  std::string out = "\"";
-  for (const char ch : text) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (c < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      out += escape;
+// Appends `text` as a JSON string: the quote and the backslash escaped,
+// the control characters as \u00XX; the runs between them copied whole.
+void appendJsonString(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t plain = 0;  // where the run of characters copied as they are began
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text, plain, i - plain);
+    if (c < 0x20) {
+      const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xf]};
+      out.append(escape, sizeof escape);
     } else {
-      out += ch;
+      out += '\\';
+      out += text[i];
     }
+    plain = i + 1;
   }
-  return out + "\"";
+  out.append(text, plain);
+  out += '"';
 }
 
-std::string inputJson(const BatchItem& item) {
-  std::string json = "{\"file\":" + jsonString(item.file);
-  if (!item.block.empty()) json += ",\"block\":" + jsonString(item.block);
-  if (item.line > 0) json += ",\"line\":" + std::to_string(item.line);
-  return json + "}";
+// {"input":{"file":...,"block":...,"line":...}, the opening of every line.
+void appendInput(std::string& out, const BatchItem& item) {
+  out += "{\"input\":{\"file\":";
+  appendJsonString(out, item.file);
+  if (!item.block.empty()) {
+    out += ",\"block\":";
+    appendJsonString(out, item.block);
+  }
+  if (item.line > 0) {
+    char number[24];
+    const char* end = std::to_chars(number, number + sizeof number, item.line).ptr;
+    out += ",\"line\":";
+    out.append(number, static_cast<std::size_t>(end - number));
+  }
+  out += '}';
+}
+
+// The bytes of a line's opening and its input notes, before any escape: a
+// line is allocated once, at about its size.
+std::size_t openingBytes(const BatchItem& item, const std::vector<std::string>& notes) {
+  std::size_t bytes = 64 + item.file.size() + item.block.size();
+  for (const std::string& n : item.notes) bytes += n.size() + 3;
+  for (const std::string& n : notes) bytes += n.size() + 3;
+  return bytes;
 }
 
 // The lines of at most this many cells are held at once, and the output
-// leaves in writes of about a megabyte.
+// leaves in gathered writes of at most kGathered lines or about a megabyte.
+// A gathered write holds fewer lines than the window, so the workers can
+// always fill the slots the writer waits for.
 constexpr size_t kWindow = 8192;
+constexpr size_t kGathered = 1024;
 constexpr size_t kChunk = 1 << 20;
+static_assert(kGathered <= kWindow);
 
 }  // namespace
 
@@ -53,9 +81,14 @@ void CellOverrides::apply(CellSource& source) const {
 
 std::string batchLine(BatchItem& item, const CellOverrides& overrides, BatchLines lines, bool& failed) {
   failed = true;
-  std::string notes;
-  auto error = [&](const std::string& why) {
-    return "{\"input\":" + inputJson(item) + ",\"error\":" + jsonString(why) + "}\n";
+  auto error = [&](std::string_view why) {
+    std::string line;
+    line.reserve(openingBytes(item, {}) + why.size());
+    appendInput(line, item);
+    line += ",\"error\":";
+    appendJsonString(line, why);
+    line += "}\n";
+    return line;
   };
   if (!item.text.empty() && !item.source) {
     try {
@@ -76,30 +109,45 @@ std::string batchLine(BatchItem& item, const CellOverrides& overrides, BatchLine
   } catch (const std::exception& e) {
     return error(source.origin + ": " + e.what());
   }
-  std::vector<std::string> all = item.notes;
-  all.insert(all.end(), built.notes.begin(), built.notes.end());
-  std::string list;
-  for (const std::string& n : all) {
-    if (!list.empty()) list += ',';
-    list += jsonString(n);
-  }
-  const std::string opening = "{\"input\":" + inputJson(item) + ",\"inputNotes\":[" + list + "]";
+  // The member after the input notes, made first so that the line is
+  // allocated once at its full size.
+  std::string_view name;
+  std::string member;
   if (lines == BatchLines::Lattices) {
     // The values the deck holds are those its reader gives back, so this
     // is the lattice a run of the deck would put in its summary.
     failed = false;
-    return opening + ",\"lattice\":" + latticeJson(latticeOfDeck(built.head, built.tail), JsonLayout::Compact) + "}\n";
+    name = ",\"lattice\":";
+    member = latticeJson(latticeOfDeck(built.head, built.tail), JsonLayout::Compact);
+  } else {
+    RunInput input;
+    input.deck = std::move(built.deck);
+    input.deckName = "cell.deck";
+    input.reportName = "cell.report";
+    input.notes = false;
+    input.summary = true;
+    input.compactSummary = true;
+    RunResult run = analyse(input);
+    failed = run.exitStatus != 0;
+    name = ",\"summary\":";
+    member = std::move(run.summary);
   }
-  RunInput input;
-  input.deck = std::move(built.deck);
-  input.deckName = "cell.deck";
-  input.reportName = "cell.report";
-  input.notes = false;
-  input.summary = true;
-  input.compactSummary = true;
-  const RunResult run = analyse(input);
-  failed = run.exitStatus != 0;
-  return opening + ",\"summary\":" + run.summary + "}\n";
+  std::string line;
+  line.reserve(openingBytes(item, built.notes) + name.size() + member.size() + 2);
+  appendInput(line, item);
+  line += ",\"inputNotes\":[";
+  bool first = true;
+  for (const std::vector<std::string>* notes : {&item.notes, &built.notes})
+    for (const std::string& n : *notes) {
+      if (!first) line += ',';
+      first = false;
+      appendJsonString(line, n);
+    }
+  line += ']';
+  line += name;
+  line += member;
+  line += "}\n";
+  return line;
 }
 
 int runBatch(std::vector<BatchItem>& items, const CellOverrides& overrides, BatchLines lineKind, unsigned threads,
@@ -130,24 +178,31 @@ int runBatch(std::vector<BatchItem>& items, const CellOverrides& overrides, Batc
   std::vector<std::thread> pool;
   for (unsigned t = 0; t < std::min<size_t>(threads, count); ++t) pool.emplace_back(work);
   bool anyFailed = false;
-  std::string chunk;
+  // The lines of cells `sent` to `i`, ready in their slots, leave in one
+  // gathered write straight from the slots, which are then free again.
+  std::vector<std::string_view> gathered;
+  gathered.reserve(std::min(count, kGathered));
+  size_t sent = 0, gatheredBytes = 0;
+  auto send = [&](size_t upTo) {
+    out.writeGathered(gathered);
+    for (size_t j = sent; j < upTo; ++j) std::string().swap(lines[j % window]);
+    gathered.clear();
+    gatheredBytes = 0;
+    sent = upTo;
+    written.store(upTo);
+    written.notify_all();
+    if (bar) bar->advance(upTo);
+  };
   for (size_t i = 0; i < count; ++i) {
     const size_t slot = i % window;
     ready[slot].wait(false);
-    chunk += lines[slot];
+    gathered.push_back(lines[slot]);
+    gatheredBytes += lines[slot].size();
     anyFailed = anyFailed || failures[slot];
-    std::string().swap(lines[slot]);
     ready[slot].store(false);
-    written.store(i + 1);
-    written.notify_all();
-    // Many lines to one write.
-    if (chunk.size() >= kChunk) {
-      out.write(chunk);
-      chunk.clear();
-      if (bar) bar->advance(i + 1);
-    }
+    if (gathered.size() == kGathered || gatheredBytes >= kChunk) send(i + 1);
   }
-  out.write(chunk);
+  if (sent < count) send(count);
   for (std::thread& t : pool) t.join();
   out.flush();
   if (bar) bar->finish();

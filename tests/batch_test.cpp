@@ -1,7 +1,9 @@
 // Many cells in one run: each line is the summary that a run of that cell
 // alone gives, in the input's order, with one thread and with many; a bad
 // cell gets an error record on its line and the others go on.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -146,6 +148,30 @@ TEST(Batch, LatticeLinesAreTheSummariesLattices) {
   EXPECT_EQ(latticeAt, lattices.size());
   EXPECT_NE(lattices.find("\"bravaisType\":\"hR\""), std::string::npos);
   EXPECT_NE(lattices.find("\"lattice\":null"), std::string::npos) << "the implausible cell has none";
+}
+
+// More lines than one gathered write holds, to a descriptor as the program
+// writes them: the same bytes, in the same order, as the lines collected in
+// a string, on one thread and on many.
+TEST(Batch, ManyLinesLeaveThroughADescriptorInOrder) {
+  using namespace cellan::testing;
+  std::vector<std::string> lines;
+  for (int i = 0; i < 3000; ++i) lines.push_back(i % 500 == 0 ? "4.9134 4.9134 5.4052 90 90 120" : "5 6 7 x 85 95");
+  for (unsigned threads : {1u, 4u}) {
+    std::string expected;
+    std::vector<BatchItem> items = itemsOf(lines);
+    TextSink collected(expected);
+    EXPECT_EQ(runBatch(items, CellOverrides{}, BatchLines::Lattices, threads, collected, nullptr), 1);
+    ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 3000);
+    ScratchDir dir;
+    const int descriptor = ::open(dir.file("lines.jsonl").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(descriptor, 0);
+    items = itemsOf(lines);
+    TextSink written(descriptor);
+    EXPECT_EQ(runBatch(items, CellOverrides{}, BatchLines::Lattices, threads, written, nullptr), 1);
+    ::close(descriptor);
+    EXPECT_EQ(dir.read("lines.jsonl"), expected) << threads << " threads";
+  }
 }
 
 // The compact summary keeps the blanks, quotes and backslashes inside its

@@ -6,6 +6,8 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -194,6 +196,58 @@ TEST(WrittenNumbers, ValuePrecisionAndUncertainty) {
     EXPECT_EQ(n->uncertainty.has_value(), c.uncertainty >= 0) << c.text;
     if (n->uncertainty) {
       EXPECT_EQ(*n->uncertainty, c.uncertainty) << c.text;
+    }
+  }
+}
+
+// A number's value and precision are the floats strtof gives for its text,
+// which the deck reader gives too: the short decimals that take the exact
+// shortcut (a mantissa to 2^24, a power of ten to 10^10), those just past
+// its bounds, and every other shape, on awkward values and a sweep of
+// mantissas and scales.
+TEST(WrittenNumbers, ValuesAreTheNearestFloats) {
+  auto same = [](const std::string& text) {
+    const std::optional<WrittenNumber> n = readWrittenNumber(text);
+    const float expected = std::strtof(text.c_str(), nullptr);
+    ASSERT_EQ(n.has_value(), std::isfinite(expected)) << text << ": a value too large is no number";
+    if (!n) return;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(n->value), std::bit_cast<std::uint32_t>(expected)) << text;
+  };
+  const char* awkward[] = {
+      "0", "-0", "+0", "-0.0", "0.0000000001", "16777216", "16777217", "16777218", "16777219", "-16777217",
+      "1677721.7", "1.6777217", "8388608.5", "8388609.5", "4194304.25", "0.1", "0.2", "0.3", "0.7", "0.07",
+      "0.007", "9999999999", "99999999.99", "3.4028235e38", "3.4028236e38", "1.17549435e-38", "1.4e-45",
+      "7e-46", "1e-45", "1e-50", "2.5e-10", "1e10", "1e11", "1.0000001", "2.00000005",
+      "3.000000000000000001", "90.0000000001", "123456789012345678901234567890", "0.000000000000000000001",
+      "1.00000000000000000000000000000000001", "5.4307e0", "54307e-4", "0.54307e1", "-1.5e2", ".5", "5.",
+      "12.3906", "89.9957", "72.9301", "1e-0010", "1e+0010", "1e38", "1e39", "16777216e-10", "16777216e10", "16777217e-10"};
+  for (const char* text : awkward) same(text);
+  // The mantissa m times 10^scale: all the small ones, those about 2^24,
+  // and a spread up to 2^25; the scales reach past the shortcut's.
+  std::vector<std::uint64_t> mantissas;
+  for (std::uint64_t m = 0; m < 10000; ++m) mantissas.push_back(m);
+  for (std::uint64_t m = (1u << 24) - 2000; m <= (1u << 24) + 2000; ++m) mantissas.push_back(m);
+  std::uint64_t state = 20261226;
+  for (int i = 0; i < 10000; ++i) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    mantissas.push_back((state >> 33) % (1u << 25));
+  }
+  for (const std::uint64_t m : mantissas)
+    for (int scale = -12; scale <= 12; ++scale) same(std::to_string(m) + "e" + std::to_string(scale));
+  // One unit of the last digit, for every scale of a finite number, and
+  // the uncertainty in parentheses on that scale.
+  for (int scale = -60; scale <= 38; ++scale) {
+    const std::string text = "1e" + std::to_string(scale);
+    const std::optional<WrittenNumber> n = readWrittenNumber(text);
+    ASSERT_TRUE(n.has_value()) << text;
+    const float expected = std::strtof(text.c_str(), nullptr);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(n->precision), std::bit_cast<std::uint32_t>(expected)) << text;
+    for (const char* digits : {"1", "7", "12", "16777216", "16777217", "123456789", "999999999"}) {
+      const std::optional<WrittenNumber> u = readWrittenNumber(text + "(" + digits + ")");
+      ASSERT_TRUE(u.has_value() && u->uncertainty.has_value()) << text << "(" << digits << ")";
+      const float uncertainty = std::strtof((digits + ("e" + std::to_string(scale))).c_str(), nullptr);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(*u->uncertainty), std::bit_cast<std::uint32_t>(uncertainty))
+          << text << "(" << digits << ")";
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,11 @@ class TextSink {
   // Text is held until a line end or flush(), so a line leaves in one write.
   void write(std::string_view text);
   void flush();
+  // The texts after what is held, and all of it out now, as writing each
+  // in turn and then flush() would: to a descriptor in gathered writes
+  // (writev) straight from where the texts are, so that many lines leave
+  // in one write without first being copied together.
+  void writeGathered(std::span<const std::string_view> texts);
 
   TextSink& operator<<(std::string_view text) {
     write(text);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "cellan/cell_input.hpp"
 #include "cellan/deck_writer.hpp"
@@ -205,7 +206,9 @@ std::array<char, 80> titleField(const std::string& title) {
 BuiltDeck buildDeck(const CellSource& source) {
   BuiltDeck built;
   Six cell, errors;
-  std::vector<std::string> fromPrecision;
+  // "a 12.3906 -> 1e-04, c 23.258 -> 0.001": each parameter whose error is
+  // its precision, as written and as taken.
+  std::string fromPrecision;
   for (int i = 0; i < 6; ++i) {
     const WrittenNumber& n = source.cell[i];
     cell[i] = n.value;
@@ -215,17 +218,22 @@ BuiltDeck buildDeck(const CellSource& source) {
       errors[i] = *n.uncertainty;
     } else {
       errors[i] = n.precision;
-      fromPrecision.push_back(std::string(source.names[i]) + " " + n.text + " -> " + noteNumber(n.precision));
+      if (!fromPrecision.empty()) fromPrecision += ", ";
+      fromPrecision += source.names[i];
+      fromPrecision += ' ';
+      fromPrecision += n.text;
+      fromPrecision += " -> ";
+      fromPrecision += noteNumber(n.precision);
     }
   }
   if (!fromPrecision.empty()) {
-    std::string list;
-    for (const std::string& s : fromPrecision) {
-      if (!list.empty()) list += ", ";
-      list += s;
-    }
-    built.notes.push_back(source.origin + ": no standard uncertainty given, so the error is the precision of the "
-                          "value as written: " + list);
+    static constexpr std::string_view kFromPrecision =
+        ": no standard uncertainty given, so the error is the precision of the value as written: ";
+    std::string& note = built.notes.emplace_back();
+    note.reserve(source.origin.size() + kFromPrecision.size() + fromPrecision.size());
+    note += source.origin;
+    note += kFromPrecision;
+    note += fromPrecision;
   }
   for (int i = 0; i < 6; ++i)
     if (!(cell[i] > 0))

@@ -1,9 +1,13 @@
+#include <limits.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <istream>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "cellan/console.hpp"
 #include "cellan/failure.hpp"
@@ -22,7 +26,41 @@ void writeAll(int descriptor, std::string_view text) {
   }
 }
 
+// The same for several texts, gathered into writes of at most IOV_MAX
+// pieces; a short write goes on from the byte where it stopped.
+void writeAllGathered(int descriptor, std::span<const std::string_view> texts) {
+  std::vector<iovec> pieces;
+  pieces.reserve(std::min<std::size_t>(texts.size(), IOV_MAX));
+  while (!texts.empty()) {
+    pieces.clear();
+    for (std::size_t i = 0; i < texts.size() && pieces.size() < IOV_MAX; ++i)
+      pieces.push_back(iovec{const_cast<char*>(texts[i].data()), texts[i].size()});
+    ssize_t n = ::writev(descriptor, pieces.data(), static_cast<int>(pieces.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    // Past the texts written whole; the one cut short goes on alone.
+    while (!texts.empty() && static_cast<std::size_t>(n) >= texts.front().size()) {
+      n -= static_cast<ssize_t>(texts.front().size());
+      texts = texts.subspan(1);
+    }
+    if (n > 0) {
+      writeAll(descriptor, texts.front().substr(static_cast<std::size_t>(n)));
+      texts = texts.subspan(1);
+    }
+  }
+}
+
 }  // namespace
+
+void TextSink::writeGathered(std::span<const std::string_view> texts) {
+  if (descriptor_ < 0) {  // a stream or a string
+    for (const std::string_view text : texts) write(text);
+    flush();
+    return;
+  }
+  flush();
+  writeAllGathered(descriptor_, texts);
+}
 
 void TextSink::write(std::string_view text) {
   if (stream_ != nullptr) {
