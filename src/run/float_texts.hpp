@@ -8,8 +8,9 @@
 // BM_SummaryJsonEveryMatrixMatches, 2026-12-26). The lattice section's
 // doubles repeat too: the worst-case deck's 41 lengths and angles that are
 // not integers are 8 distinct values. A kept text is the one
-// std::to_chars wrote for the same bits, so the bytes are the same; the
-// test holds it against std::to_chars itself.
+// std::to_chars wrote for the same bits (a float's, float_chars::write,
+// which writes the same bytes), so the bytes are the same; the test holds
+// it against std::to_chars itself.
 #pragma once
 
 #include <array>
@@ -21,6 +22,7 @@
 
 #include "cellan/bit_cast.hpp"
 #include "cellan/shortest_chars.hpp"
+#include "float_chars.hpp"
 
 namespace cellan {
 
@@ -59,7 +61,11 @@ class ShortestTexts {
   // A new text, out of line so that the kept one is copied where it is
   // written.
   [[gnu::noinline]] char* keep(char* p, Real x, std::size_t i) {
-    char* end = cellan::to_chars(p, p + kRoom, x).ptr;
+    char* end;
+    if constexpr (kFloat)
+      end = float_chars::write(p, x);
+    else
+      end = cellan::to_chars(p, p + kRoom, x).ptr;
     Kept& k = kept_[i];
     known_[i / 64] |= std::uint64_t{1} << (i % 64);
     k.bits = cellan::bit_cast<Bits>(x);
