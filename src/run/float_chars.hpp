@@ -7,7 +7,10 @@
 // one. The text is then plain or scientific, whichever is shorter (plain on
 // a tie), as the standard function chooses, a plain integer written
 // exactly. Every one of the 2^32 floats gives the standard function's text
-// (tests/shortest_chars_sweep.sh).
+// (tests/shortest_chars_sweep.sh). Of the worst-case deck's compact
+// summary, libstdc++'s std::to_chars took 47,000 instructions for its 137
+// new floats, 340 a float; this takes 37,000, and no call into the
+// library (callgrind, 2026-12-26).
 #pragma once
 
 #include <cstdint>

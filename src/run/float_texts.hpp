@@ -40,9 +40,10 @@ class ShortestTexts {
   static constexpr std::size_t kRoom = 32;
 
   // Only the table of which places hold a text is cleared, 128 bytes for
-  // the floats' 1024 places: clearing the places themselves, 24 KB, was a
-  // quarter of the instructions of the worst-case deck's compact summary
-  // and pushed the text it was writing out of the first-level cache.
+  // the floats' 1024 places: clearing the places themselves, 24 KB, took
+  // 25,000 of the 428,000 instructions of the worst-case deck's compact
+  // summary (callgrind, 2026-12-26), and three quarters of a first-level
+  // data cache of 32 KB, for some 140 texts.
   ShortestTexts() {}
 
   // The shortest text that reads back as `x`, at `p`; returns its end.
