@@ -1,5 +1,6 @@
-// The project's shortest round-trip formatter against the standard
-// library's std::to_chars, text for text: floats spread evenly over every
+// The project's shortest round-trip formatters (the portable one, and the
+// JSON summary's for floats) against the standard library's
+// std::to_chars, text for text: floats spread evenly over every
 // bit pattern, and every float at a power of two (where the gap below is
 // half the gap above) with its neighbours; doubles drawn from every bit
 // pattern, from the magnitudes a cell has, at powers of two and at the
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "cellan/shortest_chars.hpp"
+#include "run/float_chars.hpp"
 
 namespace {
 
@@ -61,13 +63,20 @@ std::uint64_t nextRandom(std::uint64_t& state) {
 
 #if defined(__cpp_lib_to_chars)
 
+// The JSON summary's own float formatter (Ryu's method).
+std::string summaryText(float value) {
+  char text[32];
+  return std::string(text, cellan::float_chars::write(text, value));
+}
+
 // The floats whose bit patterns are first, first + step, ... below 2^32;
-// the first few that differ.
+// the first few that either formatter writes otherwise.
 std::vector<std::uint32_t> floatsThatDiffer(std::uint64_t first, std::uint64_t step) {
   std::vector<std::uint32_t> differ;
   for (std::uint64_t bits = first; bits < (std::uint64_t{1} << 32) && differ.size() < 5; bits += step) {
     const float f = floatOf(static_cast<std::uint32_t>(bits));
-    if (standardText(f) != ownText(f)) differ.push_back(static_cast<std::uint32_t>(bits));
+    const std::string standard = standardText(f);
+    if (standard != ownText(f) || standard != summaryText(f)) differ.push_back(static_cast<std::uint32_t>(bits));
   }
   return differ;
 }
@@ -93,6 +102,7 @@ TEST(ShortestChars, FloatsAsTheStandardLibraryWritesThem) {
       for (std::uint32_t fraction : {0u, 1u, 2u, 0x7FFFFEu, 0x7FFFFFu}) {
         const float f = floatOf(sign | exponent << 23 | fraction);
         EXPECT_EQ(ownText(f), standardText(f)) << std::hex << (sign | exponent << 23 | fraction);
+        EXPECT_EQ(summaryText(f), standardText(f)) << std::hex << (sign | exponent << 23 | fraction);
       }
 }
 

@@ -252,7 +252,7 @@ class Json {
   // digits (an integer: a row of a rational matrix), at `p`, which has
   // kNumberRoom bytes.
   template <typename T>
-  char* number(char* p, T x) {
+  [[gnu::always_inline]] char* number(char* p, T x) {
     if constexpr (std::is_same_v<T, float>) {
       return floats_.write(p, x);
     } else if constexpr (std::is_same_v<T, double>) {
@@ -411,8 +411,12 @@ class Json {
         size = n;
       }
       [[gnu::always_inline]] char* copy(char* p) const {
-        for (std::size_t n = 0; n < size; n += kBlock) std::memcpy(p + n, text.data() + n, kBlock);
-        return p + size;
+        // Read once: the blocks stored at `p` could be these members as far
+        // as the compiler knows.
+        const char* const from = text.data();
+        const std::size_t n = size;
+        for (std::size_t i = 0; i < n; i += kBlock) std::memcpy(p + i, from + i, kBlock);
+        return p + n;
       }
     };
     Same same;
