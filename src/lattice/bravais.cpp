@@ -981,6 +981,7 @@ std::vector<LatticeCandidate> latticeCandidates(const TolerantCell& input, const
   best.reserve(byType.size());
   for (std::optional<Row>& row : byType) {
     if (!row) continue;
+    row->candidate.rotations.reserve(static_cast<size_t>(countOf(row->group)));
     for (Mask b = row->group; b; b &= b - 1) row->candidate.rotations.push_back(table.rotation(lowestBit(b)));
     best.push_back(std::move(row->candidate));
   }
@@ -991,7 +992,7 @@ std::vector<LatticeCandidate> latticeCandidates(const TolerantCell& input, const
 }
 
 std::optional<BravaisLattice> bravaisLatticeOf(const TolerantCell& input, Centring centring,
-                                               const TolerantErrors& errors) {
+                                               const TolerantErrors& errors, MatchCount count) {
   BravaisLattice out;
   const RationalMatrix toPrimitive = primitiveFromCentred(centring);
   out.niggli = tolerantNiggli(transformed(input, toPrimitive));
@@ -1008,7 +1009,7 @@ std::optional<BravaisLattice> bravaisLatticeOf(const TolerantCell& input, Centri
   out.conventional = cellOf(transformed(out.niggli.form, out.conventionalFromNiggli));
   out.symmetrised = answer->symmetrised;
   out.rotations.rotations = answer->rotations;
-  out.rotations.matchedWithinErrors = cellPreservingCount(out.niggli.cell, errors, 1);
+  if (count == MatchCount::Formed) out.rotations.matchedWithinErrors = cellPreservingCount(out.niggli.cell, errors, 1);
   return out;
 }
 
