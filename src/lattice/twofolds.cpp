@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -193,9 +194,14 @@ const std::vector<HalfTurn>& halfTurnCandidates() {
 // start[i + 1] - 1 for u the small vector kHalf + i.
 // 49 u by the h of u.h 1 or 2 each: 1065, every one a half turn.
 constexpr size_t kHalfTurnCount = 1065;
+// And the same by the pair: uhOf[i][j] is u.h of the candidate of u the
+// small vector kHalf + i and h the small vector j, 0 for none, and at[i][j]
+// its place in halfTurnCandidates(), -1 for none.
 struct CandidateKeys {
   std::vector<std::uint8_t> hAt, uh;
   std::array<std::uint16_t, kHalf + 1> start{};
+  std::array<std::array<std::uint8_t, kSmallVectors>, kHalf> uhOf{};
+  std::array<std::array<std::int16_t, kSmallVectors>, kHalf> at;
 };
 const CandidateKeys& candidateKeys() {
   static const CandidateKeys keys = [] {
@@ -205,6 +211,11 @@ const CandidateKeys& candidateKeys() {
     for (const HalfTurn& t : list) {
       out.hAt.push_back(static_cast<std::uint8_t>(t.hAt));
       out.uh.push_back(static_cast<std::uint8_t>(t.uh));
+    }
+    for (auto& row : out.at) row.fill(-1);
+    for (size_t k = 0; k < list.size(); ++k) {
+      out.uhOf[list[k].uAt - kHalf][list[k].hAt] = static_cast<std::uint8_t>(list[k].uh);
+      out.at[list[k].uAt - kHalf][list[k].hAt] = static_cast<std::int16_t>(k);
     }
     for (size_t i = 0, k = 0; i <= kHalf; ++i) {
       while (k < list.size() && list[k].uAt < kHalf + i) ++k;
@@ -275,26 +286,60 @@ std::vector<FoundTwoFold> foundTwoFolds(const TolerantG6& reduced, double maxDel
   // quadratic(g, u) and quadratic(inverse, h) are direct[uAt] and
   // reciprocal[hAt], the same terms in the same order.
   //
-  // The candidates come by u, and every h is a small vector, of |h|^2 at
-  // least the least of them; multiplying by |u|^2 > 0 keeps that order in
-  // rounding, so when |u|^2 times the least |h|^2 is above the larger
-  // bound, every product of that u is too, and its candidates are passed
-  // over at once (a NaN never passes over). The others' products are
-  // tested without a branch, the candidates within their bound set aside:
-  // which pass is as good as unforeseeable, and the few that do take the
-  // cosine. A NaN product, which the cosine test would fail, is not set
-  // aside.
+  // Every h is a small vector, of |h|^2 at least the least of them, and
+  // when all |u|^2 and |h|^2 that are not NaN are positive, multiplying by
+  // one of them keeps the order of the others in rounding (a rounded
+  // product of positive numbers does not fall as a factor grows). So when
+  // |u|^2 times the least |h|^2 is above the larger bound, every product
+  // of that u is too, and it is passed over (a NaN too, whose products are
+  // NaN); and the same for an h. The others' h are put in the order of
+  // their |h|^2, by keys that hold its bits but the lowest seven, and its
+  // place there: the keys of positive doubles rise with them, so the
+  // double of a key's upper bits is at most the |h|^2 of every later key,
+  // and a u's walk over them ends at the first whose bits times |u|^2 lie
+  // above the larger bound. The products met are tested without a branch
+  // (which pass is as good as unforeseeable), the candidates within their
+  // bound set aside, and the few that are take the cosine. A NaN product,
+  // which the cosine test would fail, is not set aside. Without positive
+  // lengths (a flat or broken metric) every candidate is tested.
   const double leastReciprocal = leastOf<kSmallVectors>(reciprocal.data());
+  const double leastDirect = leastOf<kHalf>(direct.data() + kHalf);
   const CandidateKeys& keys = candidateKeys();
-  std::array<std::uint16_t, kHalfTurnCount> within;
+  std::array<std::uint16_t, kHalfTurnCount> within;  // candidate places, or i * 128 + j when ordered
   size_t withinCount = 0;
-  for (size_t i = 0; i < kHalf; ++i) {
-    const double lengthU = direct[kHalf + i];
-    if (lengthU > 0 && lengthU * leastReciprocal > bound[2]) continue;
-    for (size_t k = keys.start[i]; k < keys.start[i + 1]; ++k) {
-      const double product = lengthU * reciprocal[keys.hAt[k]];
-      within[withinCount] = static_cast<std::uint16_t>(k);
-      withinCount += product <= bound[keys.uh[k]] ? 1 : 0;
+  const bool ordered = leastDirect > 0 && leastReciprocal > 0;
+  if (ordered) {
+    constexpr std::uint64_t kPlaceBits = 0x7f;
+    std::array<std::uint64_t, kSmallVectors> byLength;
+    size_t hCount = 0;
+    for (size_t j = 0; j < kSmallVectors; ++j)
+      if (leastDirect * reciprocal[j] <= bound[2])
+        byLength[hCount++] = (std::bit_cast<std::uint64_t>(reciprocal[j]) & ~kPlaceBits) | j;
+    std::sort(byLength.begin(), byLength.begin() + hCount);
+    const double pairBound[3] = {-1, bound[1], bound[2]};  // no pair: u.h 0, which no product passes
+    for (size_t i = 0; i < kHalf; ++i) {
+      const double lengthU = direct[kHalf + i];
+      if (!(lengthU * leastReciprocal <= bound[2])) continue;
+      const auto& uh = keys.uhOf[i];
+      for (size_t b = 0; b < hCount; ++b) {
+        const std::uint64_t key = byLength[b];
+        if (lengthU * std::bit_cast<double>(key & ~kPlaceBits) > bound[2]) break;
+        const size_t j = key & kPlaceBits;
+        const double product = lengthU * reciprocal[j];
+        within[withinCount] = static_cast<std::uint16_t>(i << 7 | j);
+        withinCount += product <= pairBound[uh[j]] ? 1 : 0;
+      }
+    }
+    for (size_t w = 0; w < withinCount; ++w)
+      within[w] = static_cast<std::uint16_t>(keys.at[within[w] >> 7][within[w] & kPlaceBits]);
+  } else {
+    for (size_t i = 0; i < kHalf; ++i) {
+      const double lengthU = direct[kHalf + i];
+      for (size_t k = keys.start[i]; k < keys.start[i + 1]; ++k) {
+        const double product = lengthU * reciprocal[keys.hAt[k]];
+        within[withinCount] = static_cast<std::uint16_t>(k);
+        withinCount += product <= bound[keys.uh[k]] ? 1 : 0;
+      }
     }
   }
   std::vector<FoundTwoFold> out;
