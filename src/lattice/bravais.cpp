@@ -371,7 +371,13 @@ class GroupTable {
       if (trace_[k] == -1) halfTurns_ |= bit(k);
       if (trace_[k] >= -1 && trace_[k] <= 2) ofTrace_[static_cast<size_t>(trace_[k] + 1)] |= bit(k);
       if (group[k] == IntMatrix::identity()) identity_ = k;
-      for (auto& row : product_) row[k] = -1;
+    }
+    for (auto& row : product_) row.fill(-1);
+    slot_.fill(-1);
+    for (int k = 0; k < size_; ++k) {
+      size_t at = slotOf(key_[k]);
+      while (slot_[at] >= 0) at = (at + 1) % slot_.size();
+      slot_[at] = static_cast<std::int8_t>(k);
     }
   }
   int size() const { return size_; }
@@ -419,22 +425,37 @@ class GroupTable {
       for (int x : row) key = key << 4 | static_cast<std::uint64_t>((x + 8) & 15);
     return key;
   }
-  static bool withinKeyRange(const IntMatrix& m) {
+  // keyOf(m), or none (kNoKey, which no such key is: a key has 36 bits)
+  // when an entry lies outside -8..7; one pass over the entries.
+  static constexpr std::uint64_t kNoKey = ~std::uint64_t{0};
+  static std::uint64_t keyWithinRange(const IntMatrix& m) {
+    std::uint64_t key = 0;
+    bool outside = false;
     for (const auto& row : m.m)
-      for (int x : row)
-        if (x < -8 || x > 7) return false;
-    return true;
+      for (int x : row) {
+        outside |= static_cast<unsigned>(x + 8) > 15u;
+        key = key << 4 | static_cast<std::uint64_t>((x + 8) & 15);
+      }
+    return outside ? kNoKey : key;
+  }
+  // The rotations' places by key: an open table of 64 slots, a key's
+  // first slot from the top bits of its product with the golden ratio's
+  // 2^64 multiple, the next ones in turn.
+  static size_t slotOf(std::uint64_t key) { return static_cast<size_t>((key * 0x9e3779b97f4a7c15u) >> 58); }
+  int placeOf(std::uint64_t key) const {
+    for (size_t at = slotOf(key);; at = (at + 1) % slot_.size()) {
+      const int k = slot_[at];
+      if (k < 0 || key_[static_cast<size_t>(k)] == key) return k;
+    }
   }
   int productOf(int x, int y) {
     std::int8_t& known = product_[x][y];
     if (known < 0) {
-      const IntMatrix p = rotation_[x] * rotation_[y];
-      if (!withinKeyRange(p)) return -1;
-      const std::uint64_t key = keyOf(p);
-      const auto end = key_.begin() + size_;
-      const auto at = std::lower_bound(key_.begin(), end, key);
-      if (at == end || *at != key) return -1;
-      known = static_cast<std::int8_t>(at - key_.begin());
+      const std::uint64_t key = keyWithinRange(rotation_[x] * rotation_[y]);
+      if (key == kNoKey) return -1;
+      const int at = placeOf(key);
+      if (at < 0) return -1;
+      known = static_cast<std::int8_t>(at);
     }
     return known;
   }
@@ -451,6 +472,7 @@ class GroupTable {
   std::array<Mask, 4> ofTrace_{};  // traces -1, 0, 1, 2
   int identity_ = 0;
   std::array<std::array<std::int8_t, kLargestGroup>, kLargestGroup> product_;
+  std::array<std::int8_t, 64> slot_;
 };
 
 // The distinct axes of the given rotations, one primitive vector per line,
@@ -898,7 +920,7 @@ std::optional<Row> candidateOf(const GroupTable& table, Mask group, const Tolera
   c.symmetrised = imposed(transformed(symmetric, c.conventionalFromNiggli), c.type);
   // the symmetrised cell on the deck's own axes, parameter by parameter
   // against the deck's cell
-  const TolerantCell onInputAxes = cellOf(transformed(g6OfImposed(c.symmetrised, c.type), inverse(c.conventionalFromInput)));
+  const TolerantCell onInputAxes = cellOf(transformed(g6OfImposed(c.symmetrised, c.type), inverseOverDeterminant(c.conventionalFromInput)));
   c.misfit = misfitOf(input, onInputAxes, floored);
   c.withinErrors = c.misfit <= 1;
   c.deviation = deviation;

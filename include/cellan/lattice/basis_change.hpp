@@ -47,6 +47,12 @@ RationalMatrix lowestTerms(RationalMatrix matrix);
 RationalMatrix operator*(const RationalMatrix& p, const RationalMatrix& q);
 // The inverse of an invertible matrix, in lowest terms.
 RationalMatrix inverse(const RationalMatrix& matrix);
+// The same as d adj(N) / det(N) for the matrix N / d, not brought to
+// lowest terms, the denominator made positive: what transformed() needs of
+// an inverse, since it reads each entry as the correctly rounded quotient
+// of its numerator by its denominator, a value of the fraction alone (and
+// over 1 as the numerator, which that quotient is too).
+RationalMatrix inverseOverDeterminant(const RationalMatrix& matrix);
 
 struct Fraction {
   long numerator = 0;
