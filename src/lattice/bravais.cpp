@@ -204,7 +204,6 @@ std::optional<std::pair<Vector, Vector>> spanningPair(const Vector* rows, const 
     heapEntries.resize(count);
     v = heapEntries.data();
   }
-  for (size_t i = 0; i < count; ++i) v[i] = {norm2s[i], static_cast<std::uint32_t>(i)};
   // the insertion sort of sortByLength; x > y of the rows is the later place
   const auto before = [](const Entry& x, const Entry& y) {
     if (std::abs(x.norm2 - y.norm2) > 1e-12 * std::max(x.norm2, y.norm2)) return x.norm2 < y.norm2;
@@ -228,34 +227,36 @@ std::optional<std::pair<Vector, Vector>> spanningPair(const Vector* rows, const 
   // rows in the order it gives them alone, followed by the long ones in
   // theirs. The search then takes the first row and its first partner
   // among the short ones, when it has one there. The short rows are those
-  // of the two least lengths, each with those tied to it within 1e-6.
-  const size_t first = [&] {
-    double least = std::numeric_limits<double>::infinity();
-    for (size_t i = 0; i < count; ++i) {
-      if (!(v[i].norm2 > 0)) return count;  // a length that is not positive: the whole sort
-      least = std::min(least, v[i].norm2);
-    }
+  // of the two least lengths, each with those tied to it within 1e-6; and
+  // when the first row has no partner among them (as when the second
+  // length is that of twice the first row), those of the three least, and
+  // so on, each time with a gap above them, until every row is short.
+  bool positive = true;
+  double least = std::numeric_limits<double>::infinity();
+  for (size_t i = 0; i < count; ++i) {
+    positive &= norm2s[i] > 0;  // a length that is not positive: the whole sort
+    least = std::min(least, norm2s[i]);
+  }
+  for (double level = least; positive;) {
     double next = std::numeric_limits<double>::infinity();
     for (size_t i = 0; i < count; ++i)
-      if (v[i].norm2 > least * (1 + 1e-6)) next = std::min(next, v[i].norm2);
+      if (norm2s[i] > level * (1 + 1e-6)) next = std::min(next, norm2s[i]);
     const double shortest = next * (1 + 1e-6), longer = shortest * (1 + 1e-9);
     size_t n = 0;
+    bool gap = true;
     for (size_t i = 0; i < count; ++i) {
-      if (v[i].norm2 <= shortest)
-        std::swap(v[i], v[n++]);  // the short rows first, in their order
-      else if (!(v[i].norm2 > longer))
-        return count;  // no gap: the whole sort
+      if (norm2s[i] <= shortest)
+        v[n++] = {norm2s[i], static_cast<std::uint32_t>(i)};  // the short rows, in their order
+      else if (!(norm2s[i] > longer))
+        gap = false;
     }
-    return n;
-  }();
-  if (first < count) {
-    // the long rows were swapped out of order, but they are not looked at
-    insertionSort(v, first);
-    for (size_t j = 1; j < first; ++j)
+    if (!gap || n == count) break;  // the whole sort
+    insertionSort(v, n);
+    for (size_t j = 1; j < n; ++j)
       if (spans(v[0], v[j])) return reduced(rows[v[0].at], rows[v[j].at], metric);
-    // none among them: the whole sort, from the rows' own order
-    for (size_t i = 0; i < count; ++i) v[i] = {norm2s[i], static_cast<std::uint32_t>(i)};
+    level = next;  // none among them: one length more
   }
+  for (size_t i = 0; i < count; ++i) v[i] = {norm2s[i], static_cast<std::uint32_t>(i)};
   insertionSort(v, count);
   for (size_t i = 0; i < count; ++i)
     for (size_t j = i + 1; j < count; ++j)
@@ -754,12 +755,21 @@ IntMatrix nearestToInput(const IntMatrix& axes, const GroupTable& table, Mask gr
   int bestAt = -1;  // -1: the axes as found
   auto bestNumerators = numeratorsOf(axes, niggliFromInput);
   int bestDistance = distanceFromIdentity(bestNumerators, niggliFromInput.denominator);
+  // Row by row, a setting whose rows so far are already farther than the
+  // best is left: the rest of its sum can only add to it.
+  const int denominator = niggliFromInput.denominator;
   for (Mask b = group; b; b &= b - 1) {
     const int k = lowestBit(b);
-    const auto numerators = (axes * table.fromInput(k)).m;
-    const int d = distanceFromIdentity(numerators, niggliFromInput.denominator);
-    if (d < bestDistance || (d == bestDistance && numerators > bestNumerators))
-      bestAt = k, bestDistance = d, bestNumerators = numerators;
+    const IntMatrix& f = table.fromInput(k);
+    std::array<std::array<int, 3>, 3> numerators;
+    int d = 0;
+    for (int i = 0; i < 3 && d <= bestDistance; ++i)
+      for (int j = 0; j < 3; ++j) {
+        numerators[i][j] = axes.m[i][0] * f.m[0][j] + axes.m[i][1] * f.m[1][j] + axes.m[i][2] * f.m[2][j];
+        d += std::abs(numerators[i][j] - (i == j ? denominator : 0));
+      }
+    if (d > bestDistance) continue;
+    if (d < bestDistance || numerators > bestNumerators) bestAt = k, bestDistance = d, bestNumerators = numerators;
   }
   return bestAt < 0 ? axes : axes * table.rotation(bestAt);
 }

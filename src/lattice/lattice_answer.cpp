@@ -31,6 +31,12 @@ CellParameters parametersOf(const lattice::TolerantCell& c) { return {c.a, c.b, 
 // plausibility test (input_deck.cpp), so a cell refused here is one whose
 // summary holds no lattice.
 std::string refusal(const CellParameters& cell, const CellParameters& errors) {
+  // the texts are formed only for a cell that fails a test
+  bool sound = true;
+  for (int i = 0; i < 6; ++i)
+    sound = sound && std::isfinite(cell[i]) && (i < 3 ? cell[i] >= 1.0 : cell[i] >= 10.0 && cell[i] <= 170.0) &&
+            std::isfinite(errors[i]) && errors[i] >= 0;
+  if (sound) return {};
   std::string failed;
   auto add = [&](const std::string& text) { failed += (failed.empty() ? "" : "; ") + text; };
   for (int i = 0; i < 6; ++i) {

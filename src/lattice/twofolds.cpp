@@ -292,12 +292,14 @@ std::vector<FoundTwoFold> foundTwoFolds(const TolerantG6& reduced, double maxDel
   // product of positive numbers does not fall as a factor grows). So when
   // |u|^2 times the least |h|^2 is above the larger bound, every product
   // of that u is too, and it is passed over (a NaN too, whose products are
-  // NaN); and the same for an h. The others' h are put in the order of
-  // their |h|^2, by keys that hold its bits but the lowest seven, and its
-  // place there: the keys of positive doubles rise with them, so the
-  // double of a key's upper bits is at most the |h|^2 of every later key,
-  // and a u's walk over them ends at the first whose bits times |u|^2 lie
-  // above the larger bound. The products met are tested without a branch
+  // NaN); and the same for an h. The others' h are put in bins of their
+  // |h|^2 by its bits above the lowest 50 (exponent and two bits of the
+  // fraction: a quarter of an octave each), counted from the bin of the
+  // least: the bits of positive doubles rise with them, so the double of a
+  // bin's bits, the bits below cleared, is at most every |h|^2 in that bin
+  // and in the later ones (the last takes all beyond it), and a u's walk
+  // over the bins ends at the first whose double times |u|^2 lies above
+  // the larger bound. The products met are tested without a branch
   // (which pass is as good as unforeseeable), the candidates within their
   // bound set aside, and the few that are take the cosine. A NaN product,
   // which the cosine test would fail, is not set aside. Without positive
@@ -309,29 +311,45 @@ std::vector<FoundTwoFold> foundTwoFolds(const TolerantG6& reduced, double maxDel
   size_t withinCount = 0;
   const bool ordered = leastDirect > 0 && leastReciprocal > 0;
   if (ordered) {
-    constexpr std::uint64_t kPlaceBits = 0x7f;
-    std::array<std::uint64_t, kSmallVectors> byLength;
-    size_t hCount = 0;
-    for (size_t j = 0; j < kSmallVectors; ++j)
-      if (leastDirect * reciprocal[j] <= bound[2])
-        byLength[hCount++] = (std::bit_cast<std::uint64_t>(reciprocal[j]) & ~kPlaceBits) | j;
-    std::sort(byLength.begin(), byLength.begin() + hCount);
+    constexpr int kBinShift = 50;
+    constexpr size_t kBins = 32;
+    const auto binBits = [](double x) { return std::bit_cast<std::uint64_t>(x) >> kBinShift; };
+    const std::uint64_t firstBin = binBits(leastReciprocal);
+    std::array<std::uint8_t, kSmallVectors> binOf;
+    std::array<std::uint8_t, kBins + 1> binStart{};
+    for (size_t j = 0; j < kSmallVectors; ++j) {
+      const bool kept = leastDirect * reciprocal[j] <= bound[2];
+      const std::uint64_t bin = binBits(reciprocal[j]) - firstBin;
+      binOf[j] = kept ? static_cast<std::uint8_t>(bin < kBins - 1 ? bin : kBins - 1) : static_cast<std::uint8_t>(kBins);
+      ++binStart[binOf[j]];
+    }
+    for (size_t b = 0, sum = 0; b <= kBins; ++b) {  // counts to starts
+      const size_t count = binStart[b];
+      binStart[b] = static_cast<std::uint8_t>(sum);
+      sum += count;
+    }
+    std::array<std::uint8_t, kSmallVectors> inBins;  // the kept h, bin by bin
+    std::array<std::uint8_t, kBins + 1> next = binStart;
+    for (size_t j = 0; j < kSmallVectors; ++j) inBins[next[binOf[j]]++] = static_cast<std::uint8_t>(j);
+    std::array<double, kBins> binLeast;
+    for (size_t b = 0; b < kBins; ++b) binLeast[b] = std::bit_cast<double>((firstBin + b) << kBinShift);
     const double pairBound[3] = {-1, bound[1], bound[2]};  // no pair: u.h 0, which no product passes
     for (size_t i = 0; i < kHalf; ++i) {
       const double lengthU = direct[kHalf + i];
       if (!(lengthU * leastReciprocal <= bound[2])) continue;
       const auto& uh = keys.uhOf[i];
-      for (size_t b = 0; b < hCount; ++b) {
-        const std::uint64_t key = byLength[b];
-        if (lengthU * std::bit_cast<double>(key & ~kPlaceBits) > bound[2]) break;
-        const size_t j = key & kPlaceBits;
-        const double product = lengthU * reciprocal[j];
-        within[withinCount] = static_cast<std::uint16_t>(i << 7 | j);
-        withinCount += product <= pairBound[uh[j]] ? 1 : 0;
+      for (size_t b = 0; b < kBins && binStart[b] < binStart[kBins]; ++b) {
+        if (lengthU * binLeast[b] > bound[2]) break;
+        for (size_t at = binStart[b]; at < binStart[b + 1]; ++at) {
+          const size_t j = inBins[at];
+          const double product = lengthU * reciprocal[j];
+          within[withinCount] = static_cast<std::uint16_t>(i << 7 | j);
+          withinCount += product <= pairBound[uh[j]] ? 1 : 0;
+        }
       }
     }
     for (size_t w = 0; w < withinCount; ++w)
-      within[w] = static_cast<std::uint16_t>(keys.at[within[w] >> 7][within[w] & kPlaceBits]);
+      within[w] = static_cast<std::uint16_t>(keys.at[within[w] >> 7][within[w] & 0x7f]);
   } else {
     for (size_t i = 0; i < kHalf; ++i) {
       const double lengthU = direct[kHalf + i];
