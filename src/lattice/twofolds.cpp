@@ -120,6 +120,10 @@ const SmallEntries& smallEntries() {
   static const SmallEntries entries = [] {
     SmallEntries e;
     const std::vector<Vector>& small = smallVectors();
+    if (small.size() != kSmallVectors) throw std::logic_error("the small vectors are not 98");
+    for (size_t i = 0; i < kSmallVectors; ++i)
+      if (small[kSmallVectors - 1 - i] != Vector{-small[i][0], -small[i][1], -small[i][2]})
+        throw std::logic_error("the small vectors are not in pairs");
     for (size_t i = 0; i < kHalf; ++i)
       e.x[i] = small[kHalf + i][0], e.y[i] = small[kHalf + i][1], e.z[i] = small[kHalf + i][2];
     return e;
@@ -361,6 +365,7 @@ std::vector<FoundTwoFold> foundTwoFolds(const TolerantG6& reduced, double maxDel
     }
   }
   std::vector<FoundTwoFold> out;
+  out.reserve(withinCount);
   const std::vector<HalfTurn>& candidates = halfTurnCandidates();
   for (size_t w = 0; w < withinCount; ++w) {
     const size_t k = within[w];
@@ -437,7 +442,7 @@ namespace {
 // each with its key.
 constexpr size_t kLargestGroup = 24;
 struct SmallGroup {
-  std::array<IntMatrix, kLargestGroup> element;
+  UnsetArray<IntMatrix, kLargestGroup> element;
   std::array<std::uint64_t, kLargestGroup> key;
   size_t count = 0;
   bool contains(std::uint64_t k) const { return std::find(key.begin(), key.begin() + count, k) != key.begin() + count; }
@@ -457,7 +462,7 @@ struct SmallGroup {
 // each in four bits offset by 8, row by row), so the order is
 // generatedGroup's.
 bool extendedBy(const SmallGroup& group, const IntMatrix* generators, size_t n, SmallGroup& set) {
-  std::copy(group.element.begin(), group.element.begin() + group.count, set.element.begin());
+  std::copy(group.element.data(), group.element.data() + group.count, set.element.data());
   std::copy(group.key.begin(), group.key.begin() + group.count, set.key.begin());
   set.count = group.count;
   const std::uint64_t identityKey = keyOf(IntMatrix::identity());
@@ -535,7 +540,7 @@ std::vector<IntMatrix> latticeGroupWithin(const TolerantG6& reduced, double maxD
   group->element[0] = IntMatrix::identity();
   group->key[0] = keyOf(IntMatrix::identity());
   group->count = 1;
-  std::array<IntMatrix, kLargestGroup> generators;
+  UnsetArray<IntMatrix, kLargestGroup> generators;
   size_t generatorCount = 0;
   for (const FoundTwoFold& f : twoFolds) {
     const TwoFold& t = f.twoFold;
@@ -558,7 +563,7 @@ std::vector<IntMatrix> latticeGroupWithin(const TolerantG6& reduced, double maxD
   obliquities.assign(group->count, 0.0);
   for (size_t i = 0; i < group->count; ++i)
     if (trace(group->element[i]) == -1) obliquities[i] = obliquityOfHalfTurn(group->element[i], group->key[i]);
-  return {group->element.begin(), group->element.begin() + group->count};
+  return {group->element.data(), group->element.data() + group->count};
 }
 
 }  // namespace cellan::lattice

@@ -6,7 +6,9 @@
 #include "cellan/types.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "cellan/lattice/cell.hpp"
 
@@ -31,6 +33,27 @@ inline IntMatrix operator*(const IntMatrix& p, const IntMatrix& q) {
   return out;
 }
 int determinant(const IntMatrix& matrix);
+
+// Fixed storage of N values, each written before it is read, without the
+// zeros that the values' own initialisers (IntMatrix's, TolerantG6's)
+// would first write to every slot: the group tables of a cell are formed
+// afresh for each cell.
+template <typename T, std::size_t N>
+class UnsetArray {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+ public:
+  UnsetArray() {}
+  T& operator[](std::size_t i) { return values_[i]; }
+  const T& operator[](std::size_t i) const { return values_[i]; }
+  T* data() { return values_; }
+  const T* data() const { return values_; }
+
+ private:
+  union {
+    T values_[N];
+  };
+};
 
 // Entries numerator(i,j) / denominator. Kept in lowest terms with a
 // positive denominator, so that equal matrices compare equal; the
