@@ -947,10 +947,10 @@ struct Subgroups {
 Subgroups holohedrySubgroups(GroupTable& table) {
   Subgroups out;
   out.group[out.count++] = bit(table.identity());
-  const auto add = [&](Mask g) {
-    if (g == 0 || !isHolohedry(table, g)) return;
-    if (std::find(out.group.begin(), out.group.begin() + out.count, g) == out.group.begin() + out.count)
-      out.group[out.count++] = g;
+  const auto add = [&](Mask g) {  // a set met before is not counted again
+    if (g == 0 || std::find(out.group.begin(), out.group.begin() + out.count, g) != out.group.begin() + out.count)
+      return;
+    if (isHolohedry(table, g)) out.group[out.count++] = g;
   };
   add(table.all());
   int halfTurns[kLargestGroup];
