@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <utility>
 #include <cmath>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cellan/bit_cast.hpp"
 #include "cellan/lattice/bravais.hpp"
 #include "support/lattice_cell_expect.hpp"
 
@@ -166,7 +166,7 @@ TEST(LatticeBravaisGallery, TypeAndConventionalCellOfEveryDeck) {
 // candidate's axes over its determinant, not in lowest terms: each entry
 // is read as a correctly rounded quotient, a value of the fraction alone.
 TEST(LatticeBravaisGallery, TheAnswerWithoutTheCountIsTheAnswer) {
-  const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+  const auto bits = [](double x) { return cellan::bit_cast<std::uint64_t>(x); };
   const auto sameCell = [&](const TolerantCell& x, const TolerantCell& y) {
     return bits(x.a) == bits(y.a) && bits(x.b) == bits(y.b) && bits(x.c) == bits(y.c) &&
            bits(x.alpha) == bits(y.alpha) && bits(x.beta) == bits(y.beta) && bits(x.gamma) == bits(y.gamma);

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -11,6 +10,7 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "cellan/bit_cast.hpp"
 #include "cellan/lattice/degrees.hpp"
 
 namespace cellan::lattice {
@@ -317,7 +317,7 @@ std::vector<FoundTwoFold> foundTwoFolds(const TolerantG6& reduced, double maxDel
   if (ordered) {
     constexpr int kBinShift = 50;
     constexpr size_t kBins = 32;
-    const auto binBits = [](double x) { return std::bit_cast<std::uint64_t>(x) >> kBinShift; };
+    const auto binBits = [](double x) { return cellan::bit_cast<std::uint64_t>(x) >> kBinShift; };
     const std::uint64_t firstBin = binBits(leastReciprocal);
     std::array<std::uint8_t, kSmallVectors> binOf;
     std::array<std::uint8_t, kBins + 1> binStart{};
@@ -336,7 +336,7 @@ std::vector<FoundTwoFold> foundTwoFolds(const TolerantG6& reduced, double maxDel
     std::array<std::uint8_t, kBins + 1> next = binStart;
     for (size_t j = 0; j < kSmallVectors; ++j) inBins[next[binOf[j]]++] = static_cast<std::uint8_t>(j);
     std::array<double, kBins> binLeast;
-    for (size_t b = 0; b < kBins; ++b) binLeast[b] = std::bit_cast<double>((firstBin + b) << kBinShift);
+    for (size_t b = 0; b < kBins; ++b) binLeast[b] = cellan::bit_cast<double>((firstBin + b) << kBinShift);
     const double pairBound[3] = {-1, bound[1], bound[2]};  // no pair: u.h 0, which no product passes
     for (size_t i = 0; i < kHalf; ++i) {
       const double lengthU = direct[kHalf + i];
