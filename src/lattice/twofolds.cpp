@@ -311,7 +311,9 @@ std::vector<FoundTwoFold> foundTwoFolds(const TolerantG6& reduced, double maxDel
   const double leastReciprocal = leastOf<kSmallVectors>(reciprocal.data());
   const double leastDirect = leastOf<kHalf>(direct.data() + kHalf);
   const CandidateKeys& keys = candidateKeys();
-  std::array<std::uint16_t, kHalfTurnCount> within;  // candidate places, or i * 128 + j when ordered
+  // candidate places, or i * 128 + j when ordered; each pair is written to
+  // the slot after the last kept, so one more than the candidates
+  std::array<std::uint16_t, kHalfTurnCount + 1> within;
   size_t withinCount = 0;
   const bool ordered = leastDirect > 0 && leastReciprocal > 0;
   if (ordered) {
