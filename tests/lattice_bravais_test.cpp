@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <utility>
 #include <cmath>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cellan/bit_cast.hpp"
 #include "cellan/lattice/bravais.hpp"
 #include "support/lattice_cell_expect.hpp"
 
@@ -155,6 +157,50 @@ TEST(LatticeBravaisGallery, TypeAndConventionalCellOfEveryDeck) {
     expectCell(r.conventional, c.conventional, 1e-5, 1e-5);
     EXPECT_EQ(r.conventionalFromInput, c.fromInput);
     expectConsistent(deck.cell, r, deck.errors);
+  }
+}
+
+// The doors that answer a lattice alone (latticeOfCell) leave out the
+// count of the matrix test on the Niggli cell; nothing else of the answer
+// may move by a bit. And the misfit's transform takes the inverse of a
+// candidate's axes over its determinant, not in lowest terms: each entry
+// is read as a correctly rounded quotient, a value of the fraction alone.
+TEST(LatticeBravaisGallery, TheAnswerWithoutTheCountIsTheAnswer) {
+  const auto bits = [](double x) { return cellan::bit_cast<std::uint64_t>(x); };
+  const auto sameCell = [&](const TolerantCell& x, const TolerantCell& y) {
+    return bits(x.a) == bits(y.a) && bits(x.b) == bits(y.b) && bits(x.c) == bits(y.c) &&
+           bits(x.alpha) == bits(y.alpha) && bits(x.beta) == bits(y.beta) && bits(x.gamma) == bits(y.gamma);
+  };
+  for (const char* name : {"silicon", "sodium-chloride", "alpha-iron", "magnesium", "quartz", "corundum", "rutile",
+                           "zircon", "alpha-uranium", "forsterite", "gypsum", "kyanite", "template"}) {
+    SCOPED_TRACE(name);
+    const DeckLattice deck = readDeck(name);
+    const std::optional<BravaisLattice> formed = bravaisLatticeOf(deck.cell, deck.centring, deck.errors);
+    const std::optional<BravaisLattice> alone =
+        bravaisLatticeOf(deck.cell, deck.centring, deck.errors, MatchCount::NotFormed);
+    ASSERT_TRUE(formed && alone);
+    EXPECT_GT(formed->rotations.matchedWithinErrors, 0);
+    EXPECT_EQ(alone->rotations.matchedWithinErrors, 0);
+    EXPECT_EQ(alone->type, formed->type);
+    EXPECT_TRUE(sameCell(alone->conventional, formed->conventional));
+    EXPECT_TRUE(sameCell(alone->symmetrised, formed->symmetrised));
+    EXPECT_TRUE(sameCell(alone->niggli.cell, formed->niggli.cell));
+    EXPECT_EQ(alone->conventionalFromInput, formed->conventionalFromInput);
+    EXPECT_EQ(alone->rotations.rotations, formed->rotations.rotations);
+    ASSERT_EQ(alone->candidates.size(), formed->candidates.size());
+    for (size_t i = 0; i < alone->candidates.size(); ++i) {
+      const LatticeCandidate& x = alone->candidates[i];
+      const LatticeCandidate& y = formed->candidates[i];
+      EXPECT_EQ(x.type, y.type);
+      EXPECT_EQ(bits(x.deviation), bits(y.deviation));
+      EXPECT_EQ(bits(x.misfit), bits(y.misfit));
+      EXPECT_TRUE(sameCell(x.symmetrised, y.symmetrised));
+      EXPECT_EQ(x.conventionalFromInput, y.conventionalFromInput);
+      const RationalMatrix over = inverseOverDeterminant(x.conventionalFromInput);
+      EXPECT_GT(over.denominator, 0);
+      EXPECT_EQ(lowestTerms(over), inverse(x.conventionalFromInput));
+      EXPECT_TRUE(sameCell(transformed(x.symmetrised, over), transformed(x.symmetrised, inverse(x.conventionalFromInput))));
+    }
   }
 }
 

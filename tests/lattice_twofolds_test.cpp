@@ -2,6 +2,8 @@
 // angles without the platform's libm they are measured with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -110,6 +112,20 @@ TEST(LatticeTwoFolds, TheObliquityOfAPseudoSymmetricAxis) {
   EXPECT_EQ(twoFoldsWithin(n.form, 0.4).size(), 1u);
   EXPECT_EQ(latticeGroupWithin(n.form, 0.4).size(), 2u);
   EXPECT_EQ(latticeGroupWithin(n.form, kLatticeMaxDelta).size(), 4u);
+}
+
+// A tolerance of 180 degrees passes every candidate: each of the 1065 half
+// turns of axes u and h with entries -2..2 and u.h of 1 or 2, on every
+// cell, whatever the order in which the search meets them.
+TEST(LatticeTwoFolds, WithinHalfATurnEveryCandidateIsATwoFold) {
+  for (const TolerantCell& cell : {TolerantCell{4, 4, 4, 90, 90, 90}, TolerantCell{5.1, 6.2, 7.3, 81, 97, 103},
+                                   TolerantCell{2.4, 2.4, 14.8, 90, 90, 120}}) {
+    const std::vector<TwoFold> all = twoFoldsWithin(tolerantNiggli(cell).form, 180);
+    EXPECT_EQ(all.size(), 1065u);
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), [](const TwoFold& x, const TwoFold& y) {
+      return x.obliquity != y.obliquity ? x.obliquity < y.obliquity : x.rotation.m < y.rotation.m;
+    }));
+  }
 }
 
 }  // namespace

@@ -15,11 +15,13 @@ TolerantG6 transformedBy(const TolerantG6& form, const std::array<std::array<dou
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
       for (int k = 0; k < 3; ++k) mg[i][j] += m[i][k] * g[k][j];
-  Metric out{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      for (int k = 0; k < 3; ++k) out[i][j] += mg[i][k] * m[j][k];
-  return {out[0][0], out[1][1], out[2][2], 2 * out[1][2], 2 * out[0][2], 2 * out[0][1]};
+  // the six entries of M G M^T that the form keeps, each summed from 0
+  const auto out = [&](int i, int j) {
+    double sum = 0;
+    for (int k = 0; k < 3; ++k) sum += mg[i][k] * m[j][k];
+    return sum;
+  };
+  return {out(0, 0), out(1, 1), out(2, 2), 2 * out(1, 2), 2 * out(0, 2), 2 * out(0, 1)};
 }
 
 long determinantOf(const std::array<std::array<int, 3>, 3>& m) {
@@ -65,7 +67,7 @@ RationalMatrix operator*(const RationalMatrix& p, const RationalMatrix& q) {
 }
 
 // (N / d)^-1 = d adj(N) / det(N).
-RationalMatrix inverse(const RationalMatrix& r) {
+RationalMatrix inverseOverDeterminant(const RationalMatrix& r) {
   const auto& n = r.numerator;
   RationalMatrix out;
   for (int i = 0; i < 3; ++i)
@@ -74,8 +76,15 @@ RationalMatrix inverse(const RationalMatrix& r) {
       out.numerator[i][j] = r.denominator * (n[i1][j1] * n[i2][j2] - n[i1][j2] * n[i2][j1]);
     }
   out.denominator = static_cast<int>(determinantOf(n));
-  return lowestTerms(out);
+  if (out.denominator < 0) {
+    out.denominator = -out.denominator;
+    for (auto& row : out.numerator)
+      for (int& x : row) x = -x;
+  }
+  return out;
 }
+
+RationalMatrix inverse(const RationalMatrix& r) { return lowestTerms(inverseOverDeterminant(r)); }
 
 Fraction determinant(const RationalMatrix& matrix) {
   long num = determinantOf(matrix.numerator);

@@ -18,6 +18,7 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <stdexcept>
 
 #include "cellan/lattice/degrees.hpp"
 
@@ -136,6 +137,8 @@ const SmallPlane* smallPlaneOf(const Vector& s) {
     for (int i = 0; i < 125; ++i) {
       const std::vector<Vector> rows = rowsPerpendicularTo({i / 25 - 2, i / 5 % 5 - 2, i % 5 - 2}, 2);
       if (rows.size() > out[i].rows.size()) continue;  // only s = 0, which no normal is
+      for (size_t k = 0; k < rows.size(); ++k)  // norm2sOf's half and its negatives
+        if (rows[rows.size() - 1 - k] != negated(rows[k])) throw std::logic_error("a plane's rows are not in pairs");
       std::copy(rows.begin(), rows.end(), out[i].rows.begin());
       for (size_t k = 0; k < rows.size(); ++k) out[i].x[k] = rows[k][0], out[i].y[k] = rows[k][1], out[i].z[k] = rows[k][2];
       out[i].count = rows.size();
@@ -168,12 +171,17 @@ std::pair<Vector, Vector> reduced(Vector p, Vector q, const Metric& metric) {
 // The rows are sorted by their places, which are in the order of their
 // entries, so that the tie-break compares two small integers.
 // metric.norm2 of every row of a small plane: the same nine terms
-// x_i g_ij x_j added in the same order from 0, the rows side by side.
+// x_i g_ij x_j added in the same order from 0, the rows side by side. The
+// rows of a plane are those of -x for each x, and negation reverses the
+// odometer order, so -x stands at count - 1 - (the place of x); each term
+// of -x is that of x, (-x g) (-y) = (x g) y exactly, so the first half
+// copies the second.
 void norm2sOf(const SmallPlane& plane, const Metric& metric, double* out) {
   const auto& g = metric.g;
   const double g00 = g[0][0], g01 = g[0][1], g02 = g[0][2], g10 = g[1][0], g11 = g[1][1], g12 = g[1][2],
                g20 = g[2][0], g21 = g[2][1], g22 = g[2][2];
-  for (size_t i = 0; i < plane.count; ++i) {
+  const size_t half = plane.count / 2;
+  for (size_t i = half; i < plane.count; ++i) {
     const double x = plane.x[i], y = plane.y[i], z = plane.z[i];
     double s = 0;
     s += x * g00 * x;
@@ -187,6 +195,7 @@ void norm2sOf(const SmallPlane& plane, const Metric& metric, double* out) {
     s += z * g22 * z;
     out[i] = s;
   }
+  for (size_t i = half; i < plane.count; ++i) out[plane.count - 1 - i] = out[i];
 }
 
 // norm2s[i] is metric.norm2(rows[i]).
@@ -204,7 +213,6 @@ std::optional<std::pair<Vector, Vector>> spanningPair(const Vector* rows, const 
     heapEntries.resize(count);
     v = heapEntries.data();
   }
-  for (size_t i = 0; i < count; ++i) v[i] = {norm2s[i], static_cast<std::uint32_t>(i)};
   // the insertion sort of sortByLength; x > y of the rows is the later place
   const auto before = [](const Entry& x, const Entry& y) {
     if (std::abs(x.norm2 - y.norm2) > 1e-12 * std::max(x.norm2, y.norm2)) return x.norm2 < y.norm2;
@@ -228,34 +236,36 @@ std::optional<std::pair<Vector, Vector>> spanningPair(const Vector* rows, const 
   // rows in the order it gives them alone, followed by the long ones in
   // theirs. The search then takes the first row and its first partner
   // among the short ones, when it has one there. The short rows are those
-  // of the two least lengths, each with those tied to it within 1e-6.
-  const size_t first = [&] {
-    double least = std::numeric_limits<double>::infinity();
-    for (size_t i = 0; i < count; ++i) {
-      if (!(v[i].norm2 > 0)) return count;  // a length that is not positive: the whole sort
-      least = std::min(least, v[i].norm2);
-    }
+  // of the two least lengths, each with those tied to it within 1e-6; and
+  // when the first row has no partner among them (as when the second
+  // length is that of twice the first row), those of the three least, and
+  // so on, each time with a gap above them, until every row is short.
+  bool positive = true;
+  double least = std::numeric_limits<double>::infinity();
+  for (size_t i = 0; i < count; ++i) {
+    positive &= norm2s[i] > 0;  // a length that is not positive: the whole sort
+    least = std::min(least, norm2s[i]);
+  }
+  for (double level = least; positive;) {
     double next = std::numeric_limits<double>::infinity();
     for (size_t i = 0; i < count; ++i)
-      if (v[i].norm2 > least * (1 + 1e-6)) next = std::min(next, v[i].norm2);
+      if (norm2s[i] > level * (1 + 1e-6)) next = std::min(next, norm2s[i]);
     const double shortest = next * (1 + 1e-6), longer = shortest * (1 + 1e-9);
     size_t n = 0;
+    bool gap = true;
     for (size_t i = 0; i < count; ++i) {
-      if (v[i].norm2 <= shortest)
-        std::swap(v[i], v[n++]);  // the short rows first, in their order
-      else if (!(v[i].norm2 > longer))
-        return count;  // no gap: the whole sort
+      if (norm2s[i] <= shortest)
+        v[n++] = {norm2s[i], static_cast<std::uint32_t>(i)};  // the short rows, in their order
+      else if (!(norm2s[i] > longer))
+        gap = false;
     }
-    return n;
-  }();
-  if (first < count) {
-    // the long rows were swapped out of order, but they are not looked at
-    insertionSort(v, first);
-    for (size_t j = 1; j < first; ++j)
+    if (!gap || n == count) break;  // the whole sort
+    insertionSort(v, n);
+    for (size_t j = 1; j < n; ++j)
       if (spans(v[0], v[j])) return reduced(rows[v[0].at], rows[v[j].at], metric);
-    // none among them: the whole sort, from the rows' own order
-    for (size_t i = 0; i < count; ++i) v[i] = {norm2s[i], static_cast<std::uint32_t>(i)};
+    level = next;  // none among them: one length more
   }
+  for (size_t i = 0; i < count; ++i) v[i] = {norm2s[i], static_cast<std::uint32_t>(i)};
   insertionSort(v, count);
   for (size_t i = 0; i < count; ++i)
     for (size_t j = i + 1; j < count; ++j)
@@ -363,7 +373,6 @@ class GroupTable {
     for (int k = 0; k < size_; ++k) {
       rotation_[k] = group[k];
       fromInput_[k] = group[k] * fromInput;
-      key_[k] = keyOf(group[k]);
       trace_[k] = trace(group[k]);
       axis_[k] = axisOf(group[k]);
       moved_[k] = transformed(niggli, group[k]);
@@ -371,7 +380,15 @@ class GroupTable {
       if (trace_[k] == -1) halfTurns_ |= bit(k);
       if (trace_[k] >= -1 && trace_[k] <= 2) ofTrace_[static_cast<size_t>(trace_[k] + 1)] |= bit(k);
       if (group[k] == IntMatrix::identity()) identity_ = k;
-      for (auto& row : product_) row[k] = -1;
+    }
+    for (auto& row : product_) row.fill(-1);
+    slot_.fill(-1);
+    for (int k = 0; k < size_; ++k) {
+      const auto& r = group[k].m;
+      for (int j = 0; j < 3; ++j) signature_[k][j] = r[0][j] + kBase * r[1][j] + kBase * kBase * r[2][j];
+      size_t at = slotOf(signature_[k]);
+      while (slot_[at] >= 0) at = (at + 1) % slot_.size();
+      slot_[at] = static_cast<std::int8_t>(k);
     }
   }
   int size() const { return size_; }
@@ -410,47 +427,58 @@ class GroupTable {
   }
 
  private:
-  // Each entry in 4 bits offset by 8, row by row: distinct for matrices of
-  // entries -8..7 (generatedGroup's bound) and in their lexicographic
-  // order, so the rotations' keys rise with their places.
-  static std::uint64_t keyOf(const IntMatrix& m) {
-    std::uint64_t key = 0;
-    for (const auto& row : m.m)
-      for (int x : row) key = key << 4 | static_cast<std::uint64_t>((x + 8) & 15);
-    return key;
+  // A rotation's signature: the row w R for w = (1, 512, 512^2), the
+  // entries of R in base 512, column by column. It tells apart any two
+  // matrices whose entries differ by less than 256 (then w d = 0 for a
+  // column d of their difference only when d = 0): a rotation's entries lie
+  // in -8..7 (generatedGroup's bound), a product's of two of them within
+  // 3 * 8 * 8 = 192, so a product has the signature of a rotation only
+  // when it is that rotation, and the signature of the product R S is that
+  // of R times S, nine products of integers instead of the matrix's 27.
+  using Signature = std::array<int, 3>;
+  static constexpr int kBase = 512;
+  // The rotations' places by signature: an open table of 64 slots, a
+  // signature's first slot from the top bits of a product of its entries
+  // with odd constants, the next ones in turn.
+  static size_t slotOf(const Signature& v) {
+    const std::uint32_t h = static_cast<std::uint32_t>(v[0]) * 0x9e3779b1u ^
+                            static_cast<std::uint32_t>(v[1]) * 0x85ebca77u ^
+                            static_cast<std::uint32_t>(v[2]) * 0xc2b2ae3du;
+    return static_cast<size_t>(h >> 26);
   }
-  static bool withinKeyRange(const IntMatrix& m) {
-    for (const auto& row : m.m)
-      for (int x : row)
-        if (x < -8 || x > 7) return false;
-    return true;
+  int placeOf(const Signature& v) const {
+    for (size_t at = slotOf(v);; at = (at + 1) % slot_.size()) {
+      const int k = slot_[at];
+      if (k < 0 || signature_[static_cast<size_t>(k)] == v) return k;
+    }
   }
   int productOf(int x, int y) {
     std::int8_t& known = product_[x][y];
     if (known < 0) {
-      const IntMatrix p = rotation_[x] * rotation_[y];
-      if (!withinKeyRange(p)) return -1;
-      const std::uint64_t key = keyOf(p);
-      const auto end = key_.begin() + size_;
-      const auto at = std::lower_bound(key_.begin(), end, key);
-      if (at == end || *at != key) return -1;
-      known = static_cast<std::int8_t>(at - key_.begin());
+      const Signature& v = signature_[x];
+      const auto& r = rotation_[y].m;
+      Signature p;
+      for (int j = 0; j < 3; ++j) p[j] = v[0] * r[0][j] + v[1] * r[1][j] + v[2] * r[2][j];
+      const int at = placeOf(p);
+      if (at < 0) return -1;
+      known = static_cast<std::int8_t>(at);
     }
     return known;
   }
 
   int size_;
-  std::array<IntMatrix, kLargestGroup> rotation_;
-  std::array<IntMatrix, kLargestGroup> fromInput_;
-  std::array<std::uint64_t, kLargestGroup> key_;
+  UnsetArray<IntMatrix, kLargestGroup> rotation_;
+  UnsetArray<IntMatrix, kLargestGroup> fromInput_;
   std::array<int, kLargestGroup> trace_;
   std::array<Vector, kLargestGroup> axis_;
-  std::array<TolerantG6, kLargestGroup> moved_;
+  UnsetArray<TolerantG6, kLargestGroup> moved_;
   std::array<double, kLargestGroup> obliquity_;
   Mask halfTurns_ = 0;
   std::array<Mask, 4> ofTrace_{};  // traces -1, 0, 1, 2
   int identity_ = 0;
   std::array<std::array<std::int8_t, kLargestGroup>, kLargestGroup> product_;
+  std::array<Signature, kLargestGroup> signature_;
+  std::array<std::int8_t, 64> slot_;
 };
 
 // The distinct axes of the given rotations, one primitive vector per line,
@@ -694,28 +722,6 @@ int rotationOrderOf(BravaisType type) {
 
 namespace {
 
-// The axes M N as integers over N's denominator, N a matrix from the input
-// (not reduced to lowest terms, so that every M compares over the same
-// denominator).
-std::array<std::array<int, 3>, 3> numeratorsOf(const IntMatrix& m, const RationalMatrix& n) {
-  std::array<std::array<int, 3>, 3> out{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      const auto& r = n.numerator;
-      out[i][j] = m.m[i][0] * r[0][j] + m.m[i][1] * r[1][j] + m.m[i][2] * r[2][j];
-    }
-  return out;
-}
-
-// How far the axes M N are from the identity: the sum of
-// |(M N)(i,j) - I(i,j)| times N's denominator, an integer.
-int distanceFromIdentity(const std::array<std::array<int, 3>, 3>& numerators, int denominator) {
-  int sum = 0;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) sum += std::abs(numerators[i][j] - (i == j ? denominator : 0));
-  return sum;
-}
-
 // The lattice rotations turn one conventional setting into the others of
 // the same cell: the axes C R for every R of the group, R in the Niggli
 // axes. Of these the one nearest to the axes as entered is taken, so that a
@@ -729,15 +735,30 @@ int distanceFromIdentity(const std::array<std::array<int, 3>, 3>& numerators, in
 // in the table; C R itself only for the one taken.
 IntMatrix nearestToInput(const IntMatrix& axes, const GroupTable& table, Mask group,
                          const RationalMatrix& niggliFromInput) {
-  int bestAt = -1;  // -1: the axes as found
-  auto bestNumerators = numeratorsOf(axes, niggliFromInput);
-  int bestDistance = distanceFromIdentity(bestNumerators, niggliFromInput.denominator);
+  // The group holds the identity, which gives the axes as found: two
+  // settings of one distance and one matrix from the input are one setting,
+  // so the order the group is searched in, from none, leaves no trace.
+  int bestAt = -1;
+  std::array<std::array<int, 3>, 3> bestNumerators{};
+  int bestDistance = std::numeric_limits<int>::max();
+  // The distance of a setting is the sum of |(C R N)(i,j) - I(i,j)| times
+  // N's denominator, an integer (N not brought to lowest terms, so that
+  // every setting compares over the same denominator). Entry by entry, a
+  // setting whose entries so far are already farther than the best is
+  // left: the rest of its sum can only add to it.
+  const int denominator = niggliFromInput.denominator;
   for (Mask b = group; b; b &= b - 1) {
     const int k = lowestBit(b);
-    const auto numerators = (axes * table.fromInput(k)).m;
-    const int d = distanceFromIdentity(numerators, niggliFromInput.denominator);
-    if (d < bestDistance || (d == bestDistance && numerators > bestNumerators))
-      bestAt = k, bestDistance = d, bestNumerators = numerators;
+    const IntMatrix& f = table.fromInput(k);
+    std::array<std::array<int, 3>, 3> numerators;
+    int d = 0;
+    for (int e = 0; e < 9 && d <= bestDistance; ++e) {
+      const int i = e / 3, j = e % 3;
+      numerators[i][j] = axes.m[i][0] * f.m[0][j] + axes.m[i][1] * f.m[1][j] + axes.m[i][2] * f.m[2][j];
+      d += std::abs(numerators[i][j] - (i == j ? denominator : 0));
+    }
+    if (d > bestDistance) continue;
+    if (d < bestDistance || numerators > bestNumerators) bestAt = k, bestDistance = d, bestNumerators = numerators;
   }
   return bestAt < 0 ? axes : axes * table.rotation(bestAt);
 }
@@ -898,7 +919,7 @@ std::optional<Row> candidateOf(const GroupTable& table, Mask group, const Tolera
   c.symmetrised = imposed(transformed(symmetric, c.conventionalFromNiggli), c.type);
   // the symmetrised cell on the deck's own axes, parameter by parameter
   // against the deck's cell
-  const TolerantCell onInputAxes = cellOf(transformed(g6OfImposed(c.symmetrised, c.type), inverse(c.conventionalFromInput)));
+  const TolerantCell onInputAxes = cellOf(transformed(g6OfImposed(c.symmetrised, c.type), inverseOverDeterminant(c.conventionalFromInput)));
   c.misfit = misfitOf(input, onInputAxes, floored);
   c.withinErrors = c.misfit <= 1;
   c.deviation = deviation;
@@ -926,10 +947,10 @@ struct Subgroups {
 Subgroups holohedrySubgroups(GroupTable& table) {
   Subgroups out;
   out.group[out.count++] = bit(table.identity());
-  const auto add = [&](Mask g) {
-    if (g == 0 || !isHolohedry(table, g)) return;
-    if (std::find(out.group.begin(), out.group.begin() + out.count, g) == out.group.begin() + out.count)
-      out.group[out.count++] = g;
+  const auto add = [&](Mask g) {  // a set met before is not counted again
+    if (g == 0 || std::find(out.group.begin(), out.group.begin() + out.count, g) != out.group.begin() + out.count)
+      return;
+    if (isHolohedry(table, g)) out.group[out.count++] = g;
   };
   add(table.all());
   int halfTurns[kLargestGroup];
@@ -981,6 +1002,7 @@ std::vector<LatticeCandidate> latticeCandidates(const TolerantCell& input, const
   best.reserve(byType.size());
   for (std::optional<Row>& row : byType) {
     if (!row) continue;
+    row->candidate.rotations.reserve(static_cast<size_t>(countOf(row->group)));
     for (Mask b = row->group; b; b &= b - 1) row->candidate.rotations.push_back(table.rotation(lowestBit(b)));
     best.push_back(std::move(row->candidate));
   }
@@ -991,7 +1013,7 @@ std::vector<LatticeCandidate> latticeCandidates(const TolerantCell& input, const
 }
 
 std::optional<BravaisLattice> bravaisLatticeOf(const TolerantCell& input, Centring centring,
-                                               const TolerantErrors& errors) {
+                                               const TolerantErrors& errors, MatchCount count) {
   BravaisLattice out;
   const RationalMatrix toPrimitive = primitiveFromCentred(centring);
   out.niggli = tolerantNiggli(transformed(input, toPrimitive));
@@ -1008,7 +1030,7 @@ std::optional<BravaisLattice> bravaisLatticeOf(const TolerantCell& input, Centri
   out.conventional = cellOf(transformed(out.niggli.form, out.conventionalFromNiggli));
   out.symmetrised = answer->symmetrised;
   out.rotations.rotations = answer->rotations;
-  out.rotations.matchedWithinErrors = cellPreservingCount(out.niggli.cell, errors, 1);
+  if (count == MatchCount::Formed) out.rotations.matchedWithinErrors = cellPreservingCount(out.niggli.cell, errors, 1);
   return out;
 }
 

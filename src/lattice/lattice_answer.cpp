@@ -31,6 +31,12 @@ CellParameters parametersOf(const lattice::TolerantCell& c) { return {c.a, c.b, 
 // plausibility test (input_deck.cpp), so a cell refused here is one whose
 // summary holds no lattice.
 std::string refusal(const CellParameters& cell, const CellParameters& errors) {
+  // the texts are formed only for a cell that fails a test
+  bool sound = true;
+  for (int i = 0; i < 6; ++i)
+    sound = sound && std::isfinite(cell[i]) && (i < 3 ? cell[i] >= 1.0 : cell[i] >= 10.0 && cell[i] <= 170.0) &&
+            std::isfinite(errors[i]) && errors[i] >= 0;
+  if (sound) return {};
   std::string failed;
   auto add = [&](const std::string& text) { failed += (failed.empty() ? "" : "; ") + text; };
   for (int i = 0; i < 6; ++i) {
@@ -77,7 +83,7 @@ LatticeAnswer latticeOfCell(const CellParameters& cell, const CellParameters& er
   if (!out.error.empty()) return out;
   const std::optional<lattice::BravaisLattice> l = lattice::bravaisLatticeOf(
       {cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]}, *centringOfCode(centringCode),
-      {errors[0], errors[1], errors[2], errors[3], errors[4], errors[5]});
+      {errors[0], errors[1], errors[2], errors[3], errors[4], errors[5]}, lattice::MatchCount::NotFormed);
   if (!l) {
     out.error = "no lattice: the cell is flat or does not reduce, or its errors are so large that they admit no "
                 "lattice's rotations as a whole";
@@ -94,6 +100,7 @@ LatticeAnswer latticeOfCell(const CellParameters& cell, const CellParameters& er
   out.niggliFromInput = axesOf(l->niggliFromInput);
   out.symmetrisedCell = parametersOf(l->symmetrised);
   std::vector<LatticeNeighbour> candidates;
+  candidates.reserve(l->candidates.size());
   for (const lattice::LatticeCandidate& c : l->candidates)
     candidates.push_back({static_cast<int>(c.type), lattice::symbolOf(c.type), c.deviation, c.misfit, c.withinErrors,
                           parametersOf(c.symmetrised), axesOf(c.conventionalFromInput)});

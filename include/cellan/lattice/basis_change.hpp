@@ -6,7 +6,9 @@
 #include "cellan/types.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "cellan/lattice/cell.hpp"
 
@@ -32,6 +34,27 @@ inline IntMatrix operator*(const IntMatrix& p, const IntMatrix& q) {
 }
 int determinant(const IntMatrix& matrix);
 
+// Fixed storage of N values, each written before it is read, without the
+// zeros that the values' own initialisers (IntMatrix's, TolerantG6's)
+// would first write to every slot: the group tables of a cell are formed
+// afresh for each cell.
+template <typename T, std::size_t N>
+class UnsetArray {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+ public:
+  UnsetArray() {}
+  T& operator[](std::size_t i) { return values_[i]; }
+  const T& operator[](std::size_t i) const { return values_[i]; }
+  T* data() { return values_; }
+  const T* data() const { return values_; }
+
+ private:
+  union {
+    T values_[N];
+  };
+};
+
 // Entries numerator(i,j) / denominator. Kept in lowest terms with a
 // positive denominator, so that equal matrices compare equal; the
 // centrings need denominators 2 (C, I, F) and 3 (R on hexagonal axes).
@@ -47,6 +70,12 @@ RationalMatrix lowestTerms(RationalMatrix matrix);
 RationalMatrix operator*(const RationalMatrix& p, const RationalMatrix& q);
 // The inverse of an invertible matrix, in lowest terms.
 RationalMatrix inverse(const RationalMatrix& matrix);
+// The same as d adj(N) / det(N) for the matrix N / d, not brought to
+// lowest terms, the denominator made positive: what transformed() needs of
+// an inverse, since it reads each entry as the correctly rounded quotient
+// of its numerator by its denominator, a value of the fraction alone (and
+// over 1 as the numerator, which that quotient is too).
+RationalMatrix inverseOverDeterminant(const RationalMatrix& matrix);
 
 struct Fraction {
   long numerator = 0;

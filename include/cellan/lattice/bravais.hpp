@@ -87,13 +87,19 @@ struct BravaisLattice {
   std::vector<LatticeCandidate> candidates;
 };
 
+// Whether bravaisLatticeOf forms RotationGroup::matchedWithinErrors, the
+// count of the matrix test on the Niggli cell: only the notes on a deck
+// read it, and a door that answers the lattice alone (latticeOfCell) spares
+// that enumeration, about a tenth of the work. NotFormed leaves it 0.
+enum class MatchCount { Formed, NotFormed };
+
 // The lattice of `input` (the deck's cell and centring) within `errors`:
 // of the types whose lattice lies within kLatticeMaxDelta degrees, the
 // highest whose symmetrised cell lies within the errors, every parameter
 // within its error (floored) of the symmetrised value; none for a cell that
 // is flat or does not reduce within the pass cap.
 std::optional<BravaisLattice> bravaisLatticeOf(const TolerantCell& input, Centring centring,
-                                               const TolerantErrors& errors);
+                                               const TolerantErrors& errors, MatchCount count = MatchCount::Formed);
 
 // The rows of BravaisLattice::candidates for a cell and its Niggli reduction.
 std::vector<LatticeCandidate> latticeCandidates(const TolerantCell& input, const TolerantErrors& errors,
