@@ -115,10 +115,11 @@ std::string batchLine(BatchItem& item, const CellOverrides& overrides, BatchLine
   std::string member;
   if (lines == BatchLines::Lattices) {
     // The values the deck holds are those its reader gives back, so this
-    // is the lattice a run of the deck would put in its summary.
+    // is the lattice a run of the deck would put in its summary. The line
+    // writes no deck notes, the only readers of the matrix test's count.
     failed = false;
     name = ",\"lattice\":";
-    member = latticeJson(latticeOfDeck(built.head, built.tail), JsonLayout::Compact);
+    member = latticeJson(latticeOfDeck(built.head, built.tail, lattice::MatchCount::NotFormed), JsonLayout::Compact);
   } else {
     RunInput input;
     input.deck = std::move(built.deck);

@@ -58,8 +58,10 @@ struct RunSummary {
   std::optional<FailureSummary> failure;
 };
 
-// The lattice of a summary's deck, when its cell was read and accepted.
-std::optional<lattice::BravaisLattice> latticeOfDeck(const DeckHead& head, const DeckTail& tail);
+// The lattice of a summary's deck, when its cell was read and accepted;
+// `count` as for bravaisLatticeOf (NotFormed where no note will be written).
+std::optional<lattice::BravaisLattice> latticeOfDeck(const DeckHead& head, const DeckTail& tail,
+                                                     lattice::MatchCount count = lattice::MatchCount::Formed);
 
 // How the JSON document is laid out. Pretty: a member or element a line,
 // indented by two blanks a level, a blank after each colon and each comma

@@ -881,13 +881,14 @@ std::string summaryText(const RunSummary& s) {
 
 }  // namespace
 
-std::optional<lattice::BravaisLattice> latticeOfDeck(const DeckHead& head, const DeckTail& tail) {
+std::optional<lattice::BravaisLattice> latticeOfDeck(const DeckHead& head, const DeckTail& tail,
+                                                     lattice::MatchCount count) {
   if (!head.plausible) return std::nullopt;
   const UnitCell& c = head.cell;
   const CellErrors& e = head.errors;
   const std::int32_t code = tail.centring >= kPrimitive && tail.centring <= kFaceCentred ? tail.centring : kPrimitive;
   return lattice::bravaisLatticeOf({c.a, c.b, c.c, c.alpha, c.beta, c.gamma}, centringOfCode(code).value_or(Centring::P),
-                                   {e.a, e.b, e.c, e.alpha, e.beta, e.gamma});
+                                   {e.a, e.b, e.c, e.alpha, e.beta, e.gamma}, count);
 }
 
 std::string summaryJson(const RunSummary& s, JsonLayout layout) {
