@@ -59,6 +59,9 @@ struct FixedPieces {
   std::size_t count = 0;
   bool hasSame = false;
   std::size_t sameFirst = 0, sameLast = 0;
+  // The most bytes the text of the same() block takes: its pieces and the
+  // longest texts of its values.
+  std::size_t sameMost = 0;
 };
 
 // Writes the pieces of a record into FixedPieces when compiled, from the
@@ -94,24 +97,28 @@ class FixedRecord {
     put(std::string_view(&bracket, 1));
     first_ = false;
   }
-  constexpr void integer(long long) { value(); }
+  // The longest texts: "-9223372036854775808", "-1.17549435e-38",
+  // "-2.2250738585072014e-308".
+  constexpr void integer(long long) { value(20); }
   template <typename Real>
   constexpr void real(Real) {
-    value();
+    value(sizeof(Real) == sizeof(float) ? 15 : 24);
   }
   template <typename Row>
   constexpr void row(const Row&) {
-    value();
+    value(0);  // not in a same() block
   }
   template <typename Write>
   constexpr void same(const SameKey&, const Write& write) {
     fixed_.hasSame = true;
     fixed_.sameFirst = fixed_.count;
+    inSame_ = true;
     write(*this);
+    inSame_ = false;
     fixed_.sameLast = fixed_.count;
   }
   constexpr FixedPieces finish() {
-    value();
+    value(0);
     return fixed_;
   }
 
@@ -120,7 +127,10 @@ class FixedRecord {
     FixedPieces::Piece& piece = fixed_.pieces[fixed_.count];
     for (const char c : text) piece.text[piece.size++] = c;
   }
-  constexpr void value() { ++fixed_.count; }
+  constexpr void value(std::size_t most) {
+    if (inSame_) fixed_.sameMost += fixed_.pieces[fixed_.count].size + most;
+    ++fixed_.count;
+  }
   constexpr void separate() {
     if (!first_) put(",");
     first_ = false;
@@ -135,6 +145,7 @@ class FixedRecord {
   FixedPieces fixed_{};
   int depth_;
   bool first_ = false;  // a record after the first
+  bool inSame_ = false;
 };
 
 template <JsonLayout Layout>
@@ -234,7 +245,7 @@ class Json {
   // only where they are the very bytes the second record left as its
   // pieces, so the text is the same as without them. The 748 reflection
   // records of the worst-case deck's compact summary took 122,000
-  // instructions with recorded pieces and 82,000 so (callgrind,
+  // instructions with recorded pieces and 72,000 so (callgrind,
   // 2026-12-26).
   template <typename Fixed, typename Kept, typename Write>
   void records(std::size_t count, const Kept& kept, const Write& write) {
@@ -251,6 +262,7 @@ class Json {
     recorder.finish();
     static constexpr FixedPieces kFixed = Fixed::template pieces<Layout>();
     if (shape.matches(kFixed)) {
+      shape.same.allowBlocks(FixedStamp<kFixed>::kSameBlocks);
       for (++i; i < count; ++i) {
         if (!kept(i)) continue;
         FixedStamp<kFixed> stamp(*this, shape);
@@ -401,9 +413,9 @@ class Json {
   // bits, and its sign and exponent bits are those of 0, 1, 2, -1 or -2;
   // kSmallEntries has their n + 2, and -1 for the other 507. The 120
   // matched matrices of the worst-case deck's compact summary took 62,000
-  // instructions, their rows through the texts' cache, and 27,000 with
+  // instructions, their rows through the texts' cache, and 33,000 with
   // these rows and the pieces known when compiled (callgrind, 2026-12-26).
-  static int smallRow(const std::array<float, 3>& values) {
+  [[gnu::always_inline]] static int smallRow(const std::array<float, 3>& values) {
     std::uint32_t bits[3];
     for (int e = 0; e < 3; ++e) bits[e] = cellan::bit_cast<std::uint32_t>(values[e]);
     if (((bits[0] | bits[1] | bits[2]) & 0x7fffff) != 0) return -1;
@@ -587,7 +599,7 @@ class Json {
       std::size_t size = 0;
       void keep(const SameKey& k, const char* from, std::size_t n) {
         key = k;
-        text.resize((n + kBlock - 1) / kBlock * kBlock);
+        allowBlocks((n + kBlock - 1) / kBlock);
         std::memcpy(text.data(), from, n);
         size = n;
       }
@@ -598,6 +610,20 @@ class Json {
         const std::size_t n = size;
         for (std::size_t i = 0; i < n; i += kBlock) std::memcpy(p + i, from + i, kBlock);
         return p + n;
+      }
+      // As copy(), as `Blocks` blocks, of which the text takes at most so
+      // many.
+      template <std::size_t Blocks>
+      [[gnu::always_inline]] char* copyBlocks(char* p) const {
+        const char* const from = text.data();
+        const std::size_t n = size;
+        for (std::size_t i = 0; i < Blocks; ++i) std::memcpy(p + i * kBlock, from + i * kBlock, kBlock);
+        return p + n;
+      }
+      // Room for `blocks` blocks of the text. It never shrinks, so that
+      // copyBlocks reads bytes that are the text's.
+      void allowBlocks(std::size_t blocks) {
+        if (text.size() < blocks * kBlock) text.resize(blocks * kBlock);
       }
     };
     Same same;
@@ -725,6 +751,10 @@ class Json {
   template <const FixedPieces& Fixed>
   class FixedStamp {
    public:
+    // The blocks of a same() block's text, copied whole: they end within
+    // the record's room, which has a block for each of the block's pieces,
+    // kNumberRoom for each of its values, and a block more.
+    static constexpr std::size_t kSameBlocks = (Fixed.sameMost + Shape::kBlock - 1) / Shape::kBlock;
     FixedStamp(Json& j, Shape& shape) : j_(j), same_(shape.same), p_(j.room(shape.room())) {}
     template <typename Name>
     FixedStamp& key(const Name&) {
@@ -746,7 +776,7 @@ class Json {
     [[gnu::always_inline]] void same(const SameKey& key, const Write& write) {
       if (next_ != Fixed.sameFirst) otherShape();
       if (key == same_.key) {
-        p_ = same_.copy(p_);
+        p_ = same_.template copyBlocks<kSameBlocks>(p_);
         next_ = Fixed.sameLast;
       } else {
         char* const from = p_;
@@ -765,7 +795,12 @@ class Json {
       if (next_ >= Fixed.count) [[unlikely]]
         otherShape();
       const FixedPieces::Piece& piece = Fixed.pieces[next_++];
-      for (std::size_t n = 0; n < piece.size; n += Shape::kBlock) std::memcpy(p_ + n, piece.text + n, Shape::kBlock);
+      // A piece of at most 8 bytes (most of a compact record's) is one
+      // store of 8.
+      if (piece.size <= 8)
+        std::memcpy(p_, piece.text, 8);
+      else
+        for (std::size_t n = 0; n < piece.size; n += Shape::kBlock) std::memcpy(p_ + n, piece.text + n, Shape::kBlock);
       return p_ + piece.size;
     }
     [[noreturn, gnu::noinline]] static void otherShape() {
