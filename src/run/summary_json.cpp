@@ -46,6 +46,108 @@ constexpr int kSchemaVersion = 2;
 // The bits of the values that a block of repeated members stands for.
 using SameKey = std::array<std::uint32_t, 3>;
 
+// The pieces of a record of Json::records() that are known when compiled:
+// its text between its values, as the second record and those after it
+// have it (a comma first), for a record at a given depth of the summary.
+struct FixedPieces {
+  struct Piece {
+    char text[64];  // a piece and zeros, copied in blocks of 16 bytes
+    std::size_t size;
+  };
+  static constexpr std::size_t kMost = 16;
+  Piece pieces[kMost]{};
+  std::size_t count = 0;
+  bool hasSame = false;
+  std::size_t sameFirst = 0, sameLast = 0;
+  // The most bytes the text of the same() block takes: its pieces and the
+  // longest texts of its values.
+  std::size_t sameMost = 0;
+};
+
+// Writes the pieces of a record into FixedPieces when compiled, from the
+// same record writer as the summary's text, with the separators of Json
+// below: it is handed a record of zeros, whose values it leaves out.
+template <JsonLayout Layout>
+class FixedRecord {
+  static constexpr bool kPretty = Layout == JsonLayout::Pretty;
+
+ public:
+  // `depth`: that of the list the record is an element of.
+  constexpr explicit FixedRecord(int depth) : depth_(depth) {}
+  template <std::size_t N>
+  constexpr FixedRecord& key(const char (&name)[N]) {
+    separate();
+    put("\"");
+    put(std::string_view(name, N - 1));
+    put(kPretty ? "\": " : "\":");
+    return *this;
+  }
+  constexpr FixedRecord& item() {
+    separate();
+    return *this;
+  }
+  constexpr void begin(char bracket) {
+    put(std::string_view(&bracket, 1));
+    first_ = true;
+    ++depth_;
+  }
+  constexpr void end(char bracket) {
+    --depth_;
+    if (!first_) newline();
+    put(std::string_view(&bracket, 1));
+    first_ = false;
+  }
+  // The longest texts: "-9223372036854775808", "-1.17549435e-38",
+  // "-2.2250738585072014e-308".
+  constexpr void integer(long long) { value(20); }
+  template <typename Real>
+  constexpr void real(Real) {
+    value(sizeof(Real) == sizeof(float) ? 15 : 24);
+  }
+  template <typename Row>
+  constexpr void row(const Row&) {
+    value(0);  // not in a same() block
+  }
+  template <typename Write>
+  constexpr void same(const SameKey&, const Write& write) {
+    fixed_.hasSame = true;
+    fixed_.sameFirst = fixed_.count;
+    inSame_ = true;
+    write(*this);
+    inSame_ = false;
+    fixed_.sameLast = fixed_.count;
+  }
+  constexpr FixedPieces finish() {
+    value(0);
+    return fixed_;
+  }
+
+ private:
+  constexpr void put(std::string_view text) {
+    FixedPieces::Piece& piece = fixed_.pieces[fixed_.count];
+    for (const char c : text) piece.text[piece.size++] = c;
+  }
+  constexpr void value(std::size_t most) {
+    if (inSame_) fixed_.sameMost += fixed_.pieces[fixed_.count].size + most;
+    ++fixed_.count;
+  }
+  constexpr void separate() {
+    if (!first_) put(",");
+    first_ = false;
+    newline();
+  }
+  constexpr void newline() {
+    if (kPretty) {
+      put("\n");
+      for (int i = 0; i < depth_; ++i) put("  ");
+    }
+  }
+  FixedPieces fixed_{};
+  int depth_;
+  bool first_ = false;  // a record after the first
+  bool inSame_ = false;
+};
+
 template <JsonLayout Layout>
 class Json {
   static constexpr bool kPretty = Layout == JsonLayout::Pretty;
@@ -137,7 +239,15 @@ class Json {
   // the second one keeping those bytes as pieces; each one after them is
   // its pieces copied, with its values between them. Of the `count` items
   // only those for which `kept(i)` holds have a record.
-  template <typename Kept, typename Write>
+  // `Fixed::pieces<Layout>()`: the pieces such a record has where it is
+  // written, known when compiled. They are copied as blocks of sizes known
+  // when compiled, without the reads and checks of a recorded piece, and
+  // only where they are the very bytes the second record left as its
+  // pieces, so the text is the same as without them. The 748 reflection
+  // records of the worst-case deck's compact summary took 122,000
+  // instructions with recorded pieces and 72,000 so (callgrind,
+  // 2026-12-26).
+  template <typename Fixed, typename Kept, typename Write>
   void records(std::size_t count, const Kept& kept, const Write& write) {
     std::size_t i = 0;
     while (i < count && !kept(i)) ++i;
@@ -150,16 +260,23 @@ class Json {
     Recorder recorder(*this, shape);
     write(recorder, i);
     recorder.finish();
+    static constexpr FixedPieces kFixed = Fixed::template pieces<Layout>();
+    if (shape.matches(kFixed)) {
+      shape.same.allowBlocks(FixedStamp<kFixed>::kSameBlocks);
+      for (++i; i < count; ++i) {
+        if (!kept(i)) continue;
+        FixedStamp<kFixed> stamp(*this, shape);
+        write(stamp, i);
+        stamp.finish();
+      }
+      return;
+    }
     for (++i; i < count; ++i) {
       if (!kept(i)) continue;
       Stamp stamp(*this, shape);
       write(stamp, i);
       stamp.finish();
     }
-  }
-  template <typename Write>
-  void records(std::size_t count, const Write& write) {
-    records(count, [](std::size_t) { return true; }, write);
   }
   // Within a record of records(): the members `write(w)` writes, whose
   // values `same` stands for (their bits). Where the record before had the
@@ -267,7 +384,19 @@ class Json {
     return values.size() * (kNumberRoom + 2) + 2;
   }
   template <typename Row>
-  char* rowText(char* p, const Row& values) {
+  [[gnu::always_inline]] char* rowText(char* p, const Row& values) {
+    if constexpr (std::is_same_v<Row, std::array<float, 3>>) {
+      const int i = smallRow(values);
+      if (i >= 0) [[likely]] {
+        const SmallRowText& text = kSmallRows.texts[i];
+        std::memcpy(p, text.bytes, 16);
+        return p + text.size;
+      }
+    }
+    return anyRowText(p, values);
+  }
+  template <typename Row>
+  [[gnu::noinline]] char* anyRowText(char* p, const Row& values) {
     *p++ = '[';
     for (std::size_t i = 0; i < values.size(); ++i) {
       if (i) p = copy(p, kComma);
@@ -276,6 +405,58 @@ class Json {
     *p++ = ']';
     return p;
   }
+  // A row of a matrix of reals whose entries are all integers from -2 to 2,
+  // as most rows of a matched matrix of range 2 and of the primitive
+  // matrices are: its text copied from a table of the 125 such rows, each
+  // entry's text that of the float ("-2" to "2"; -0 is left to the
+  // general writer, as its text is "-0"). Such an entry has no fraction
+  // bits, and its sign and exponent bits are those of 0, 1, 2, -1 or -2;
+  // kSmallEntries has their n + 2, and -1 for the other 507. The 120
+  // matched matrices of the worst-case deck's compact summary took 62,000
+  // instructions, their rows through the texts' cache, and 33,000 with
+  // these rows and the pieces known when compiled (callgrind, 2026-12-26).
+  [[gnu::always_inline]] static int smallRow(const std::array<float, 3>& values) {
+    std::uint32_t bits[3];
+    for (int e = 0; e < 3; ++e) bits[e] = cellan::bit_cast<std::uint32_t>(values[e]);
+    if (((bits[0] | bits[1] | bits[2]) & 0x7fffff) != 0) return -1;
+    const int n0 = kSmallEntries.codes[bits[0] >> 23], n1 = kSmallEntries.codes[bits[1] >> 23],
+              n2 = kSmallEntries.codes[bits[2] >> 23];
+    if ((n0 | n1 | n2) < 0) return -1;
+    return 25 * n0 + 5 * n1 + n2;
+  }
+  static constexpr struct SmallEntries {
+    constexpr SmallEntries() {
+      for (auto& code : codes) code = -1;
+      codes[0x000] = 2;  // 0
+      codes[0x07f] = 3;  // 1
+      codes[0x080] = 4;  // 2
+      codes[0x17f] = 1;  // -1
+      codes[0x180] = 0;  // -2
+    }
+    std::int8_t codes[512]{};
+  } kSmallEntries{};
+  struct SmallRowText {
+    char bytes[16];
+    std::size_t size;
+  };
+  static constexpr struct SmallRows {
+    constexpr SmallRows() {
+      for (int i = 0; i < 125; ++i) {
+        SmallRowText& text = texts[i];
+        text.bytes[text.size++] = '[';
+        for (int e = 0, place = 25; e < 3; ++e, place /= 5) {
+          if (e)
+            for (const char c : kComma) text.bytes[text.size++] = c;
+          const int n = i / place % 5 - 2;
+          if (n < 0) text.bytes[text.size++] = '-';
+          text.bytes[text.size++] = static_cast<char>('0' + (n < 0 ? -n : n));
+        }
+        text.bytes[text.size++] = ']';
+      }
+    }
+    SmallRowText texts[125]{};
+  } kSmallRows{};
+
   // The decimal digits of `x`, at `p`, which has kNumberRoom bytes. The
   // summary's integers are mostly small: Miller indices of either sign,
   // reflection numbers, counts, line numbers. Those from -99 to 999 are
@@ -284,7 +465,7 @@ class Json {
   // next, and a branch that guesses wrong costs more than the rest of the
   // number); the others are written out of line, so that the copy is
   // inlined where the records are stamped.
-  static char* decimal(char* p, long long x) {
+  [[gnu::always_inline]] static char* decimal(char* p, long long x) {
     if (x >= kSmallLeast && x <= kSmallMost) [[likely]] {
       const SmallText& text = kSmallTexts.texts[x - kSmallLeast];
       std::memcpy(p, text.bytes, sizeof text.bytes);
@@ -390,6 +571,18 @@ class Json {
         for (std::size_t n = kBlock; n < piece.size; n += kBlock) std::memcpy(p + n, from + n, kBlock);
       return p + piece.size;
     }
+    // Whether the pieces are `fixed`'s, and so is the place of their same()
+    // block.
+    bool matches(const FixedPieces& fixed) const {
+      if (pieces_.size() != fixed.count || same.known != fixed.hasSame) return false;
+      if (same.known && (same.first != fixed.sameFirst || same.last != fixed.sameLast)) return false;
+      for (std::size_t n = 0; n < fixed.count; ++n) {
+        const FixedPieces::Piece& f = fixed.pieces[n];
+        if (pieces_[n].size != f.size || std::memcmp(bytes_.data() + pieces_[n].at, f.text, f.size) != 0)
+          return false;
+      }
+      return true;
+    }
     // The bytes a record of this shape may touch.
     std::size_t room() const { return room_; }
     std::size_t count() const { return pieces_.size(); }
@@ -406,7 +599,7 @@ class Json {
       std::size_t size = 0;
       void keep(const SameKey& k, const char* from, std::size_t n) {
         key = k;
-        text.resize((n + kBlock - 1) / kBlock * kBlock);
+        allowBlocks((n + kBlock - 1) / kBlock);
         std::memcpy(text.data(), from, n);
         size = n;
       }
@@ -417,6 +610,20 @@ class Json {
         const std::size_t n = size;
         for (std::size_t i = 0; i < n; i += kBlock) std::memcpy(p + i, from + i, kBlock);
         return p + n;
+      }
+      // As copy(), as `Blocks` blocks, of which the text takes at most so
+      // many.
+      template <std::size_t Blocks>
+      [[gnu::always_inline]] char* copyBlocks(char* p) const {
+        const char* const from = text.data();
+        const std::size_t n = size;
+        for (std::size_t i = 0; i < Blocks; ++i) std::memcpy(p + i * kBlock, from + i * kBlock, kBlock);
+        return p + n;
+      }
+      // Room for `blocks` blocks of the text. It never shrinks, so that
+      // copyBlocks reads bytes that are the text's.
+      void allowBlocks(std::size_t blocks) {
+        if (text.size() < blocks * kBlock) text.resize(blocks * kBlock);
       }
     };
     Same same;
@@ -539,6 +746,72 @@ class Json {
     char* p_;
   };
 
+  // Writes a record whose pieces are `Fixed`'s: a piece's number is known
+  // where it is copied, once the record's writer is inlined here.
+  template <const FixedPieces& Fixed>
+  class FixedStamp {
+   public:
+    // The blocks of a same() block's text, copied whole: they end within
+    // the record's room, which has a block for each of the block's pieces,
+    // kNumberRoom for each of its values, and a block more.
+    static constexpr std::size_t kSameBlocks = (Fixed.sameMost + Shape::kBlock - 1) / Shape::kBlock;
+    FixedStamp(Json& j, Shape& shape) : j_(j), same_(shape.same), p_(j.room(shape.room())) {}
+    template <typename Name>
+    FixedStamp& key(const Name&) {
+      return *this;
+    }
+    FixedStamp& item() { return *this; }
+    void begin(char) {}
+    void end(char) {}
+    [[gnu::always_inline]] void integer(long long x) { p_ = decimal(piece(), x); }
+    template <typename Real>
+    [[gnu::always_inline]] void real(Real x) {
+      p_ = j_.number(piece(), x);
+    }
+    template <typename Row>
+    [[gnu::always_inline]] void row(const Row& values) {
+      p_ = j_.rowText(piece(), values);
+    }
+    template <typename Write>
+    [[gnu::always_inline]] void same(const SameKey& key, const Write& write) {
+      if (next_ != Fixed.sameFirst) otherShape();
+      if (key == same_.key) {
+        p_ = same_.template copyBlocks<kSameBlocks>(p_);
+        next_ = Fixed.sameLast;
+      } else {
+        char* const from = p_;
+        write(*this);
+        if (next_ != Fixed.sameLast) otherShape();
+        same_.keep(key, from, static_cast<std::size_t>(p_ - from));
+      }
+    }
+    void finish() {
+      j_.done(piece());
+      if (next_ != Fixed.count) otherShape();
+    }
+
+   private:
+    [[gnu::always_inline]] char* piece() {
+      if (next_ >= Fixed.count) [[unlikely]]
+        otherShape();
+      const FixedPieces::Piece& piece = Fixed.pieces[next_++];
+      // A piece of at most 8 bytes (most of a compact record's) is one
+      // store of 8.
+      if (piece.size <= 8)
+        std::memcpy(p_, piece.text, 8);
+      else
+        for (std::size_t n = 0; n < piece.size; n += Shape::kBlock) std::memcpy(p_ + n, piece.text + n, Shape::kBlock);
+      return p_ + piece.size;
+    }
+    [[noreturn, gnu::noinline]] static void otherShape() {
+      throw std::logic_error("a JSON record of another shape than the one recorded");
+    }
+    Json& j_;
+    typename Shape::Same& same_;
+    std::size_t next_ = 0;
+    char* p_;
+  };
+
   FloatTexts floats_;
   DoubleTexts doubles_;
   std::string text_;  // the text, and room after its size_ bytes
@@ -550,7 +823,7 @@ class Json {
 // A cell of the report (floats) or of the lattice (doubles). The member
 // names are literals, so that a key is copied as a block of known size.
 template <typename Json, std::size_t N, typename Cell>
-void cell(Json& j, const char (&name)[N], const Cell& c) {
+constexpr void cell(Json& j, const char (&name)[N], const Cell& c) {
   j.key(name).begin('{');
   j.key("a").real(c.a);
   j.key("b").real(c.b);
@@ -565,14 +838,18 @@ template <typename Json>
 void errors(Json& j, const CellErrors& e) { cell(j, "errors", e); }
 
 template <typename Json, std::size_t N>
-void transformed(Json& j, const char (&name)[N], const TransformedCell& t) {
+constexpr void transformed(Json& j, const char (&name)[N], const TransformedCell& t) {
   cell(j, name, t);
 }
 
 template <typename Json, std::size_t N>
-void matrix(Json& j, const char (&name)[N], const Matrix3& m) {
+constexpr void matrix(Json& j, const char (&name)[N], const Matrix3& m) {
+  // The rows one by one, so that where a matched matrix is stamped each
+  // row's piece is known when compiled (a loop of them was not unrolled).
   j.key(name).begin('[');
-  for (const auto& r : m.m) j.item().row(r);
+  j.item().row(m.m[0]);
+  j.item().row(m.m[1]);
+  j.item().row(m.m[2]);
   j.end(']');
 }
 
@@ -625,6 +902,25 @@ void deck(Json& j, const RunSummary& s) {
   j.end('}');
 }
 
+// A matched matrix, an element of `matrices` in `matrixTest` or
+// `buergerTest`, three levels deep.
+struct MatchedMatrixRecord {
+  template <typename Json>
+  static constexpr void write(Json& w, const MatchedMatrix& m) {
+    w.item().begin('{');
+    matrix(w, "matrix", m.matrix);
+    transformed(w, "cell", m.cell);
+    w.key("deviation").real(m.deviation);
+    w.end('}');
+  }
+  template <JsonLayout Layout>
+  static constexpr FixedPieces pieces() {
+    FixedRecord<Layout> r(3);
+    write(r, MatchedMatrix{});
+    return r.finish();
+  }
+};
+
 template <typename Json>
 void symmetry(Json& j, const SymmetryResult& r, ComparisonMode mode) {
   const SymmetryTally& t = r.tally;
@@ -636,16 +932,40 @@ void symmetry(Json& j, const SymmetryResult& r, ComparisonMode mode) {
     j.key("axisPreservingCount").integer(t.axisPreservingCount);
   }
   j.key("matrices").begin('[');
-  j.records(t.matches.size(), [&](auto& w, std::size_t i) {
-    const MatchedMatrix& m = t.matches[i];
-    w.item().begin('{');
-    matrix(w, "matrix", m.matrix);
-    transformed(w, "cell", m.cell);
-    w.key("deviation").real(m.deviation);
-    w.end('}');
-  });
+  j.template records<MatchedMatrixRecord>(
+      t.matches.size(), [](std::size_t) { return true; },
+      [&](auto& w, std::size_t i) { MatchedMatrixRecord::write(w, t.matches[i]); });
   j.end(']');
 }
+
+// A listed reflection, an element of `list` in `reflections`, three levels
+// deep.
+struct ReflectionRecord {
+  template <typename Json>
+  static constexpr void write(Json& w, std::size_t number, const Reflection& r) {
+    w.item().begin('{');
+    w.key("number").integer(static_cast<long long>(number));
+    w.key("h").integer(r.h);
+    w.key("k").integer(r.k);
+    w.key("l").integer(r.l);
+    // The reflections of an equal-d group follow one another with the
+    // same d, theta and group.
+    const SameKey key{cellan::bit_cast<std::uint32_t>(r.d), cellan::bit_cast<std::uint32_t>(r.theta),
+                      static_cast<std::uint32_t>(r.group)};
+    w.same(key, [&](auto& w) {
+      w.key("d").real(r.d);
+      w.key("theta").real(r.theta);
+      w.key("group").integer(r.group);
+    });
+    w.end('}');
+  }
+  template <JsonLayout Layout>
+  static constexpr FixedPieces pieces() {
+    FixedRecord<Layout> r(3);
+    write(r, 0, Reflection{});
+    return r.finish();
+  }
+};
 
 template <typename Json>
 void reflections(Json& j, const ReflectionList& list) {
@@ -653,26 +973,9 @@ void reflections(Json& j, const ReflectionList& list) {
   j.key("cut").boolean(list.cut);
   j.key("list").begin('[');
   // 0 0 0 is numbered with the others but has no record.
-  j.records(
+  j.template records<ReflectionRecord>(
       list.entries.size(), [&](std::size_t i) { return list.entries[i].listed; },
-      [&](auto& w, std::size_t i) {
-        const Reflection& r = list.entries[i];
-        w.item().begin('{');
-        w.key("number").integer(static_cast<long long>(i + 1));
-        w.key("h").integer(r.h);
-        w.key("k").integer(r.k);
-        w.key("l").integer(r.l);
-        // The reflections of an equal-d group follow one another with the
-        // same d, theta and group.
-        const SameKey key{cellan::bit_cast<std::uint32_t>(r.d), cellan::bit_cast<std::uint32_t>(r.theta),
-                          static_cast<std::uint32_t>(r.group)};
-        w.same(key, [&](auto& w) {
-          w.key("d").real(r.d);
-          w.key("theta").real(r.theta);
-          w.key("group").integer(r.group);
-        });
-        w.end('}');
-      });
+      [&](auto& w, std::size_t i) { ReflectionRecord::write(w, i + 1, list.entries[i]); });
   j.end(']');
   j.end('}');
 }
