@@ -190,6 +190,9 @@ TEST(CellDoor, RefusedBeforeAnythingIsWritten) {
       {{"--cell", "4.0 5.0 12.0 90.0 90.0 120.0", "--centring", "R", "r.report"},
        "cellan: --cell: an R lattice needs hexagonal axes (a = b, alpha = beta = 90, gamma = 120) or rhombohedral "
        "axes (a = b = c, alpha = beta = gamma), and the cell 4 5 12 90 90 120 has neither within its errors\n"},
+      {{"--cell", "4.7589 4.7589 17580000000000000000000002 90 90 120", "--centring", "R", "r.report"},
+       "cellan: --cell: the R cell 4.7589 4.7589 1.758e+25 90 90 120 on hexagonal axes has no primitive "
+       "rhombohedral cell in single precision (division by zero in forming it)\n"},
       {{"--cell", "5 5 5 90 90 90", "--errors", "1.2345678e-30 0 0 0 0 0", "r.report"},
        "cellan: --cell: the error of an axis (.0000000000000000000000000000012345678) does not fit the 10 columns of "
        "its field\n"},

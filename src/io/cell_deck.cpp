@@ -102,19 +102,29 @@ float roundedUp(float error) {
 // da_R = (3a da + c dc)/(9 a_R), and with u = a^2, v = c^2, d cos alpha_R =
 // (-18 v du + 18 u dv)/(2v + 6u)^2, so dalpha_R = 36 a c (c da + a dc) /
 // ((2c^2 + 6a^2)^2 sin alpha_R) radians.
+// A cell so long on c that cos alpha_R rounds to 1 (c above some 10^9 a)
+// has no rhombohedral angle or angle error to enter: that is a refusal of
+// the cell, named with it, not an arithmetic failure of a run not yet begun.
 Recast rhombohedral(const Six& cell, const Six& errors, bool reverse, std::vector<std::string>& notes,
                     const std::string& origin) {
   const Wide a = widen(cell[0]), c = widen(cell[2]), da = widen(errors[0]), dc = widen(errors[2]);
-  const Wide aR = checkedSqrt(Wide(3) * a * a + c * c) / Wide(3);
-  const Wide denominator = Wide(2) * c * c + Wide(6) * a * a;
-  const Wide cosine = divide(Wide(2) * c * c - Wide(3) * a * a, denominator);
-  const Wide alphaR = checkedAcos(cosine) * widen(kDegPerRad);
-  const Wide sine = checkedSqrt(Wide(1) - cosine * cosine);
-  const Wide daR = divide(Wide(3) * a * da + c * dc, Wide(9) * aR);
-  const Wide dAlphaR =
-      divide(Wide(36) * a * c * (c * da + a * dc), denominator * denominator * sine) * widen(kDegPerRad);
+  float lengthR = 0, angleR = 0, lengthError = 0, angleError = 0;
+  try {
+    const Wide aR = checkedSqrt(Wide(3) * a * a + c * c) / Wide(3);
+    const Wide denominator = Wide(2) * c * c + Wide(6) * a * a;
+    const Wide cosine = divide(Wide(2) * c * c - Wide(3) * a * a, denominator);
+    const Wide alphaR = checkedAcos(cosine) * widen(kDegPerRad);
+    const Wide sine = checkedSqrt(Wide(1) - cosine * cosine);
+    const Wide daR = divide(Wide(3) * a * da + c * dc, Wide(9) * aR);
+    const Wide dAlphaR =
+        divide(Wide(36) * a * c * (c * da + a * dc), denominator * denominator * sine) * widen(kDegPerRad);
+    lengthR = store(aR), angleR = store(alphaR), lengthError = store(daR), angleError = store(dAlphaR);
+  } catch (const ArithmeticFailure& failure) {
+    throw CellInputError(origin + ": the R cell " + sixText(cell) +
+                         " on hexagonal axes has no primitive rhombohedral cell in single precision (" +
+                         failure.what() + " in forming it)");
+  }
   Recast r;
-  const float lengthR = store(aR), angleR = store(alphaR), lengthError = store(daR), angleError = store(dAlphaR);
   r.cell = {lengthR, lengthR, lengthR, angleR, angleR, angleR};
   const float e = roundedUp(lengthError), f = roundedUp(angleError);
   r.errors = {e, e, e, f, f, f};
