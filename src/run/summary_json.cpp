@@ -691,27 +691,48 @@ class Json {
     std::size_t from_;  // where the piece being written began
   };
 
-  // Writes a record of a recorded shape: its pieces and its values.
-  class Stamp {
+  // What the two stampers below share: a record's keys and structure are
+  // in its pieces, so only the values are written, each after the piece
+  // that `Self::piece()` copies before it.
+  template <typename Self>
+  class StampValues {
    public:
-    Stamp(Json& j, Shape& shape)
-        : j_(j), shape_(shape), next_(shape.begin()), p_(j.room(shape.room())) {}
     template <typename Name>
-    Stamp& key(const Name&) {
-      return *this;
+    Self& key(const Name&) {
+      return self();
     }
-    Stamp& item() { return *this; }
+    Self& item() { return self(); }
     void begin(char) {}
     void end(char) {}
-    [[gnu::always_inline]] void integer(long long x) { p_ = decimal(piece(), x); }
+    [[gnu::always_inline]] void integer(long long x) { p_ = decimal(self().piece(), x); }
     template <typename Real>
     [[gnu::always_inline]] void real(Real x) {
-      p_ = j_.number(piece(), x);
+      p_ = j_.number(self().piece(), x);
     }
     template <typename Row>
     [[gnu::always_inline]] void row(const Row& values) {
-      p_ = j_.rowText(piece(), values);
+      p_ = j_.rowText(self().piece(), values);
     }
+
+   protected:
+    StampValues(Json& j, char* p) : j_(j), p_(p) {}
+    Self& self() { return static_cast<Self&>(*this); }
+    [[noreturn, gnu::noinline]] static void otherShape() {
+      throw std::logic_error("a JSON record of another shape than the one recorded");
+    }
+    Json& j_;
+    char* p_;  // where the record's text goes on
+  };
+
+  // Writes a record of a recorded shape: its pieces and its values.
+  class Stamp : public StampValues<Stamp> {
+    friend StampValues<Stamp>;
+    using StampValues<Stamp>::j_;
+    using StampValues<Stamp>::p_;
+    using StampValues<Stamp>::otherShape;
+
+   public:
+    Stamp(Json& j, Shape& shape) : StampValues<Stamp>(j, j.room(shape.room())), shape_(shape), next_(shape.begin()) {}
     template <typename Write>
     [[gnu::always_inline]] void same(const SameKey& key, const Write& write) {
       typename Shape::Same& same = shape_.same;
@@ -737,41 +758,25 @@ class Json {
         otherShape();
       return shape_.copy(*next_++, p_);
     }
-    [[noreturn, gnu::noinline]] static void otherShape() {
-      throw std::logic_error("a JSON record of another shape than the one recorded");
-    }
-    Json& j_;
     Shape& shape_;
     const typename Shape::Piece* next_;
-    char* p_;
   };
 
   // Writes a record whose pieces are `Fixed`'s: a piece's number is known
   // where it is copied, once the record's writer is inlined here.
   template <const FixedPieces& Fixed>
-  class FixedStamp {
+  class FixedStamp : public StampValues<FixedStamp<Fixed>> {
+    friend StampValues<FixedStamp<Fixed>>;
+    using StampValues<FixedStamp<Fixed>>::j_;
+    using StampValues<FixedStamp<Fixed>>::p_;
+    using StampValues<FixedStamp<Fixed>>::otherShape;
+
    public:
     // The blocks of a same() block's text, copied whole: they end within
     // the record's room, which has a block for each of the block's pieces,
     // kNumberRoom for each of its values, and a block more.
     static constexpr std::size_t kSameBlocks = (Fixed.sameMost + Shape::kBlock - 1) / Shape::kBlock;
-    FixedStamp(Json& j, Shape& shape) : j_(j), same_(shape.same), p_(j.room(shape.room())) {}
-    template <typename Name>
-    FixedStamp& key(const Name&) {
-      return *this;
-    }
-    FixedStamp& item() { return *this; }
-    void begin(char) {}
-    void end(char) {}
-    [[gnu::always_inline]] void integer(long long x) { p_ = decimal(piece(), x); }
-    template <typename Real>
-    [[gnu::always_inline]] void real(Real x) {
-      p_ = j_.number(piece(), x);
-    }
-    template <typename Row>
-    [[gnu::always_inline]] void row(const Row& values) {
-      p_ = j_.rowText(piece(), values);
-    }
+    FixedStamp(Json& j, Shape& shape) : StampValues<FixedStamp<Fixed>>(j, j.room(shape.room())), same_(shape.same) {}
     template <typename Write>
     [[gnu::always_inline]] void same(const SameKey& key, const Write& write) {
       if (next_ != Fixed.sameFirst) otherShape();
@@ -803,13 +808,8 @@ class Json {
         for (std::size_t n = 0; n < piece.size; n += Shape::kBlock) std::memcpy(p_ + n, piece.text + n, Shape::kBlock);
       return p_ + piece.size;
     }
-    [[noreturn, gnu::noinline]] static void otherShape() {
-      throw std::logic_error("a JSON record of another shape than the one recorded");
-    }
-    Json& j_;
     typename Shape::Same& same_;
     std::size_t next_ = 0;
-    char* p_;
   };
 
   FloatTexts floats_;
