@@ -118,7 +118,10 @@ Recast rhombohedral(const Six& cell, const Six& errors, bool reverse, std::vecto
     const Wide daR = divide(Wide(3) * a * da + c * dc, Wide(9) * aR);
     const Wide dAlphaR =
         divide(Wide(36) * a * c * (c * da + a * dc), denominator * denominator * sine) * widen(kDegPerRad);
-    lengthR = store(aR), angleR = store(alphaR), lengthError = store(daR), angleError = store(dAlphaR);
+    lengthR = store(aR);
+    angleR = store(alphaR);
+    lengthError = store(daR);
+    angleError = store(dAlphaR);
   } catch (const ArithmeticFailure& failure) {
     throw CellInputError(origin + ": the R cell " + sixText(cell) +
                          " on hexagonal axes has no primitive rhombohedral cell in single precision (" +

@@ -831,12 +831,7 @@ TolerantG6 g6OfImposed(const TolerantCell& cell, BravaisType type) {
     default:
       break;
   }
-  return {cell.a * cell.a,
-          cell.b * cell.b,
-          cell.c * cell.c,
-          2 * cell.b * cell.c * cosines[0],
-          2 * cell.a * cell.c * cosines[1],
-          2 * cell.a * cell.b * cosines[2]};
+  return g6OfCosines(cell, cosines);
 }
 
 // The largest |p - s| / e over the six parameters; an exact match counts 0.

@@ -7,8 +7,9 @@
 
 namespace cellan::lattice {
 
-TolerantG6 g6Of(const TolerantCell& cell) {
-  const auto cosines = cosDeg(cell.alpha, cell.beta, cell.gamma);
+TolerantG6 g6Of(const TolerantCell& cell) { return g6OfCosines(cell, cosDeg(cell.alpha, cell.beta, cell.gamma)); }
+
+TolerantG6 g6OfCosines(const TolerantCell& cell, const std::array<double, 3>& cosines) {
   return {cell.a * cell.a,
           cell.b * cell.b,
           cell.c * cell.c,

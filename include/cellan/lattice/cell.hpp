@@ -21,6 +21,9 @@ struct TolerantG6 {
 };
 
 TolerantG6 g6Of(const TolerantCell& cell);
+// The same form from the cell's lengths and the cosines of its angles,
+// where those are known without cosDeg.
+TolerantG6 g6OfCosines(const TolerantCell& cell, const std::array<double, 3>& cosines);
 TolerantCell cellOf(const TolerantG6& form);
 
 // sqrt(det G); 0 for a flat or impossible form.
