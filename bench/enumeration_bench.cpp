@@ -82,8 +82,13 @@ void BM_BravaisLatticeCubicF(benchmark::State& state) {
 // One cell of each Bravais type as decks give them (conventional cells,
 // slightly off their symmetry, single-precision values widened), with
 // errors of 0.1% on the lengths and 0.1 degree on the angles: the time of
-// a cell of the typical mix, per cell.
+// a cell of the typical mix, per cell. With answerOnly, as the doors that
+// give the answer without its candidates call it (no matrix-test count, no
+// rows below the answer's symmetry).
 void BM_BravaisLatticeMix(benchmark::State& state) {
+  const bool answerOnly = state.range(0) != 0;
+  const lattice::MatchCount count = answerOnly ? lattice::MatchCount::NotFormed : lattice::MatchCount::Formed;
+  const lattice::CandidateRows rows = answerOnly ? lattice::CandidateRows::ToAnswer : lattice::CandidateRows::All;
   struct Case {
     lattice::TolerantCell cell;
     Centring centring;
@@ -110,7 +115,7 @@ void BM_BravaisLatticeMix(benchmark::State& state) {
   int found = 0;
   for (auto _ : state)
     for (const Case& c : kCases) {
-      const std::optional<lattice::BravaisLattice> l = lattice::bravaisLatticeOf(c.cell, c.centring, errorsOf(c.cell));
+      const std::optional<lattice::BravaisLattice> l = lattice::bravaisLatticeOf(c.cell, c.centring, errorsOf(c.cell), count, rows);
       found += l ? 1 : 0;
       benchmark::DoNotOptimize(l);
     }
@@ -130,4 +135,4 @@ BENCHMARK(BM_EnumerateRange1CubeBuerger)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LiteralOdometerRange1Cube)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LiteralOdometerRange2Cube)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BravaisLatticeCubicF)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BravaisLatticeMix)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BravaisLatticeMix)->ArgName("answerOnly")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

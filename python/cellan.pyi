@@ -61,7 +61,7 @@ class Lattice:
     @property
     def niggli_from_input(self) -> Matrix: ...
     @property
-    def candidates(self) -> Optional[list[dict[str, Any]]]: ...  # the lattices within 3 degrees
+    def candidates(self) -> list[dict[str, Any]]: ...  # the lattices within 3 degrees, listed when first read
 
 
 def run_deck(deck: Union[str, bytes, os.PathLike[str]], *, notes: bool = True, summary: bool = True,

@@ -52,20 +52,40 @@ py::tuple matrixTuple(const AxesMatrix& m) {
   return rows;
 }
 
+Lattice latticeAnswer(const CellParameters& cell, const CellParameters& errors, int centringCode) {
+  return {latticeOfCell(cell, errors, centringCode, CandidateList::Omitted), cell, errors, centringCode};
+}
+
 namespace {
 
-LatticeAnswer latticeOf(const py::object& cell, const py::object& errors, const py::object& centring) {
+Lattice latticeOf(const py::object& cell, const py::object& errors, const py::object& centring) {
   const CellParameters c = sixNumbers(cell, "cell");
   const CellParameters e = errors.is_none() ? defaultLatticeErrors(c) : sixNumbers(errors, "errors");
   const int code = centringCode(centring);
-  LatticeAnswer answer;
+  Lattice out;
   {
     py::gil_scoped_release unlocked;
     DefaultFloatingPoint defaults;
-    answer = latticeOfCell(c, e, code);
+    out = latticeAnswer(c, e, code);
   }
-  if (!answer.error.empty()) throw py::value_error(answer.error);
-  return answer;
+  if (!out.answer.error.empty()) throw py::value_error(out.answer.error);
+  return out;
+}
+
+// The candidates of a lattice, listed by the same call with them asked for.
+const std::vector<LatticeNeighbour>& candidatesOf(Lattice& l) {
+  if (!l.answer.candidates) {
+    LatticeAnswer listed;
+    {
+      py::gil_scoped_release unlocked;
+      DefaultFloatingPoint defaults;
+      listed = latticeOfCell(l.cell, l.errors, l.centringCode);
+    }
+    // Another thread may have listed them while the lock was released: the
+    // first list stays, as a caller may be reading it.
+    if (!l.answer.candidates) l.answer.candidates = std::move(listed.candidates);
+  }
+  return *l.answer.candidates;
 }
 
 }  // namespace
@@ -78,40 +98,39 @@ void defineLattice(py::module_& m) {
   for (size_t i = 0; i < families.size(); ++i) families[i] = py::str(std::string(crystalFamilyNames()[i]));
   m.attr("CRYSTAL_FAMILIES") = families;
 
-  py::class_<LatticeAnswer>(m, "Lattice",
+  py::class_<Lattice>(m, "Lattice",
                             "The Bravais lattice of a cell within its errors, as the JSON summary's 'lattice' member "
                             "holds it. Cells are (a, b, c, alpha, beta, gamma) in angstrom and degrees; a matrix is "
                             "three rows of fractions.Fraction, row i the new axis i in the axes as entered.")
-      .def_property_readonly("bravais_type", [](const LatticeAnswer& l) { return std::string(l.bravaisType); },
+      .def_property_readonly("bravais_type", [](const Lattice& l) { return std::string(l.answer.bravaisType); },
                              "str: 'aP', 'mP', 'mC', 'oP', 'oC', 'oI', 'oF', 'tP', 'tI', 'hP', 'hR', 'cP', 'cI' or 'cF'")
-      .def_readonly("type_code", &LatticeAnswer::typeCode, "int: the index of bravais_type in BRAVAIS_TYPES")
-      .def_property_readonly("crystal_family", [](const LatticeAnswer& l) { return std::string(l.crystalFamily); },
+      .def_property_readonly("type_code", [](const Lattice& l) { return l.answer.typeCode; }, "int: the index of bravais_type in BRAVAIS_TYPES")
+      .def_property_readonly("crystal_family", [](const Lattice& l) { return std::string(l.answer.crystalFamily); },
                              "str: 'triclinic', 'monoclinic', 'orthorhombic', 'tetragonal', 'hexagonal' (hP and hR) "
                              "or 'cubic'")
-      .def_readonly("rotation_count", &LatticeAnswer::rotationCount,
+      .def_property_readonly("rotation_count", [](const Lattice& l) { return l.answer.rotationCount; },
                     "int: the proper rotations of the lattice: 1, 2, 4, 6 (hR), 8, 12 (hP) or 24")
-      .def_property_readonly("conventional_cell", [](const LatticeAnswer& l) { return cellTuple(l.conventionalCell); },
+      .def_property_readonly("conventional_cell", [](const Lattice& l) { return cellTuple(l.answer.conventionalCell); },
                              "tuple of 6 floats: the measured cell on the conventional axes of the standard setting")
       .def_property_readonly("conventional_from_input",
-                             [](const LatticeAnswer& l) { return matrixTuple(l.conventionalFromInput); },
+                             [](const Lattice& l) { return matrixTuple(l.answer.conventionalFromInput); },
                              "3x3 tuple of Fraction: the conventional axes in the axes as entered (with the centring "
                              "given, not its primitive cell)")
       .def_property_readonly(
           "symmetrised_cell",
-          [](const LatticeAnswer& l) -> py::object {
-            return l.symmetrisedCell ? py::object(cellTuple(*l.symmetrisedCell)) : py::none();
+          [](const Lattice& l) -> py::object {
+            return l.answer.symmetrisedCell ? py::object(cellTuple(*l.answer.symmetrisedCell)) : py::none();
           },
           "tuple of 6 floats: the conventional cell with the lattice's equal lengths and fixed angles imposed")
-      .def_property_readonly("niggli_cell", [](const LatticeAnswer& l) { return cellTuple(l.niggliCell); },
+      .def_property_readonly("niggli_cell", [](const Lattice& l) { return cellTuple(l.answer.niggliCell); },
                              "tuple of 6 floats: the Niggli reduced cell of the primitive lattice")
-      .def_property_readonly("niggli_from_input", [](const LatticeAnswer& l) { return matrixTuple(l.niggliFromInput); },
+      .def_property_readonly("niggli_from_input", [](const Lattice& l) { return matrixTuple(l.answer.niggliFromInput); },
                              "3x3 tuple of Fraction: the Niggli axes in the axes as entered")
       .def_property_readonly(
           "candidates",
-          [](const LatticeAnswer& l) -> py::object {
-            if (!l.candidates) return py::none();
+          [](Lattice& l) {
             py::list out;
-            for (const LatticeNeighbour& n : *l.candidates) {
+            for (const LatticeNeighbour& n : candidatesOf(l)) {
               py::dict row;
               row["bravais_type"] = std::string(n.bravaisType);
               row["deviation"] = n.deviation;
@@ -123,10 +142,12 @@ void defineLattice(py::module_& m) {
             }
             return out;
           },
-          "list of dict: the Bravais types within 3 degrees of the cell, highest symmetry first")
-      .def("__repr__", [](const LatticeAnswer& l) {
-        std::string text = "cellan.Lattice(bravais_type='" + std::string(l.bravaisType) + "', conventional_cell=(";
-        for (int i = 0; i < 6; ++i) text += (i ? ", " : "") + std::string(py::repr(py::float_(l.conventionalCell[i])));
+          "list of dict: the Bravais types within 3 degrees of the cell, highest symmetry first (listed when "
+          "first read)")
+      .def("__repr__", [](const Lattice& l) {
+        std::string text = "cellan.Lattice(bravais_type='" + std::string(l.answer.bravaisType) + "', conventional_cell=(";
+        for (int i = 0; i < 6; ++i)
+          text += (i ? ", " : "") + std::string(py::repr(py::float_(l.answer.conventionalCell[i])));
         return text + "))";
       });
 

@@ -117,24 +117,26 @@ py::object latticeMany(const py::object& cells, const py::object& errors, const 
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const unsigned count =
       static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(n, threads == 0 ? cores : unsigned(threads))));
+  // Neither the arrays nor a Lattice before its candidates are read need
+  // the candidates.
   auto answer = [&](size_t i) {
     const CellParameters cell = row(c + 6 * i);
     const CellParameters err = !e ? defaultLatticeErrors(cell) : row(e + (errorsEach ? 6 * i : 0));
-    return latticeOfCell(cell, err, codes[i]);
+    return latticeAnswer(cell, err, codes[i]);
   };
 
   if (asList) {
-    std::vector<LatticeAnswer> answers(n);
+    std::vector<Lattice> answers(n);
     {
       py::gil_scoped_release unlocked;
       inParallel(n, count, [&](size_t i) { answers[i] = answer(i); });
     }
     py::list out;
-    for (LatticeAnswer& a : answers) {
-      if (a.error.empty())
+    for (Lattice& a : answers) {
+      if (a.answer.error.empty())
         out.append(py::cast(std::move(a)));
       else
-        out.append(py::reinterpret_borrow<py::object>(PyExc_ValueError)(a.error));
+        out.append(py::reinterpret_borrow<py::object>(PyExc_ValueError)(a.answer.error));
     }
     return out;
   }
@@ -173,7 +175,7 @@ py::object latticeMany(const py::object& cells, const py::object& errors, const 
   {
     py::gil_scoped_release unlocked;
     inParallel(n, count, [&](size_t i) {
-      LatticeAnswer a = answer(i);
+      LatticeAnswer a = std::move(answer(i).answer);
       if (!a.error.empty()) {
         const std::lock_guard<std::mutex> lock(refusedLock);
         refused.emplace_back(i, std::move(a.error));

@@ -161,8 +161,9 @@ TEST(LatticeBravaisGallery, TypeAndConventionalCellOfEveryDeck) {
 }
 
 // The doors that answer a lattice alone (latticeOfCell) leave out the
-// count of the matrix test on the Niggli cell; nothing else of the answer
-// may move by a bit. And the misfit's transform takes the inverse of a
+// count of the matrix test on the Niggli cell, and those that give no
+// candidates the rows below the answer; nothing else of the answer may
+// move by a bit. And the misfit's transform takes the inverse of a
 // candidate's axes over its determinant, not in lowest terms: each entry
 // is read as a correctly rounded quotient, a value of the fraction alone.
 TEST(LatticeBravaisGallery, TheAnswerWithoutTheCountIsTheAnswer) {
@@ -200,6 +201,32 @@ TEST(LatticeBravaisGallery, TheAnswerWithoutTheCountIsTheAnswer) {
       EXPECT_GT(over.denominator, 0);
       EXPECT_EQ(lowestTerms(over), inverse(x.conventionalFromInput));
       EXPECT_TRUE(sameCell(transformed(x.symmetrised, over), transformed(x.symmetrised, inverse(x.conventionalFromInput))));
+    }
+    // Without the rows below the answer's symmetry: the same answer, and
+    // the rows it has are the first rows of the whole list, those of as
+    // many rotations as the answer or more.
+    const std::optional<BravaisLattice> toAnswer =
+        bravaisLatticeOf(deck.cell, deck.centring, deck.errors, MatchCount::NotFormed, CandidateRows::ToAnswer);
+    ASSERT_TRUE(toAnswer);
+    EXPECT_EQ(toAnswer->type, formed->type);
+    EXPECT_TRUE(sameCell(toAnswer->conventional, formed->conventional));
+    EXPECT_TRUE(sameCell(toAnswer->symmetrised, formed->symmetrised));
+    EXPECT_EQ(toAnswer->conventionalFromInput, formed->conventionalFromInput);
+    EXPECT_EQ(toAnswer->conventionalFromNiggli, formed->conventionalFromNiggli);
+    EXPECT_EQ(toAnswer->rotations.rotations, formed->rotations.rotations);
+    const auto upper = std::find_if(formed->candidates.begin(), formed->candidates.end(), [&](const LatticeCandidate& c) {
+      return rotationOrderOf(c.type) < rotationOrderOf(formed->type);
+    });
+    ASSERT_EQ(toAnswer->candidates.size(), static_cast<size_t>(upper - formed->candidates.begin()));
+    for (size_t i = 0; i < toAnswer->candidates.size(); ++i) {
+      const LatticeCandidate& x = toAnswer->candidates[i];
+      const LatticeCandidate& y = formed->candidates[i];
+      EXPECT_EQ(x.type, y.type);
+      EXPECT_EQ(bits(x.deviation), bits(y.deviation));
+      EXPECT_EQ(bits(x.misfit), bits(y.misfit));
+      EXPECT_TRUE(sameCell(x.symmetrised, y.symmetrised));
+      EXPECT_EQ(x.conventionalFromInput, y.conventionalFromInput);
+      EXPECT_EQ(x.rotations, y.rotations);
     }
   }
 }

@@ -52,10 +52,17 @@ struct LatticeAnswer {
   CellParameters niggliCell{};
   AxesMatrix niggliFromInput;
   // The symmetrised conventional cell and the lattices within 3 degrees
-  // (the summary's `symmetrisedCell` and `candidates`); none with an error.
+  // (the summary's `symmetrisedCell` and `candidates`); none with an error,
+  // and no candidates where they were not asked for (CandidateList).
   std::optional<CellParameters> symmetrisedCell;
   std::optional<std::vector<LatticeNeighbour>> candidates;
 };
+
+// Whether latticeOfCell lists the candidates. The answer is the same
+// either way; without the list the types below the answer's symmetry are
+// not weighed (lattice::CandidateRows::ToAnswer), which is most of the
+// work for a cell of high symmetry.
+enum class CandidateList { Listed, Omitted };
 
 // The deck's centring codes by their letters: P 1, C 2, I 3, F 4; none for
 // any other text.
@@ -73,7 +80,8 @@ CellParameters defaultLatticeErrors(const CellParameters& cell);
 // which the lattice layer finds no lattice (flat, or errors so large that
 // they admit no lattice's rotations as a whole) give an answer with its
 // `error`. Safe to call from several threads at once.
-LatticeAnswer latticeOfCell(const CellParameters& cell, const CellParameters& errors, int centringCode);
+LatticeAnswer latticeOfCell(const CellParameters& cell, const CellParameters& errors, int centringCode,
+                            CandidateList list = CandidateList::Listed);
 
 // The Bravais type symbols and crystal family names, by code.
 std::span<const std::string_view> bravaisTypeSymbols();

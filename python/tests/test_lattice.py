@@ -74,11 +74,12 @@ def test_lattice_is_the_summary_member(cellan):
         assert got.niggli_cell == cell_tuple(expected["niggliCell"])
         assert got.niggli_from_input == rational(expected["niggliFromInput"])
         assert cellan.BRAVAIS_TYPES[got.type_code] == got.bravais_type
-        # The summary's later members, once the lattice layer gives them.
-        if "symmetrisedCell" in expected:
-            assert got.symmetrised_cell == cell_tuple(expected["symmetrisedCell"])
-        if "candidates" in expected:
-            assert got.candidates is not None and len(got.candidates) == len(expected["candidates"])
+        assert got.symmetrised_cell == cell_tuple(expected["symmetrisedCell"])
+        # The candidates, listed when first read by the call that lists them.
+        assert [(c["bravais_type"], c["deviation"], c["misfit"], c["within_errors"], c["symmetrised_cell"],
+                 c["conventional_from_input"]) for c in got.candidates] == \
+            [(c["bravaisType"], c["deviation"], c["misfit"], c["withinErrors"], cell_tuple(c["symmetrisedCell"]),
+              rational(c["conventionalFromInput"])) for c in expected["candidates"]]
 
 
 def test_copper(cellan):

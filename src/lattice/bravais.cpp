@@ -980,18 +980,37 @@ bool rowBefore(const LatticeCandidate& x, const LatticeCandidate& y) {
 }  // namespace
 
 std::vector<LatticeCandidate> latticeCandidates(const TolerantCell& input, const TolerantErrors& errors,
-                                                const TolerantNiggliReduction& niggli, const RationalMatrix& niggliFromInput) {
+                                                const TolerantNiggliReduction& niggli, const RationalMatrix& niggliFromInput,
+                                                CandidateRows rows) {
   const TolerantErrors floored = flooredErrors(errors, input);
   std::vector<double> obliquities;
   const std::vector<IntMatrix> lattice = latticeGroupWithin(niggli.form, kLatticeMaxDelta, obliquities);
   GroupTable table(lattice, obliquities, niggli.form, niggliFromInput);
   const Subgroups subgroups = holohedrySubgroups(table);
+  std::array<int, subgroups.group.size()> orders;
+  for (size_t i = 0; i < subgroups.count; ++i) orders[i] = countOf(subgroups.group[i]);
+  // The subgroups from the most rotations down, order by order (a holohedry
+  // group has 24, 12, 8, 6, 4, 2 or 1), and of one order in the order they
+  // were listed in. Every subgroup of a type has the type's number of
+  // rotations, and a row is weighed only against the row of its own type
+  // (candidateOf, betterOfItsType), so each type's subgroups are met in the
+  // order they were listed in and its row is the same whichever order the
+  // types are taken in. Once the rows of one order hold one within the
+  // errors, the answer is among them (the rows are ordered by rotation
+  // count first, rowBefore), and ToAnswer stops.
+  static constexpr int kOrders[] = {24, 12, 8, 6, 4, 2, 1};
   RowsByType byType;
-  for (size_t i = 0; i < subgroups.count; ++i) {
-    std::optional<Row> row = candidateOf(table, subgroups.group[i], input, floored, niggliFromInput, byType);
-    if (!row) continue;
-    std::optional<Row>& same = byType[static_cast<size_t>(row->candidate.type)];
-    if (!same || betterOfItsType(row->candidate, same->candidate)) same = std::move(row);
+  for (const int order : kOrders) {
+    bool answered = false;  // a row of this order within the errors
+    for (size_t i = 0; i < subgroups.count; ++i) {
+      if (orders[i] != order) continue;
+      std::optional<Row> row = candidateOf(table, subgroups.group[i], input, floored, niggliFromInput, byType);
+      if (!row) continue;
+      answered = answered || row->candidate.withinErrors;
+      std::optional<Row>& same = byType[static_cast<size_t>(row->candidate.type)];
+      if (!same || betterOfItsType(row->candidate, same->candidate)) same = std::move(row);
+    }
+    if (rows == CandidateRows::ToAnswer && answered) break;
   }
   std::vector<LatticeCandidate> best;
   best.reserve(byType.size());
@@ -1008,13 +1027,13 @@ std::vector<LatticeCandidate> latticeCandidates(const TolerantCell& input, const
 }
 
 std::optional<BravaisLattice> bravaisLatticeOf(const TolerantCell& input, Centring centring,
-                                               const TolerantErrors& errors, MatchCount count) {
+                                               const TolerantErrors& errors, MatchCount count, CandidateRows rows) {
   BravaisLattice out;
   const RationalMatrix toPrimitive = primitiveFromCentred(centring);
   out.niggli = tolerantNiggli(transformed(input, toPrimitive));
   if (!out.niggli.converged) return std::nullopt;
   out.niggliFromInput = rationalOf(out.niggli.fromInput) * toPrimitive;
-  out.candidates = latticeCandidates(input, errors, out.niggli, out.niggliFromInput);
+  out.candidates = latticeCandidates(input, errors, out.niggli, out.niggliFromInput, rows);
   const auto answer = std::find_if(out.candidates.begin(), out.candidates.end(),
                                    [](const LatticeCandidate& c) { return c.withinErrors; });
   if (answer == out.candidates.end()) return std::nullopt;  // aP, the cell itself, always fits

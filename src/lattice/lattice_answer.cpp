@@ -73,7 +73,8 @@ CellParameters defaultLatticeErrors(const CellParameters& cell) {
   return {1e-3 * cell[0], 1e-3 * cell[1], 1e-3 * cell[2], 0.1, 0.1, 0.1};
 }
 
-LatticeAnswer latticeOfCell(const CellParameters& cell, const CellParameters& errors, int centringCode) {
+LatticeAnswer latticeOfCell(const CellParameters& cell, const CellParameters& errors, int centringCode,
+                            CandidateList list) {
   LatticeAnswer out;
   if (centringCode < 1 || centringCode > 4) {
     out.error = "the centring code " + std::to_string(centringCode) + " is none of 1 (P), 2 (C), 3 (I) and 4 (F)";
@@ -83,7 +84,8 @@ LatticeAnswer latticeOfCell(const CellParameters& cell, const CellParameters& er
   if (!out.error.empty()) return out;
   const std::optional<lattice::BravaisLattice> l = lattice::bravaisLatticeOf(
       {cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]}, *centringOfCode(centringCode),
-      {errors[0], errors[1], errors[2], errors[3], errors[4], errors[5]}, lattice::MatchCount::NotFormed);
+      {errors[0], errors[1], errors[2], errors[3], errors[4], errors[5]}, lattice::MatchCount::NotFormed,
+      list == CandidateList::Listed ? lattice::CandidateRows::All : lattice::CandidateRows::ToAnswer);
   if (!l) {
     out.error = "no lattice: the cell is flat or does not reduce, or its errors are so large that they admit no "
                 "lattice's rotations as a whole";
@@ -99,6 +101,7 @@ LatticeAnswer latticeOfCell(const CellParameters& cell, const CellParameters& er
   out.niggliCell = parametersOf(l->niggli.cell);
   out.niggliFromInput = axesOf(l->niggliFromInput);
   out.symmetrisedCell = parametersOf(l->symmetrised);
+  if (list == CandidateList::Omitted) return out;
   std::vector<LatticeNeighbour> candidates;
   candidates.reserve(l->candidates.size());
   for (const lattice::LatticeCandidate& c : l->candidates)

@@ -93,16 +93,28 @@ struct BravaisLattice {
 // that enumeration, about a tenth of the work. NotFormed leaves it 0.
 enum class MatchCount { Formed, NotFormed };
 
+// Which rows of BravaisLattice::candidates bravaisLatticeOf forms: every
+// type within kLatticeMaxDelta (All), or only those of as many rotations
+// as the answer or more (ToAnswer), which are all that the answer reads:
+// it is the first row within the errors from the highest symmetry down.
+// A door that gives the lattice without its candidates (the arrays of many
+// cells) spares the rest, the lower types' settings and misfits: most of
+// the work for a cell of high symmetry, none for a triclinic one. The rows
+// it forms are those that All gives for the same types.
+enum class CandidateRows { All, ToAnswer };
+
 // The lattice of `input` (the deck's cell and centring) within `errors`:
 // of the types whose lattice lies within kLatticeMaxDelta degrees, the
 // highest whose symmetrised cell lies within the errors, every parameter
 // within its error (floored) of the symmetrised value; none for a cell that
 // is flat or does not reduce within the pass cap.
 std::optional<BravaisLattice> bravaisLatticeOf(const TolerantCell& input, Centring centring,
-                                               const TolerantErrors& errors, MatchCount count = MatchCount::Formed);
+                                               const TolerantErrors& errors, MatchCount count = MatchCount::Formed,
+                                               CandidateRows rows = CandidateRows::All);
 
 // The rows of BravaisLattice::candidates for a cell and its Niggli reduction.
 std::vector<LatticeCandidate> latticeCandidates(const TolerantCell& input, const TolerantErrors& errors,
-                                                const TolerantNiggliReduction& niggli, const RationalMatrix& niggliFromInput);
+                                                const TolerantNiggliReduction& niggli, const RationalMatrix& niggliFromInput,
+                                                CandidateRows rows = CandidateRows::All);
 
 }  // namespace cellan::lattice
