@@ -986,9 +986,16 @@ std::vector<LatticeCandidate> latticeCandidates(const TolerantCell& input, const
   std::vector<double> obliquities;
   const std::vector<IntMatrix> lattice = latticeGroupWithin(niggli.form, kLatticeMaxDelta, obliquities);
   GroupTable table(lattice, obliquities, niggli.form, niggliFromInput);
-  const Subgroups subgroups = holohedrySubgroups(table);
-  std::array<int, subgroups.group.size()> orders;
-  for (size_t i = 0; i < subgroups.count; ++i) orders[i] = countOf(subgroups.group[i]);
+  RowsByType byType;
+  // Weighs a subgroup; whether its row is within the errors.
+  const auto weigh = [&](Mask group) {
+    std::optional<Row> row = candidateOf(table, group, input, floored, niggliFromInput, byType);
+    if (!row) return false;
+    const bool within = row->candidate.withinErrors;
+    std::optional<Row>& same = byType[static_cast<size_t>(row->candidate.type)];
+    if (!same || betterOfItsType(row->candidate, same->candidate)) same = std::move(row);
+    return within;
+  };
   // The subgroups from the most rotations down, order by order (a holohedry
   // group has 24, 12, 8, 6, 4, 2 or 1), and of one order in the order they
   // were listed in. Every subgroup of a type has the type's number of
@@ -998,19 +1005,25 @@ std::vector<LatticeCandidate> latticeCandidates(const TolerantCell& input, const
   // types are taken in. Once the rows of one order hold one within the
   // errors, the answer is among them (the rows are ordered by rotation
   // count first, rowBefore), and ToAnswer stops.
-  static constexpr int kOrders[] = {24, 12, 8, 6, 4, 2, 1};
-  RowsByType byType;
-  for (const int order : kOrders) {
-    bool answered = false;  // a row of this order within the errors
-    for (size_t i = 0; i < subgroups.count; ++i) {
-      if (orders[i] != order) continue;
-      std::optional<Row> row = candidateOf(table, subgroups.group[i], input, floored, niggliFromInput, byType);
-      if (!row) continue;
-      answered = answered || row->candidate.withinErrors;
-      std::optional<Row>& same = byType[static_cast<size_t>(row->candidate.type)];
-      if (!same || betterOfItsType(row->candidate, same->candidate)) same = std::move(row);
+  //
+  // The whole group comes first: it is the one subgroup of its order (a
+  // proper subgroup has fewer rotations), and the answer of most cells, so
+  // ToAnswer then lists no subgroups at all.
+  const Mask whole = table.all();
+  const int wholeOrder = countOf(whole);
+  const bool answered = isHolohedry(table, whole) && weigh(whole);
+  if (rows == CandidateRows::All || !answered) {
+    const Subgroups subgroups = holohedrySubgroups(table);
+    std::array<int, subgroups.group.size()> orders;
+    for (size_t i = 0; i < subgroups.count; ++i) orders[i] = countOf(subgroups.group[i]);
+    static constexpr int kOrders[] = {24, 12, 8, 6, 4, 2, 1};
+    for (const int order : kOrders) {
+      if (order >= wholeOrder) continue;  // the whole group, weighed above
+      bool within = false;  // a row of this order within the errors
+      for (size_t i = 0; i < subgroups.count; ++i)
+        if (orders[i] == order) within = weigh(subgroups.group[i]) || within;
+      if (rows == CandidateRows::ToAnswer && within) break;
     }
-    if (rows == CandidateRows::ToAnswer && answered) break;
   }
   std::vector<LatticeCandidate> best;
   best.reserve(byType.size());
