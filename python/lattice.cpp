@@ -1,5 +1,6 @@
 // lattice: the Bravais lattice of one cell (cellan::latticeOfCell), and the
 // Lattice value it returns.
+#include <array>
 #include <string>
 
 #include "bindings.hpp"
@@ -39,14 +40,32 @@ int centringCode(py::handle letter) {
 
 py::tuple cellTuple(const CellParameters& c) { return py::make_tuple(c[0], c[1], c[2], c[3], c[4], c[5]); }
 
-py::tuple matrixTuple(const AxesMatrix& m) {
+namespace {
+
+// Fraction(n, d). A Fraction is immutable, so one object can stand for its
+// value wherever it appears; the entries of the lattice's matrices are
+// small (-8 to 8 over 1, 2 or 4 for the most part), and those are made once
+// and shared: making a Fraction runs its Python constructor, and the nine
+// of each matrix were most of the time of reading a Lattice's candidates.
+py::object fractionOf(int n, int d) {
   // Kept for the life of the process (a static py::object would be released
   // after the interpreter has finalised).
   static const py::handle fraction = py::object(py::module_::import("fractions").attr("Fraction")).release();
+  constexpr int kLargest = 16, kDenominators = 4;
+  static std::array<std::array<PyObject*, 2 * kLargest + 1>, kDenominators> shared{};
+  if (n < -kLargest || n > kLargest || d < 1 || d > kDenominators) return fraction(n, d);
+  PyObject*& kept = shared[static_cast<size_t>(d - 1)][static_cast<size_t>(n + kLargest)];
+  if (!kept) kept = fraction(n, d).release().ptr();
+  return py::reinterpret_borrow<py::object>(kept);
+}
+
+}  // namespace
+
+py::tuple matrixTuple(const AxesMatrix& m) {
   py::tuple rows(3);
   for (int i = 0; i < 3; ++i) {
     py::tuple row(3);
-    for (int j = 0; j < 3; ++j) row[j] = fraction(m.numerator[i][j], m.denominator);
+    for (int j = 0; j < 3; ++j) row[j] = fractionOf(m.numerator[i][j], m.denominator);
     rows[i] = row;
   }
   return rows;
