@@ -2,9 +2,10 @@
 """The lattice of a cell from Python, side by side in one process:
 cellan.lattice against gemmi (GruberVector Niggli reduction plus
 find_lattice_symmetry), spglib (niggli_reduce) and cctbx (niggli_cell plus
-lattice_symmetry.group), per cell; then cellan.lattice_many on 10^6 cells,
-on all cores and on one; then run_deck per deck beside the program started
-once per deck.
+lattice_symmetry.group), per cell, with and without reading the candidates
+that lattice() lists when they are first read; then cellan.lattice_many on
+10^6 cells, on all cores and on one; then run_deck per deck beside the
+program started once per deck.
 
     PYTHONPATH=build/python /usr/bin/python3 bench/python_lattice_bench.py [--cells N] [--many M]
 
@@ -68,7 +69,9 @@ def primitive_basis(cell, centring):
 
 def peers(items):
     """(name, what is timed, function(cell, centring), prepared items)."""
-    out = [("cellan", "lattice(cell, centring=...)", lambda cell, c: cellan.lattice(cell, centring=c), items)]
+    out = [("cellan", "lattice(cell, centring=...)", lambda cell, c: cellan.lattice(cell, centring=c), items),
+           ("cellan", "the same and its .candidates read (listed then)",
+            lambda cell, c: cellan.lattice(cell, centring=c).candidates, items)]
     try:
         import gemmi
 
