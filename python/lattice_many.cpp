@@ -150,6 +150,7 @@ py::object latticeMany(const py::object& cells, const py::object& errors, const 
   auto rotations = filled<std::int32_t>({N}, 0);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   auto conventional = filled<double>({N, 6}, nan);
+  auto symmetrised = filled<double>({N, 6}, nan);
   auto conventionalAxes = filled<std::int32_t>({N, 3, 3}, 0);
   auto conventionalDenominator = filled<std::int32_t>({N}, 0);
   auto niggli = filled<double>({N, 6}, nan);
@@ -159,11 +160,18 @@ py::object latticeMany(const py::object& cells, const py::object& errors, const 
     bool* valid;
     std::int8_t *type, *family;
     std::int32_t* rotations;
-    double *conventional, *niggli;
+    double *conventional, *symmetrised, *niggli;
     std::int32_t *conventionalAxes, *conventionalDenominator, *niggliAxes, *niggliDenominator;
-  } to{valid.mutable_data(),          typeCode.mutable_data(),         familyCode.mutable_data(),
-       rotations.mutable_data(),      conventional.mutable_data(),     niggli.mutable_data(),
-       conventionalAxes.mutable_data(), conventionalDenominator.mutable_data(), niggliAxes.mutable_data(),
+  } to{valid.mutable_data(),
+       typeCode.mutable_data(),
+       familyCode.mutable_data(),
+       rotations.mutable_data(),
+       conventional.mutable_data(),
+       symmetrised.mutable_data(),
+       niggli.mutable_data(),
+       conventionalAxes.mutable_data(),
+       conventionalDenominator.mutable_data(),
+       niggliAxes.mutable_data(),
        niggliDenominator.mutable_data()};
   std::vector<std::pair<size_t, std::string>> refused;
   std::mutex refusedLock;
@@ -186,6 +194,7 @@ py::object latticeMany(const py::object& cells, const py::object& errors, const 
       to.family[i] = static_cast<std::int8_t>(a.familyCode);
       to.rotations[i] = a.rotationCount;
       std::copy(a.conventionalCell.begin(), a.conventionalCell.end(), to.conventional + 6 * i);
+      if (a.symmetrisedCell) std::copy(a.symmetrisedCell->begin(), a.symmetrisedCell->end(), to.symmetrised + 6 * i);
       std::copy(a.niggliCell.begin(), a.niggliCell.end(), to.niggli + 6 * i);
       putAxes(to.conventionalAxes + 9 * i, to.conventionalDenominator[i], a.conventionalFromInput);
       putAxes(to.niggliAxes + 9 * i, to.niggliDenominator[i], a.niggliFromInput);
@@ -202,11 +211,11 @@ py::object latticeMany(const py::object& cells, const py::object& errors, const 
   out["conventional_cell"] = conventional;
   out["conventional_from_input"] = conventionalAxes;
   out["conventional_denominator"] = conventionalDenominator;
+  out["symmetrised_cell"] = symmetrised;
   out["niggli_cell"] = niggli;
   out["niggli_from_input"] = niggliAxes;
   out["niggli_denominator"] = niggliDenominator;
-  // The symmetrised cells and the candidates join these arrays once the
-  // lattice layer gives them (LatticeAnswer::symmetrisedCell, ::candidates).
+  // The candidates, a list of rows each, are in the Lattice of as_list.
   out["errors"] = rowErrors;
   return out;
 }
@@ -233,6 +242,7 @@ as_list    False: a dict of arrays, row i answering cell i:
              conventional_cell         (N, 6) float64 (NaN for an invalid row)
              conventional_from_input   (N, 3, 3) int32 numerators
              conventional_denominator  (N,) int32
+             symmetrised_cell          (N, 6) float64, the conventional cell symmetrised
              niggli_cell               (N, 6) float64
              niggli_from_input         (N, 3, 3) int32 numerators
              niggli_denominator        (N,) int32

@@ -46,7 +46,7 @@ def fields(lattice):
     if isinstance(lattice, ValueError):
         return ("error", str(lattice))
     return (lattice.bravais_type, lattice.crystal_family, lattice.rotation_count, lattice.conventional_cell,
-            lattice.conventional_from_input, lattice.niggli_cell, lattice.niggli_from_input)
+            lattice.conventional_from_input, lattice.symmetrised_cell, lattice.niggli_cell, lattice.niggli_from_input)
 
 
 def rows_of(cellan, arrays):
@@ -62,6 +62,7 @@ def rows_of(cellan, arrays):
         out.append((cellan.BRAVAIS_TYPES[arrays["type_code"][i]], cellan.CRYSTAL_FAMILIES[arrays["family_code"][i]],
                     int(arrays["rotation_count"][i]), tuple(float(x) for x in arrays["conventional_cell"][i]),
                     matrix("conventional_from_input", "conventional_denominator"),
+                    tuple(float(x) for x in arrays["symmetrised_cell"][i]),
                     tuple(float(x) for x in arrays["niggli_cell"][i]),
                     matrix("niggli_from_input", "niggli_denominator")))
     return out
