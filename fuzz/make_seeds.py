@@ -8,7 +8,8 @@ Then the seeds of the library call's target (fuzz/corpus_analyse, in the
 layout analyse_fuzz.cpp decodes: an options byte, the two answers ended by
 zero bytes, the deck; or, for a connected run, the console text, the file
 names and a connections byte before the deck) and of the command line's (fuzz/corpus_command_line,
-the arguments between zero bytes)."""
+the arguments between zero bytes), and of the lattice of a cell given as
+numbers (fuzz/corpus_lattice)."""
 
 import os
 import sys
@@ -149,6 +150,31 @@ def analyse_seeds():
                     analyse_seed(options | CONNECTED, console, arguments, bytes([connections]) + silicon))
 
 
+# The lattice of a cell given as numbers: a centring code, the cell and
+# its errors, as fuzz_lattice_answer decodes them (the byte, then twelve
+# little-endian doubles).
+LATTICE_SEEDS = {
+    "copper_f": (4, (3.6149,) * 3 + (90.0,) * 3, (0.0036149,) * 3 + (0.1,) * 3),
+    "copper_f_exact": (4, (3.6149,) * 3 + (90.0,) * 3, (0.0,) * 6),
+    "corundum_rhombohedral": (1, (5.1284, 5.1284, 5.1284, 55.28, 55.28, 55.28), (0.005,) * 3 + (0.05,) * 3),
+    "quartz_hexagonal": (1, (4.9134, 4.9134, 5.4052, 90.0, 90.0, 120.0), (0.001,) * 3 + (0.01,) * 3),
+    "zircon_i_tetragonal": (3, (6.6042, 6.6042, 5.9796, 90.0, 90.0, 90.0), (0.001,) * 3 + (0.1,) * 3),
+    "gypsum_c_monoclinic": (2, (6.2845, 15.2079, 5.679233, 90.0, 114.107454, 90.0), (0.001,) * 3 + (0.1,) * 3),
+    "kyanite_triclinic": (1, (5.5724, 7.1262, 7.852, 73.97, 89.99, 78.89), (0.001,) * 3 + (0.1,) * 3),
+    "near_cube_wide_errors": (1, (4.0, 4.01, 3.99, 90.5, 89.5, 90.2), (0.5,) * 3 + (5.0,) * 3),
+    "flat": (1, (5.0, 5.0, 5.0, 40.0, 40.0, 80.0), (0.005,) * 3 + (0.1,) * 3),
+    "no_centring": (5, (5.0, 6.0, 7.0, 90.0, 90.0, 90.0), (0.005,) * 3 + (0.1,) * 3),
+}
+
+
+def lattice_seeds():
+    import struct
+    out = os.path.join(here, "corpus_lattice")
+    os.makedirs(out, exist_ok=True)
+    for name, (code, cell, errors) in LATTICE_SEEDS.items():
+        write_bytes(os.path.join(out, name), bytes([code]) + struct.pack("<12d", *cell, *errors))
+
+
 def command_line_seeds():
     out = os.path.join(here, "corpus_command_line")
     os.makedirs(out, exist_ok=True)
@@ -160,3 +186,4 @@ if __name__ == "__main__":
     main()
     analyse_seeds()
     command_line_seeds()
+    lattice_seeds()

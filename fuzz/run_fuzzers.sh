@@ -9,6 +9,8 @@
 #   command_line            the arguments: fuzz/corpus_command_line
 #   cell_door               a CIF ('C' first) or a --cell text ('L' first):
 #                           fuzz/cell_corpus
+#   lattice_answer          a centring byte and twelve doubles, a cell and
+#                           its errors: fuzz/corpus_lattice
 # The regression decks are no seeds: the largest of them writes a report of
 # 15 MB, and mutations of it would cut the rate of executions by five. The
 # library call's target gets them behind an options byte and two answers
@@ -33,7 +35,7 @@ mkdir -p "$work/artifacts"
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}"
 
-targets=(deck_reader whole_run analyse command_line cell_door)
+targets=(deck_reader whole_run analyse command_line cell_door lattice_answer)
 regression=("$here"/../tests/decks/regression/*.deck)
 
 # The regression decks as the library call's inputs: notes, summary, the
@@ -48,7 +50,7 @@ regressionInputs() {
   case "$1" in
     deck_reader | whole_run) inputs=("${regression[@]}") ;;
     analyse) inputs=("$work"/regression-analyse/*) ;;
-    command_line | cell_door) inputs=() ;;
+    command_line | cell_door | lattice_answer) inputs=() ;;
   esac
 }
 seedInputs() {
@@ -57,6 +59,7 @@ seedInputs() {
     analyse) inputs=("$here"/corpus_analyse/*) ;;
     command_line) inputs=("$here"/corpus_command_line/*) ;;
     cell_door) inputs=("$here"/cell_corpus/*) ;;
+    lattice_answer) inputs=("$here"/corpus_lattice/*) ;;
   esac
 }
 dictionaryOf() { [ "$1" = command_line ] && echo "$here/command_line.dict" || echo "$here/deck.dict"; }
@@ -93,7 +96,10 @@ for target in "${targets[@]}"; do
   seedInputs "$target"
   cp -n "${inputs[@]}" "$corpus/" 2>/dev/null || true
   dictionary=()
-  [ "$target" = cell_door ] || dictionary=(-dict="$(dictionaryOf "$target")")
+  case "$target" in
+    cell_door | lattice_answer) ;;
+    *) dictionary=(-dict="$(dictionaryOf "$target")") ;;
+  esac
   "$binary" -max_total_time="$seconds" -timeout="$(timeLimitOf "$target")" -rss_limit_mb=2048 -max_len=4096 \
     "${dictionary[@]}" -artifact_prefix="$work/artifacts/$target-" -print_final_stats=1 \
     "$corpus" >"$work/$target.log" 2>&1 &

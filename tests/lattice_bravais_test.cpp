@@ -452,6 +452,35 @@ TEST(LatticeBravaisFailure, AFlatCellHasNoLattice) {
   EXPECT_FALSE(bravaisLatticeOf({3, 4, 5, 90, 90, 180}, Centring::P, errors));
 }
 
+// Cells of the Python module's double precision that the lattice fuzzer
+// found, whose reductions took steps or entries beyond the integers (a
+// signed overflow, so a wrong answer or none at all; the sanitizer build
+// runs them). A step of the plane reduction beyond 2^10 is not taken, and a
+// change of basis that leaves int ends the answer as a cell that does not
+// reduce.
+TEST(LatticeBravaisFailure, ReductionsBeyondTheIntegers) {
+  const struct {
+    const char* what;
+    TolerantCell cell;
+    TolerantErrors errors;
+    bool found;
+  } cases[] = {
+      {"b 10^108 beside a 6: the plane's step would be 10^102",
+       {6.284500000000151, 4.697595239639863e108, 1.932542771476466e39, 90, 114.107454, 90},
+       {0.00099237060546875, 2.061382e-317, 0, 0, 0, 0}, true},
+      {"a ten-billionth of a degree from flat: Niggli entries of 222,271",
+       {4.9912109375, 80.00311279296875, 5.000000760308467, 40.000000000116415, 40, 80},
+       {0, 0, 0, 0, 0, 0}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<BravaisLattice> found = bravaisLatticeOf(c.cell, Centring::P, c.errors);
+    EXPECT_EQ(found.has_value(), c.found);
+    EXPECT_EQ(found.has_value(), bravaisLatticeOf(c.cell, Centring::P, c.errors, MatchCount::NotFormed,
+                                                  CandidateRows::ToAnswer).has_value());
+  }
+}
+
 TEST(LatticeBravaisCentring, TheProgramsPrimitiveCellsOfTheCentredLattices) {
   const struct {
     Centring centring;

@@ -2,6 +2,7 @@
 #include "cellan/lattice/basis_change.hpp"
 
 #include <cstdlib>
+#include <limits>
 #include <numeric>
 
 namespace cellan::lattice {
@@ -24,15 +25,48 @@ TolerantG6 transformedBy(const TolerantG6& form, const std::array<std::array<dou
   return {out(0, 0), out(1, 1), out(2, 2), 2 * out(1, 2), 2 * out(0, 2), 2 * out(0, 1)};
 }
 
+// The integer arithmetic of the changes of basis, checked: x y + z w and
+// the like in 64 bits (a product of two ints fits), and an int from it or
+// EntryOverflow. The int's range is taken as symmetric, -(2^31 - 1) to
+// 2^31 - 1, so that a matrix can be negated (inverseOverDeterminant's
+// positive denominator, lowestTerms).
+long long product(long long x, long long y) {
+  long long out;
+  if (__builtin_mul_overflow(x, y, &out)) throw EntryOverflow();
+  return out;
+}
+long long sum(long long x, long long y) {
+  long long out;
+  if (__builtin_add_overflow(x, y, &out)) throw EntryOverflow();
+  return out;
+}
+int narrowed(long long x) {
+  if (x < -std::numeric_limits<int>::max() || x > std::numeric_limits<int>::max()) throw EntryOverflow();
+  return static_cast<int>(x);
+}
+
+IntMatrix checkedProduct(const IntMatrix& p, const IntMatrix& q) {
+  IntMatrix out;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      long long s = 0;
+      for (int k = 0; k < 3; ++k) s = sum(s, product(p.m[i][k], q.m[k][j]));
+      out.m[i][j] = narrowed(s);
+    }
+  return out;
+}
+
 long determinantOf(const std::array<std::array<int, 3>, 3>& m) {
-  return long{m[0][0]} * (long{m[1][1]} * m[2][2] - long{m[1][2]} * m[2][1]) -
-         long{m[0][1]} * (long{m[1][0]} * m[2][2] - long{m[1][2]} * m[2][0]) +
-         long{m[0][2]} * (long{m[1][0]} * m[2][1] - long{m[1][1]} * m[2][0]);
+  const auto minor = [&](int i, int j, int k, int l) {
+    return sum(product(m[1][i], m[2][j]), -product(m[1][k], m[2][l]));
+  };
+  return static_cast<long>(sum(sum(product(m[0][0], minor(1, 2, 2, 1)), -product(m[0][1], minor(0, 2, 2, 0))),
+                               product(m[0][2], minor(0, 1, 1, 0))));
 }
 
 }  // namespace
 
-int determinant(const IntMatrix& matrix) { return static_cast<int>(determinantOf(matrix.m)); }
+int determinant(const IntMatrix& matrix) { return narrowed(determinantOf(matrix.m)); }
 
 RationalMatrix rationalOf(const IntMatrix& matrix) { return {matrix.m, 1}; }
 
@@ -55,15 +89,7 @@ RationalMatrix lowestTerms(RationalMatrix r) {
 }
 
 RationalMatrix operator*(const RationalMatrix& p, const RationalMatrix& q) {
-  RationalMatrix out;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      int sum = 0;
-      for (int k = 0; k < 3; ++k) sum += p.numerator[i][k] * q.numerator[k][j];
-      out.numerator[i][j] = sum;
-    }
-  out.denominator = p.denominator * q.denominator;
-  return lowestTerms(out);
+  return lowestTerms({checkedProduct({p.numerator}, {q.numerator}).m, narrowed(product(p.denominator, q.denominator))});
 }
 
 // (N / d)^-1 = d adj(N) / det(N).
@@ -73,9 +99,10 @@ RationalMatrix inverseOverDeterminant(const RationalMatrix& r) {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
       const int i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
-      out.numerator[i][j] = r.denominator * (n[i1][j1] * n[i2][j2] - n[i1][j2] * n[i2][j1]);
+      out.numerator[i][j] =
+          narrowed(product(r.denominator, sum(product(n[i1][j1], n[i2][j2]), -product(n[i1][j2], n[i2][j1]))));
     }
-  out.denominator = static_cast<int>(determinantOf(n));
+  out.denominator = narrowed(determinantOf(n));
   if (out.denominator < 0) {
     out.denominator = -out.denominator;
     for (auto& row : out.numerator)

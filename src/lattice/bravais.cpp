@@ -152,14 +152,34 @@ const SmallPlane* smallPlaneOf(const Vector& s) {
   return plane.listed ? &plane : nullptr;
 }
 
+// The nearest integer to x, the multiple of one vector taken off another
+// in a reduction step, or none for a NaN or an x of 2^10 or more: the
+// vectors of a plane of small rows in a reduced cell take steps of a few
+// units, and only a cell far beyond any the program reads (lengths of
+// 10^39 and more beside ones of a few angstrom, which the numbers of the
+// Python module can give) asks for more, whose vectors would leave the
+// integers that the lattice's matrices hold.
+constexpr double kLargestStep = 1 << 10;
+std::optional<int> stepOf(double x) {
+  if (!(std::abs(x) < kLargestStep)) return std::nullopt;
+  return static_cast<int>(std::lround(x));
+}
+bool small(const Vector& x) {
+  return std::abs(x[0]) < kLargestStep && std::abs(x[1]) < kLargestStep && std::abs(x[2]) < kLargestStep;
+}
+
 // Lagrange-Gauss reduction of a pair spanning a plane; each step shortens
-// q, and a step that does not (|p.q| = |p|^2 / 2, a hexagonal net) ends it.
+// q, and a step that does not (|p.q| = |p|^2 / 2, a hexagonal net) ends it,
+// as does one that stepOf refuses or that would leave entries of 2^10 or
+// more (both bound the entries, so that no sum or product of them
+// overflows).
 std::pair<Vector, Vector> reduced(Vector p, Vector q, const Metric& metric) {
   for (;;) {
     if (shorter(metric, q, p)) std::swap(p, q);
-    const long k = std::lround(metric.dot(p, q) / metric.norm2(p));
-    const Vector shorter = plus(q, p, static_cast<int>(-k));
-    if (k == 0 || !(metric.norm2(shorter) < metric.norm2(q))) break;
+    const std::optional<int> k = stepOf(metric.dot(p, q) / metric.norm2(p));
+    if (!k || *k == 0) break;
+    const Vector shorter = plus(q, p, -*k);
+    if (!small(shorter) || !(metric.norm2(shorter) < metric.norm2(q))) break;
     q = shorter;
   }
   return {p, q};
@@ -372,7 +392,7 @@ class GroupTable {
     const IntMatrix fromInput{niggliFromInput.numerator};
     for (int k = 0; k < size_; ++k) {
       rotation_[k] = group[k];
-      fromInput_[k] = group[k] * fromInput;
+      fromInput_[k] = group[k] * fromInput;  // within int (kNiggliLargestEntry)
       trace_[k] = trace(group[k]);
       axis_[k] = axisOf(group[k]);
       moved_[k] = transformed(niggli, group[k]);
@@ -545,8 +565,9 @@ std::optional<Setting> monoclinic(const GroupTable& table, int twoFoldAt, const 
         return std::nullopt;
     }
   }
-  const long k = std::lround(metric.dot(a, c) / metric.norm2(a));
-  c = plus(c, a, static_cast<int>(-k));
+  const std::optional<int> k = stepOf(metric.dot(a, c) / metric.norm2(a));
+  if (!k) return std::nullopt;
+  c = plus(c, a, -*k);
   if (metric.dot(a, c) > 0) c = negated(c);  // beta >= 90
   IntMatrix axes = axesOf(a, b, c);
   if (determinant(axes) < 0) axes = axesOf(a, negated(b), c);
@@ -740,7 +761,7 @@ IntMatrix nearestToInput(const IntMatrix& axes, const GroupTable& table, Mask gr
   // so the order the group is searched in, from none, leaves no trace.
   int bestAt = -1;
   std::array<std::array<int, 3>, 3> bestNumerators{};
-  int bestDistance = std::numeric_limits<int>::max();
+  long long bestDistance = std::numeric_limits<long long>::max();
   // The distance of a setting is the sum of |(C R N)(i,j) - I(i,j)| times
   // N's denominator, an integer (N not brought to lowest terms, so that
   // every setting compares over the same denominator). Entry by entry, a
@@ -751,11 +772,15 @@ IntMatrix nearestToInput(const IntMatrix& axes, const GroupTable& table, Mask gr
     const int k = lowestBit(b);
     const IntMatrix& f = table.fromInput(k);
     std::array<std::array<int, 3>, 3> numerators;
-    int d = 0;
+    long long d = 0;  // nine entries of int each
     for (int e = 0; e < 9 && d <= bestDistance; ++e) {
       const int i = e / 3, j = e % 3;
-      numerators[i][j] = axes.m[i][0] * f.m[0][j] + axes.m[i][1] * f.m[1][j] + axes.m[i][2] * f.m[2][j];
-      d += std::abs(numerators[i][j] - (i == j ? denominator : 0));
+      const long long n = static_cast<long long>(axes.m[i][0]) * f.m[0][j] +
+                          static_cast<long long>(axes.m[i][1]) * f.m[1][j] +
+                          static_cast<long long>(axes.m[i][2]) * f.m[2][j];
+      if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) throw EntryOverflow();
+      numerators[i][j] = static_cast<int>(n);
+      d += std::abs(n - (i == j ? denominator : 0));
     }
     if (d > bestDistance) continue;
     if (d < bestDistance || numerators > bestNumerators) bestAt = k, bestDistance = d, bestNumerators = numerators;
@@ -1045,8 +1070,12 @@ std::optional<BravaisLattice> bravaisLatticeOf(const TolerantCell& input, Centri
   const RationalMatrix toPrimitive = primitiveFromCentred(centring);
   out.niggli = tolerantNiggli(transformed(input, toPrimitive));
   if (!out.niggli.converged) return std::nullopt;
-  out.niggliFromInput = rationalOf(out.niggli.fromInput) * toPrimitive;
-  out.candidates = latticeCandidates(input, errors, out.niggli, out.niggliFromInput, rows);
+  try {
+    out.niggliFromInput = rationalOf(out.niggli.fromInput) * toPrimitive;
+    out.candidates = latticeCandidates(input, errors, out.niggli, out.niggliFromInput, rows);
+  } catch (const EntryOverflow&) {
+    return std::nullopt;  // its changes of basis leave the integers: it does not reduce
+  }
   const auto answer = std::find_if(out.candidates.begin(), out.candidates.end(),
                                    [](const LatticeCandidate& c) { return c.withinErrors; });
   if (answer == out.candidates.end()) return std::nullopt;  // aP, the cell itself, always fits

@@ -3,7 +3,9 @@
 // conditions of International Tables A, 9.2.2.
 #include "cellan/lattice/niggli.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "cellan/lattice/degrees.hpp"
 
@@ -157,6 +159,17 @@ TolerantNiggliReduction tolerantNiggli(const TolerantCell& cell) {
   return tolerantNiggli(form, niggliEpsilon(form));
 }
 
+namespace {
+
+bool withinLargestEntry(const IntMatrix& m) {
+  int largest = 0;
+  for (const auto& row : m.m)
+    for (const int x : row) largest = std::max(largest, std::abs(x));
+  return largest <= kNiggliLargestEntry;
+}
+
+}  // namespace
+
 // The form is rebuilt from the input and the accumulated integer matrix
 // after every step instead of being updated by the paper's formulas, so
 // that no rounding accumulates over a long reduction.
@@ -175,6 +188,10 @@ TolerantNiggliReduction tolerantNiggli(const TolerantG6& input, double epsilon) 
   IntMatrix step;
   while (r.passes < kNiggliPassCap && nextStep(r.form, t, step)) {
     r.fromInput = step * r.fromInput;
+    if (!withinLargestEntry(r.fromInput)) {  // gives up: not converged
+      r.cell = cellOf(r.form);
+      return r;
+    }
     r.form = transformed(input, r.fromInput);
     ++r.passes;
   }

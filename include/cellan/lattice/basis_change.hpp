@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <type_traits>
 
 #include "cellan/lattice/cell.hpp"
@@ -33,6 +34,19 @@ inline IntMatrix operator*(const IntMatrix& p, const IntMatrix& q) {
   return out;
 }
 int determinant(const IntMatrix& matrix);
+
+// Where an entry of a change of basis would leave int: the reduction of a
+// cell so nearly flat, or so long beside its short axes, that its matrices
+// take entries in the millions. The Python module's numbers can give such
+// cells (the lattice fuzzer found one with an entry of 222,271 in its
+// Niggli matrix, on lengths of 5, 80 and 5 and angles 40, 40, 80 a
+// ten-billionth of a degree from flat). The rational products and inverses
+// below throw it, and bravaisLatticeOf answers such a cell with no lattice,
+// the answer of a cell that does not reduce.
+class EntryOverflow : public std::overflow_error {
+ public:
+  EntryOverflow() : std::overflow_error("a change of basis with an entry beyond the integers' range") {}
+};
 
 // Fixed storage of N values, each written before it is read, without the
 // zeros that the values' own initialisers (IntMatrix's, TolerantG6's)
@@ -67,6 +81,7 @@ struct RationalMatrix {
 
 RationalMatrix rationalOf(const IntMatrix& matrix);
 RationalMatrix lowestTerms(RationalMatrix matrix);
+// Throws EntryOverflow where an entry or the denominator leaves int.
 RationalMatrix operator*(const RationalMatrix& p, const RationalMatrix& q);
 // The inverse of an invertible matrix, in lowest terms.
 RationalMatrix inverse(const RationalMatrix& matrix);
@@ -74,7 +89,8 @@ RationalMatrix inverse(const RationalMatrix& matrix);
 // lowest terms, the denominator made positive: what transformed() needs of
 // an inverse, since it reads each entry as the correctly rounded quotient
 // of its numerator by its denominator, a value of the fraction alone (and
-// over 1 as the numerator, which that quotient is too).
+// over 1 as the numerator, which that quotient is too). Throws
+// EntryOverflow where an entry leaves int.
 RationalMatrix inverseOverDeterminant(const RationalMatrix& matrix);
 
 struct Fraction {

@@ -107,12 +107,14 @@ enum class CandidateRows { All, ToAnswer };
 // of the types whose lattice lies within kLatticeMaxDelta degrees, the
 // highest whose symmetrised cell lies within the errors, every parameter
 // within its error (floored) of the symmetrised value; none for a cell that
-// is flat or does not reduce within the pass cap.
+// is flat or does not reduce within the pass cap or within the integers
+// (EntryOverflow).
 std::optional<BravaisLattice> bravaisLatticeOf(const TolerantCell& input, Centring centring,
                                                const TolerantErrors& errors, MatchCount count = MatchCount::Formed,
                                                CandidateRows rows = CandidateRows::All);
 
-// The rows of BravaisLattice::candidates for a cell and its Niggli reduction.
+// The rows of BravaisLattice::candidates for a cell and its Niggli
+// reduction. Throws EntryOverflow where a change of basis leaves int.
 std::vector<LatticeCandidate> latticeCandidates(const TolerantCell& input, const TolerantErrors& errors,
                                                 const TolerantNiggliReduction& niggli, const RationalMatrix& niggliFromInput,
                                                 CandidateRows rows = CandidateRows::All);

@@ -43,6 +43,16 @@ double niggliEpsilon(const TolerantG6& form);
 // nearly flat cell.
 inline constexpr int kNiggliPassCap = 1000;
 
+// The largest entry of the change of basis from the input before the
+// reduction gives up too. A step's matrix has entries -1 to 1, so no
+// product of one overflows below it; and the lattice's group table takes
+// the Niggli axes over a centring's halves (entries up to 3 * 2^24) with
+// the rotations of its group (entries -8 to 7), entries up to 72 * 2^24,
+// within int. Only a cell within a hair of flat, or with lengths some
+// millions of times apart, has a reduction that reaches it; the lattice's
+// other products are checked (EntryOverflow).
+inline constexpr int kNiggliLargestEntry = 1 << 24;
+
 struct TolerantNiggliReduction {
   TolerantG6 form;                // the reduced metric
   TolerantCell cell;              // the same, as parameters
