@@ -155,8 +155,8 @@ const SmallPlane* smallPlaneOf(const Vector& s) {
 // The nearest integer to x, the multiple of one vector taken off another
 // in a reduction step, or none for a NaN or an x of 2^10 or more: the
 // vectors of a plane of small rows in a reduced cell take steps of a few
-// units, and only a cell far beyond any the program reads (lengths of
-// 10^39 and more beside ones of a few angstrom, which the numbers of the
+// units, and only a cell far beyond any the program reads (lengths dozens
+// of orders of magnitude apart, which the double-precision numbers of the
 // Python module can give) asks for more, whose vectors would leave the
 // integers that the lattice's matrices hold.
 constexpr double kLargestStep = 1 << 10;
@@ -778,7 +778,7 @@ IntMatrix nearestToInput(const IntMatrix& axes, const GroupTable& table, Mask gr
       const long long n = static_cast<long long>(axes.m[i][0]) * f.m[0][j] +
                           static_cast<long long>(axes.m[i][1]) * f.m[1][j] +
                           static_cast<long long>(axes.m[i][2]) * f.m[2][j];
-      if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) throw EntryOverflow();
+      if (n < -std::numeric_limits<int>::max() || n > std::numeric_limits<int>::max()) throw EntryOverflow();
       numerators[i][j] = static_cast<int>(n);
       d += std::abs(n - (i == j ? denominator : 0));
     }
