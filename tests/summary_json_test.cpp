@@ -53,12 +53,12 @@ std::string withoutBlanks(const std::string& pretty) {
   return out;
 }
 
-// Every byte, alone among plain ones at every place of lines about one and
-// two blocks of 16 bytes long, and lines that are one odd byte after
-// another.
+// Every byte, alone among plain ones at every place of lines of one and
+// about two words of 8 bytes and one and two blocks of 16 long, and lines
+// that are one odd byte after another.
 TEST(SummaryJson, StringsEscapedAtEveryPlace) {
   RunSummary s;
-  for (const std::size_t length : {1, 15, 16, 17, 31, 33, 40})
+  for (const std::size_t length : {1, 7, 8, 9, 15, 16, 17, 31, 33, 40})
     for (std::size_t at = 0; at < length; ++at)
       for (int byte = 0; byte < 256; ++byte) {
         std::string line(length, 'x');

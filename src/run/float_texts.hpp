@@ -36,24 +36,31 @@ class ShortestTexts {
  public:
   // The bytes write may touch at `p`: the shortest text of a float is at
   // most 15 bytes ("-1.17549435e-38"), of a double 24
-  // ("-2.2250738585072014e-308"), and a kept one is copied as 16 or 24.
+  // ("-2.2250738585072014e-308"), and a kept one is copied as 16 or 32.
   static constexpr std::size_t kRoom = 32;
 
-  // Only the table of which places hold a text is cleared, 128 bytes for
-  // the floats' 1024 places: clearing the places themselves, 24 KB, took
-  // 25,000 of the 428,000 instructions of the worst-case deck's compact
-  // summary (callgrind, 2026-12-26), and three quarters of a first-level
-  // data cache of 32 KB, for some 140 texts.
-  ShortestTexts() {}
+  // Every place's bits are set to those of a value that is never looked
+  // up there, ~0, whose own place holds ~0 - 1 instead (a value is looked
+  // up only at index(its bits)), so that a place that holds no text never
+  // matches and no other table says which do: 4 KB set for the floats'
+  // 1024 places. Clearing the 24 KB of the places of bits, length and
+  // text took 25,000 of the 428,000 instructions of the worst-case deck's
+  // compact summary; a table of 128 bytes of which places hold a text,
+  // cleared instead, cost each look-up a load and a test more: the summary
+  // took 291,500 instructions with it and takes 284,000 so, the 4 KB set
+  // with them (callgrind, 2026-12-26).
+  ShortestTexts() {
+    std::memset(bits_, 0xff, sizeof bits_);
+    bits_[index(kNone)] = kNoneElsewhere;
+  }
 
   // The shortest text that reads back as `x`, at `p`; returns its end.
   [[gnu::always_inline]] char* write(char* p, Real x) {
     const Bits bits = cellan::bit_cast<Bits>(x);
     const std::size_t i = index(bits);
-    const Kept& k = kept_[i];
-    if ((known_[i / 64] & (std::uint64_t{1} << (i % 64))) != 0 && k.bits == bits) {
-      std::memcpy(p, k.text, sizeof k.text);
-      return p + k.length;
+    if (bits_[i] == bits) {
+      std::memcpy(p, texts_[i], kText);
+      return p + texts_[i][kText - 1];
     }
     return keep(p, x, i);
   }
@@ -62,40 +69,44 @@ class ShortestTexts {
   // A new text, out of line so that the kept one is copied where it is
   // written.
   [[gnu::noinline]] char* keep(char* p, Real x, std::size_t i) {
-    char* end;
-    if constexpr (kFloat)
-      end = float_chars::write(p, x);
-    else
-      end = cellan::to_chars(p, p + kRoom, x).ptr;
-    Kept& k = kept_[i];
-    known_[i / 64] |= std::uint64_t{1} << (i % 64);
-    k.bits = cellan::bit_cast<Bits>(x);
-    k.length = static_cast<std::uint32_t>(end - p);
-    std::memcpy(k.text, p, sizeof k.text);
-    return end;
+    bits_[i] = cellan::bit_cast<Bits>(x);
+    char* const text = texts_[i];
+    if constexpr (kFloat) {
+      // The text is stored from its words twice, not read back from `p`,
+      // where it was just stored (float_chars::Text).
+      const float_chars::Text t = float_chars::text(x);
+      float_chars::store(text, t);
+      text[kText - 1] = static_cast<char>(t.size);
+      return float_chars::store(p, t);
+    } else {
+      char* const end = cellan::to_chars(p, p + kRoom, x).ptr;
+      std::memcpy(text, p, kText);
+      text[kText - 1] = static_cast<char>(end - p);
+      return end;
+    }
   }
 
   static constexpr std::size_t kPlaces = std::size_t{1} << IndexBits;
   // Fibonacci hashing: the top bits of the bits times 2^w / phi.
-  static std::size_t index(Bits bits) {
+  static constexpr std::size_t index(Bits bits) {
     if constexpr (kFloat)
       return (bits * 0x9e3779b1u) >> (32 - IndexBits);
     else
       return static_cast<std::size_t>((bits * 0x9e3779b97f4a7c15u) >> (64 - IndexBits));
   }
-  // Read only where known_ has its bit.
-  struct Kept {
-    Bits bits;
-    std::uint32_t length;
-    char text[kFloat ? 16 : 24];
-  };
-  static_assert(sizeof(Kept::text) <= kRoom);
+  static constexpr Bits kNone = ~Bits{0}, kNoneElsewhere = ~Bits{0} - 1;
+  static_assert(index(kNone) != index(kNoneElsewhere));
+  // A place's text, copied as its kText bytes, and its length in the last
+  // of them, past the longest text (15 bytes for a float, 24 for a
+  // double).
+  static constexpr std::size_t kText = kFloat ? 16 : 32;
+  static_assert(kText <= kRoom);
   static_assert(IndexBits >= 6);
-  std::array<std::uint64_t, kPlaces / 64> known_{};
-  Kept kept_[kPlaces];
+  Bits bits_[kPlaces];
+  char texts_[kPlaces][kText];  // read only where bits_ holds a value's bits
 };
 
-using FloatTexts = ShortestTexts<float, 10>;  // 1024 texts, 24 KB
+using FloatTexts = ShortestTexts<float, 10>;  // 1024 texts, 20 KB
 using DoubleTexts = ShortestTexts<double, 6>;  // 64 texts, 2.5 KB
 
 }  // namespace cellan

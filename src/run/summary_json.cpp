@@ -213,6 +213,22 @@ class Json {
         std::memcpy(p, s, 16);
         p += 16;
         s += 16;
+      } else if (text.size() < 16 && text.size() >= 8 && s == text.data() && plain(s, 1) && plain(end - 8, 1)) {
+        // A text of 8 to 15 bytes (most of the deck's field names) that
+        // needs no escape: its first and its last 8 bytes, which overlap.
+        std::memcpy(p, s, 8);
+        std::memcpy(p + text.size() - 8, end - 8, 8);
+        p += text.size();
+        s = end;
+      } else if (end - s < 16 && text.size() >= 16 && plain16(end - 16)) {
+        // The last bytes of a text of 16 or more, as the block of its last
+        // 16, which starts before `s`: those of its bytes before `s` need
+        // no escape either, so they were written as they are and end at
+        // `p`, and are written again as the same bytes.
+        const std::size_t rest = static_cast<std::size_t>(end - s);
+        std::memcpy(p - (16 - rest), end - 16, 16);
+        p += rest;
+        s = end;
       } else {
         p = character(p, static_cast<unsigned char>(*s++));
       }
@@ -262,13 +278,7 @@ class Json {
     recorder.finish();
     static constexpr FixedPieces kFixed = Fixed::template pieces<Layout>();
     if (shape.matches(kFixed)) {
-      shape.same.allowBlocks(FixedStamp<kFixed>::kSameBlocks);
-      for (++i; i < count; ++i) {
-        if (!kept(i)) continue;
-        FixedStamp<kFixed> stamp(*this, shape);
-        write(stamp, i);
-        stamp.finish();
-      }
+      stampFixed<kFixed>(shape, i + 1, count, kept, write);
       return;
     }
     for (++i; i < count; ++i) {
@@ -336,12 +346,14 @@ class Json {
   // to c is a zero byte of the word xor c in each byte. A borrow or carry
   // into the next byte comes only from a byte that is found already, so
   // the test is exact for the word as a whole.
-  static bool plain16(const char* s) {
+  static bool plain16(const char* s) { return plain(s, 2); }
+  // The same for the `words` words of 8 bytes at `s`.
+  static bool plain(const char* s, int words) {
     constexpr std::uint64_t kOnes = 0x0101010101010101, kTops = 0x8080808080808080;
-    std::uint64_t w[2];
-    std::memcpy(w, s, sizeof w);
     std::uint64_t found = 0;
-    for (const std::uint64_t x : w) {
+    for (int i = 0; i < words; ++i) {
+      std::uint64_t x;
+      std::memcpy(&x, s + 8 * i, 8);
       const std::uint64_t quote = x ^ ('"' * kOnes), backslash = x ^ ('\\' * kOnes);
       found |= ((x - 0x20 * kOnes) & ~x) | (x + kOnes) | x | ((quote - kOnes) & ~quote) |
                ((backslash - kOnes) & ~backslash);
@@ -611,17 +623,8 @@ class Json {
         for (std::size_t i = 0; i < n; i += kBlock) std::memcpy(p + i, from + i, kBlock);
         return p + n;
       }
-      // As copy(), as `Blocks` blocks, of which the text takes at most so
-      // many.
-      template <std::size_t Blocks>
-      [[gnu::always_inline]] char* copyBlocks(char* p) const {
-        const char* const from = text.data();
-        const std::size_t n = size;
-        for (std::size_t i = 0; i < Blocks; ++i) std::memcpy(p + i * kBlock, from + i * kBlock, kBlock);
-        return p + n;
-      }
       // Room for `blocks` blocks of the text. It never shrinks, so that
-      // copyBlocks reads bytes that are the text's.
+      // the blocks copied from it are the text's bytes.
       void allowBlocks(std::size_t blocks) {
         if (text.size() < blocks * kBlock) text.resize(blocks * kBlock);
       }
@@ -762,12 +765,44 @@ class Json {
     const typename Shape::Piece* next_;
   };
 
+  // The records after the second of records(), from `i` on, whose pieces
+  // are `Fixed`'s. The text's room is taken for kBatch records at a time,
+  // and the text of the last same() block is kept in a local array, so
+  // that where each record begins, and the same() block, stay in
+  // registers and the stack rather than in members that every byte
+  // stored into the text might overwrite, as far as the compiler knows:
+  // the 748 reflection records of the worst-case deck's compact summary
+  // took 72,200 instructions with the room taken for each record, the
+  // same() block's text in a Shape and the entries reached through the
+  // list, and take 63,500 so (callgrind, 2026-12-26).
+  static constexpr std::size_t kBatch = 16;
+  template <const FixedPieces& Fixed, typename Kept, typename Write>
+  void stampFixed(Shape& shape, std::size_t i, std::size_t count, const Kept& kept, const Write& write) {
+    using Stamp = FixedStamp<Fixed>;
+    typename Stamp::Same same;
+    same.key = shape.same.key;
+    same.size = shape.same.size;
+    shape.same.allowBlocks(Stamp::kSameBlocks);
+    std::memcpy(same.text, shape.same.text.data(), Stamp::kSameBlocks * Shape::kBlock);
+    const std::size_t recordRoom = shape.room();
+    while (i < count) {
+      // Room for kBatch items, of which some may have no record.
+      char* p = room(kBatch * recordRoom);
+      for (const std::size_t stop = std::min(count, i + kBatch); i < stop; ++i) {
+        if (!kept(i)) continue;
+        Stamp stamp(*this, p, same);
+        write(stamp, i);
+        p = stamp.finish();
+      }
+      done(p);
+    }
+  }
+
   // Writes a record whose pieces are `Fixed`'s: a piece's number is known
   // where it is copied, once the record's writer is inlined here.
   template <const FixedPieces& Fixed>
   class FixedStamp : public StampValues<FixedStamp<Fixed>> {
     friend StampValues<FixedStamp<Fixed>>;
-    using StampValues<FixedStamp<Fixed>>::j_;
     using StampValues<FixedStamp<Fixed>>::p_;
     using StampValues<FixedStamp<Fixed>>::otherShape;
 
@@ -776,23 +811,37 @@ class Json {
     // the record's room, which has a block for each of the block's pieces,
     // kNumberRoom for each of its values, and a block more.
     static constexpr std::size_t kSameBlocks = (Fixed.sameMost + Shape::kBlock - 1) / Shape::kBlock;
-    FixedStamp(Json& j, Shape& shape) : StampValues<FixedStamp<Fixed>>(j, j.room(shape.room())), same_(shape.same) {}
+    // The same() block of the record before: its key and text.
+    struct Same {
+      SameKey key;
+      std::size_t size;
+      char text[std::max<std::size_t>(1, kSameBlocks) * Shape::kBlock];
+    };
+    FixedStamp(Json& j, char* p, Same& same) : StampValues<FixedStamp<Fixed>>(j, p), same_(same) {}
     template <typename Write>
     [[gnu::always_inline]] void same(const SameKey& key, const Write& write) {
       if (next_ != Fixed.sameFirst) otherShape();
       if (key == same_.key) {
-        p_ = same_.template copyBlocks<kSameBlocks>(p_);
+        for (std::size_t b = 0; b < kSameBlocks; ++b)
+          std::memcpy(p_ + b * Shape::kBlock, same_.text + b * Shape::kBlock, Shape::kBlock);
+        p_ += same_.size;
         next_ = Fixed.sameLast;
       } else {
         char* const from = p_;
         write(*this);
         if (next_ != Fixed.sameLast) otherShape();
-        same_.keep(key, from, static_cast<std::size_t>(p_ - from));
+        // The blocks past the block's end are still within the record's
+        // room.
+        same_.key = key;
+        same_.size = static_cast<std::size_t>(p_ - from);
+        std::memcpy(same_.text, from, kSameBlocks * Shape::kBlock);
       }
     }
-    void finish() {
-      j_.done(piece());
+    // Where the record ends.
+    char* finish() {
+      char* const end = piece();
       if (next_ != Fixed.count) otherShape();
+      return end;
     }
 
    private:
@@ -808,7 +857,7 @@ class Json {
         for (std::size_t n = 0; n < piece.size; n += Shape::kBlock) std::memcpy(p_ + n, piece.text + n, Shape::kBlock);
       return p_ + piece.size;
     }
-    typename Shape::Same& same_;
+    Same& same_;
     std::size_t next_ = 0;
   };
 
@@ -972,10 +1021,13 @@ void reflections(Json& j, const ReflectionList& list) {
   j.key("reflections").begin('{');
   j.key("cut").boolean(list.cut);
   j.key("list").begin('[');
-  // 0 0 0 is numbered with the others but has no record.
+  // 0 0 0 is numbered with the others but has no record. The lambdas hold
+  // the entries' address itself, not the list's, whose members a byte
+  // stored into the text might overwrite as far as the compiler knows.
+  const Reflection* const entries = list.entries.data();
   j.template records<ReflectionRecord>(
-      list.entries.size(), [&](std::size_t i) { return list.entries[i].listed; },
-      [&](auto& w, std::size_t i) { ReflectionRecord::write(w, i + 1, list.entries[i]); });
+      list.entries.size(), [entries](std::size_t i) { return entries[i].listed; },
+      [entries](auto& w, std::size_t i) { ReflectionRecord::write(w, i + 1, entries[i]); });
   j.end(']');
   j.end('}');
 }
