@@ -811,6 +811,7 @@ class Json {
     // the record's room, which has a block for each of the block's pieces,
     // kNumberRoom for each of its values, and a block more.
     static constexpr std::size_t kSameBlocks = (Fixed.sameMost + Shape::kBlock - 1) / Shape::kBlock;
+    static constexpr std::size_t kShortSame = 3;
     // The same() block of the record before: its key and text.
     struct Same {
       SameKey key;
@@ -822,8 +823,17 @@ class Json {
     [[gnu::always_inline]] void same(const SameKey& key, const Write& write) {
       if (next_ != Fixed.sameFirst) otherShape();
       if (key == same_.key) {
-        for (std::size_t b = 0; b < kSameBlocks; ++b)
-          std::memcpy(p_ + b * Shape::kBlock, same_.text + b * Shape::kBlock, Shape::kBlock);
+        // As many blocks as the text takes, mostly three for a reflection's
+        // d, theta and group (kSameBlocks is five: it allows for the
+        // longest texts of the values); its size is the same from one
+        // record to the next, so the test is foreseen.
+        if (kSameBlocks > kShortSame && same_.size <= kShortSame * Shape::kBlock) {
+          for (std::size_t b = 0; b < kShortSame; ++b)
+            std::memcpy(p_ + b * Shape::kBlock, same_.text + b * Shape::kBlock, Shape::kBlock);
+        } else {
+          for (std::size_t b = 0; b < kSameBlocks; ++b)
+            std::memcpy(p_ + b * Shape::kBlock, same_.text + b * Shape::kBlock, Shape::kBlock);
+        }
         p_ += same_.size;
         next_ = Fixed.sameLast;
       } else {
@@ -842,6 +852,33 @@ class Json {
       char* const end = piece();
       if (next_ != Fixed.count) otherShape();
       return end;
+    }
+    // An integer after a piece of at most 5 bytes (a compact record's
+    // ,"h": and the like), from -99 to 999: the piece and the integer's
+    // text, three bytes at most, put together in one word and stored as
+    // one, where the piece and the text were two stores. Stores are what
+    // the records are made of, and what bounds their pace: the 748
+    // reflection records of the worst-case deck's compact summary store
+    // some 14 times each. The piece's number is known here once the
+    // record's writer is inlined, so the test of its size is made when
+    // compiled. Little-endian words (float_chars.hpp asserts it): the
+    // piece's bytes are the word's low ones.
+    [[gnu::always_inline]] void integer(long long x) {
+      if (next_ >= Fixed.count) [[unlikely]]
+        otherShape();
+      const FixedPieces::Piece& piece = Fixed.pieces[next_];
+      if (piece.size <= 5 && x >= kSmallLeast && x <= kSmallMost) [[likely]] {
+        ++next_;
+        std::uint64_t word;
+        std::memcpy(&word, piece.text, sizeof word);  // the piece, then zeros
+        std::uint32_t text;
+        std::memcpy(&text, kSmallTexts.texts[x - kSmallLeast].bytes, sizeof text);
+        word |= static_cast<std::uint64_t>(text & 0xffffff) << (8 * piece.size);
+        std::memcpy(p_, &word, sizeof word);
+        p_ += piece.size + (text >> 24);
+        return;
+      }
+      StampValues<FixedStamp<Fixed>>::integer(x);
     }
 
    private:
