@@ -784,6 +784,11 @@ class Json {
     same.size = shape.same.size;
     shape.same.allowBlocks(Stamp::kSameBlocks);
     std::memcpy(same.text, shape.same.text.data(), Stamp::kSameBlocks * Shape::kBlock);
+    if constexpr (Stamp::kEndsWithSame) {  // the record's last piece kept with the block
+      const FixedPieces::Piece& last = Fixed.pieces[Fixed.count - 1];
+      std::memcpy(same.text + same.size, last.text, last.size);
+      same.size += last.size;
+    }
     const std::size_t recordRoom = shape.room();
     while (i < count) {
       // Room for kBatch items, of which some may have no record.
@@ -810,7 +815,13 @@ class Json {
     // The blocks of a same() block's text, copied whole: they end within
     // the record's room, which has a block for each of the block's pieces,
     // kNumberRoom for each of its values, and a block more.
-    static constexpr std::size_t kSameBlocks = (Fixed.sameMost + Shape::kBlock - 1) / Shape::kBlock;
+    // Where the same() block is followed by the record's last piece alone
+    // (a reflection's }), that piece is kept with the block's text and
+    // copied with it, one store fewer a record.
+    static constexpr bool kEndsWithSame = Fixed.hasSame && Fixed.sameLast + 1 == Fixed.count;
+    static constexpr std::size_t kSameMost =
+        Fixed.sameMost + (kEndsWithSame ? Fixed.pieces[Fixed.count - 1].size : 0);
+    static constexpr std::size_t kSameBlocks = (kSameMost + Shape::kBlock - 1) / Shape::kBlock;
     static constexpr std::size_t kShortSame = 3;
     // The same() block of the record before: its key and text.
     struct Same {
@@ -835,11 +846,12 @@ class Json {
             std::memcpy(p_ + b * Shape::kBlock, same_.text + b * Shape::kBlock, Shape::kBlock);
         }
         p_ += same_.size;
-        next_ = Fixed.sameLast;
+        next_ = kEndsWithSame ? Fixed.count : Fixed.sameLast;
       } else {
         char* const from = p_;
         write(*this);
         if (next_ != Fixed.sameLast) otherShape();
+        if constexpr (kEndsWithSame) p_ = piece();
         // The blocks past the block's end are still within the record's
         // room.
         same_.key = key;
@@ -849,6 +861,7 @@ class Json {
     }
     // Where the record ends.
     char* finish() {
+      if (kEndsWithSame && next_ == Fixed.count) return p_;  // the last piece went with the same() block
       char* const end = piece();
       if (next_ != Fixed.count) otherShape();
       return end;
