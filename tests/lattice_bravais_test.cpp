@@ -172,6 +172,28 @@ TEST(LatticeBravaisGallery, TheAnswerWithoutTheCountIsTheAnswer) {
     return bits(x.a) == bits(y.a) && bits(x.b) == bits(y.b) && bits(x.c) == bits(y.c) &&
            bits(x.alpha) == bits(y.alpha) && bits(x.beta) == bits(y.beta) && bits(x.gamma) == bits(y.gamma);
   };
+  // The answer and its first `rows` rows, bit for bit.
+  const auto expectSame = [&](const BravaisLattice& x, const BravaisLattice& y, size_t rows) {
+    EXPECT_EQ(x.type, y.type);
+    EXPECT_TRUE(sameCell(x.conventional, y.conventional));
+    EXPECT_TRUE(sameCell(x.symmetrised, y.symmetrised));
+    EXPECT_TRUE(sameCell(x.niggli.cell, y.niggli.cell));
+    EXPECT_EQ(x.conventionalFromInput, y.conventionalFromInput);
+    EXPECT_EQ(x.conventionalFromNiggli, y.conventionalFromNiggli);
+    EXPECT_EQ(x.rotations.rotations, y.rotations.rotations);
+    ASSERT_GE(x.candidates.size(), rows);
+    ASSERT_GE(y.candidates.size(), rows);
+    for (size_t i = 0; i < rows; ++i) {
+      const LatticeCandidate& a = x.candidates[i];
+      const LatticeCandidate& b = y.candidates[i];
+      EXPECT_EQ(a.type, b.type);
+      EXPECT_EQ(bits(a.deviation), bits(b.deviation));
+      EXPECT_EQ(bits(a.misfit), bits(b.misfit));
+      EXPECT_TRUE(sameCell(a.symmetrised, b.symmetrised));
+      EXPECT_EQ(a.conventionalFromInput, b.conventionalFromInput);
+      EXPECT_EQ(a.rotations, b.rotations);
+    }
+  };
   for (const char* name : {"silicon", "sodium-chloride", "alpha-iron", "magnesium", "quartz", "corundum", "rutile",
                            "zircon", "alpha-uranium", "forsterite", "gypsum", "kyanite", "template"}) {
     SCOPED_TRACE(name);
@@ -182,21 +204,9 @@ TEST(LatticeBravaisGallery, TheAnswerWithoutTheCountIsTheAnswer) {
     ASSERT_TRUE(formed && alone);
     EXPECT_GT(formed->rotations.matchedWithinErrors, 0);
     EXPECT_EQ(alone->rotations.matchedWithinErrors, 0);
-    EXPECT_EQ(alone->type, formed->type);
-    EXPECT_TRUE(sameCell(alone->conventional, formed->conventional));
-    EXPECT_TRUE(sameCell(alone->symmetrised, formed->symmetrised));
-    EXPECT_TRUE(sameCell(alone->niggli.cell, formed->niggli.cell));
-    EXPECT_EQ(alone->conventionalFromInput, formed->conventionalFromInput);
-    EXPECT_EQ(alone->rotations.rotations, formed->rotations.rotations);
     ASSERT_EQ(alone->candidates.size(), formed->candidates.size());
-    for (size_t i = 0; i < alone->candidates.size(); ++i) {
-      const LatticeCandidate& x = alone->candidates[i];
-      const LatticeCandidate& y = formed->candidates[i];
-      EXPECT_EQ(x.type, y.type);
-      EXPECT_EQ(bits(x.deviation), bits(y.deviation));
-      EXPECT_EQ(bits(x.misfit), bits(y.misfit));
-      EXPECT_TRUE(sameCell(x.symmetrised, y.symmetrised));
-      EXPECT_EQ(x.conventionalFromInput, y.conventionalFromInput);
+    expectSame(*alone, *formed, formed->candidates.size());
+    for (const LatticeCandidate& x : alone->candidates) {
       const RationalMatrix over = inverseOverDeterminant(x.conventionalFromInput);
       EXPECT_GT(over.denominator, 0);
       EXPECT_EQ(lowestTerms(over), inverse(x.conventionalFromInput));
@@ -208,26 +218,11 @@ TEST(LatticeBravaisGallery, TheAnswerWithoutTheCountIsTheAnswer) {
     const std::optional<BravaisLattice> toAnswer =
         bravaisLatticeOf(deck.cell, deck.centring, deck.errors, MatchCount::NotFormed, CandidateRows::ToAnswer);
     ASSERT_TRUE(toAnswer);
-    EXPECT_EQ(toAnswer->type, formed->type);
-    EXPECT_TRUE(sameCell(toAnswer->conventional, formed->conventional));
-    EXPECT_TRUE(sameCell(toAnswer->symmetrised, formed->symmetrised));
-    EXPECT_EQ(toAnswer->conventionalFromInput, formed->conventionalFromInput);
-    EXPECT_EQ(toAnswer->conventionalFromNiggli, formed->conventionalFromNiggli);
-    EXPECT_EQ(toAnswer->rotations.rotations, formed->rotations.rotations);
     const auto upper = std::find_if(formed->candidates.begin(), formed->candidates.end(), [&](const LatticeCandidate& c) {
       return rotationOrderOf(c.type) < rotationOrderOf(formed->type);
     });
     ASSERT_EQ(toAnswer->candidates.size(), static_cast<size_t>(upper - formed->candidates.begin()));
-    for (size_t i = 0; i < toAnswer->candidates.size(); ++i) {
-      const LatticeCandidate& x = toAnswer->candidates[i];
-      const LatticeCandidate& y = formed->candidates[i];
-      EXPECT_EQ(x.type, y.type);
-      EXPECT_EQ(bits(x.deviation), bits(y.deviation));
-      EXPECT_EQ(bits(x.misfit), bits(y.misfit));
-      EXPECT_TRUE(sameCell(x.symmetrised, y.symmetrised));
-      EXPECT_EQ(x.conventionalFromInput, y.conventionalFromInput);
-      EXPECT_EQ(x.rotations, y.rotations);
-    }
+    expectSame(*toAnswer, *formed, toAnswer->candidates.size());
   }
 }
 

@@ -40,6 +40,11 @@ long long sum(long long x, long long y) {
   if (__builtin_add_overflow(x, y, &out)) throw EntryOverflow();
   return out;
 }
+long long difference(long long x, long long y) {
+  long long out;
+  if (__builtin_sub_overflow(x, y, &out)) throw EntryOverflow();
+  return out;
+}
 int narrowed(long long x) {
   if (x < -std::numeric_limits<int>::max() || x > std::numeric_limits<int>::max()) throw EntryOverflow();
   return static_cast<int>(x);
@@ -58,9 +63,9 @@ IntMatrix checkedProduct(const IntMatrix& p, const IntMatrix& q) {
 
 long determinantOf(const std::array<std::array<int, 3>, 3>& m) {
   const auto minor = [&](int i, int j, int k, int l) {
-    return sum(product(m[1][i], m[2][j]), -product(m[1][k], m[2][l]));
+    return difference(product(m[1][i], m[2][j]), product(m[1][k], m[2][l]));
   };
-  return static_cast<long>(sum(sum(product(m[0][0], minor(1, 2, 2, 1)), -product(m[0][1], minor(0, 2, 2, 0))),
+  return static_cast<long>(sum(difference(product(m[0][0], minor(1, 2, 2, 1)), product(m[0][1], minor(0, 2, 2, 0))),
                                product(m[0][2], minor(0, 1, 1, 0))));
 }
 
@@ -100,7 +105,7 @@ RationalMatrix inverseOverDeterminant(const RationalMatrix& r) {
     for (int j = 0; j < 3; ++j) {
       const int i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
       out.numerator[i][j] =
-          narrowed(product(r.denominator, sum(product(n[i1][j1], n[i2][j2]), -product(n[i1][j2], n[i2][j1]))));
+          narrowed(product(r.denominator, difference(product(n[i1][j1], n[i2][j2]), product(n[i1][j2], n[i2][j1]))));
     }
   out.denominator = narrowed(determinantOf(n));
   if (out.denominator < 0) {

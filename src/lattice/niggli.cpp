@@ -187,11 +187,9 @@ TolerantNiggliReduction tolerantNiggli(const TolerantG6& input, double epsilon) 
   }
   IntMatrix step;
   while (r.passes < kNiggliPassCap && nextStep(r.form, t, step)) {
-    r.fromInput = step * r.fromInput;
-    if (!withinLargestEntry(r.fromInput)) {  // gives up: not converged
-      r.cell = cellOf(r.form);
-      return r;
-    }
+    const IntMatrix next = step * r.fromInput;
+    if (!withinLargestEntry(next)) break;  // gives up: the step is left, so it has not converged
+    r.fromInput = next;
     r.form = transformed(input, r.fromInput);
     ++r.passes;
   }
