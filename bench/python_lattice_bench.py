@@ -150,19 +150,27 @@ def main():
         print("| %s | %.2f | %.2f |" % (label, seconds, seconds / n * 1e6))
 
     decks = [d.encode("latin-1") for d in deck_generator.decks(20261222, 200)]
-    print("\nrun_deck per deck, the differential's first %d decks" % len(decks))
-    print("| how | ms a deck |")
-    print("|---|---|")
-    for label, kw in (("run_deck (summary parsed)", {}), ("run_deck (summary text only)", None),
-                      ("run_deck(summary=False)", {"summary": False})):
-        start = time.perf_counter()
-        for deck in decks:
-            r = cellan.run_deck(deck, **(kw or {}))
-            if kw == {}:
-                r.summary
-        print("| %s | %.3f |" % (label, (time.perf_counter() - start) / len(decks) * 1e3))
-    if os.path.exists(args.binary):
-        print("| the program, one process a deck (--json) | %.3f |" % program_per_deck(decks, args.binary))
+    with open(os.path.join(HERE, "worst_case.deck"), "rb") as f:
+        worst = f.read()
+    # The summary's text and dict are made when first read.
+    ways = (("run_deck, `summary` read (parsed)", {}, "summary"),
+            ("run_deck, `summary_json` read", {}, "summary_json"),
+            ("run_deck, neither read", {}, None),
+            ("run_deck(summary=False)", {"summary": False}, None))
+    for title, runs in (("the differential's first %d decks" % len(decks), decks),
+                        ("bench/worst_case.deck, %d times" % 50, [worst] * 50)):
+        print("\nrun_deck per deck, %s" % title)
+        print("| how | ms a deck |")
+        print("|---|---|")
+        for label, kw, read in ways:
+            start = time.perf_counter()
+            for deck in runs:
+                r = cellan.run_deck(deck, **kw)
+                if read:
+                    getattr(r, read)
+            print("| %s | %.3f |" % (label, (time.perf_counter() - start) / len(runs) * 1e3))
+        if os.path.exists(args.binary) and runs is decks:
+            print("| the program, one process a deck (--json) | %.3f |" % program_per_deck(decks, args.binary))
 
 
 if __name__ == "__main__":

@@ -1,9 +1,11 @@
 // run_deck: the program's run on a deck in memory (cellan::analyse).
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "bindings.hpp"
 #include "cellan/analyse.hpp"
+#include "cellan/summary.hpp"
 
 namespace cellan::python {
 namespace {
@@ -15,9 +17,14 @@ struct PythonRunResult {
   py::str console;
   py::list notes;
   py::object diagnostic;  // str, or None after a completed run
-  py::object summaryText;  // str, or None when not asked for
-  py::object summary;      // the same parsed, on first reading
   int exitStatus = 0;
+  // The summary's values, null when not asked for; its text and its dict
+  // are written from them when first read, so that a run whose summary is
+  // not read does not pay for it: the worst-case deck's summary text is
+  // 170 KB, and its parse some 1 ms.
+  std::shared_ptr<const RunSummary> summaryValues;
+  py::object summaryText = py::none();  // the pretty text, as the --json file holds it
+  py::object summary = py::none();      // the dict, parsed from the compact text (the same values)
 };
 
 py::str latin1(const std::string& text) {
@@ -48,11 +55,23 @@ std::string deckBytes(py::handle deck) {
                        std::string(py::str(py::type::handle_of(deck).attr("__name__"))));
 }
 
+// The summary's text in `layout`, as str.
+py::str summaryTextOf(const RunSummary& values, JsonLayout layout) {
+  std::string text;
+  {
+    py::gil_scoped_release unlocked;
+    DefaultFloatingPoint defaults;
+    text = summaryJson(values, layout);
+  }
+  return latin1(text);
+}
+
 PyObject* runError = nullptr;
 
 PythonRunResult runDeck(const py::object& deck, bool notes, bool summary, const py::str& deckName,
                         const py::str& reportName, bool check) {
-  RunInput input{deckBytes(deck), latin1Bytes(deckName), latin1Bytes(reportName), notes, summary};
+  RunInput input{deckBytes(deck), latin1Bytes(deckName), latin1Bytes(reportName), notes, false};
+  input.summaryValues = summary;
   RunResult run;
   {
     py::gil_scoped_release unlocked;
@@ -64,9 +83,8 @@ PythonRunResult runDeck(const py::object& deck, bool notes, bool summary, const 
   out.console = latin1(run.console);
   for (const std::string& note : run.notes) out.notes.append(latin1(note));
   out.diagnostic = run.diagnostic.empty() ? py::none() : py::object(latin1(run.diagnostic));
-  out.summaryText = summary ? py::object(latin1(run.summary)) : py::none();
-  out.summary = py::none();
   out.exitStatus = run.exitStatus;
+  out.summaryValues = std::move(run.summaryValues);
   if (check && run.exitStatus != 0) {
     // The diagnostic without its leading empty line, the result beside it.
     std::string message = run.diagnostic;
@@ -103,16 +121,22 @@ void defineRunDeck(py::module_& m) {
       .def_property_readonly(
           "summary",
           [](PythonRunResult& r) {
-            // Parsed when first read: on a long run the parse costs several
-            // times the run itself.
-            if (r.summary.is_none() && !r.summaryText.is_none())
-              r.summary = py::module_::import("json").attr("loads")(r.summaryText);
+            // Parsed from the compact text, which has the values of the
+            // pretty one in half its bytes.
+            if (r.summary.is_none() && r.summaryValues)
+              r.summary = py::module_::import("json").attr("loads")(summaryTextOf(*r.summaryValues, JsonLayout::Compact));
             return r.summary;
           },
           "dict or None: the JSON summary, parsed (when first read); None with summary=False")
-      .def_readonly("summary_json", &PythonRunResult::summaryText,
-                    "str or None: the JSON summary's text, as the program's --json file holds it; None with "
-                    "summary=False")
+      .def_property_readonly(
+          "summary_json",
+          [](PythonRunResult& r) {
+            if (r.summaryText.is_none() && r.summaryValues)
+              r.summaryText = summaryTextOf(*r.summaryValues, JsonLayout::Pretty);
+            return r.summaryText;
+          },
+          "str or None: the JSON summary's text, as the program's --json file holds it (written when first read); "
+          "None with summary=False")
       .def_readonly("exit_status", &PythonRunResult::exitStatus, "int: 0, or 1 after a failure")
       .def("__repr__", [](const PythonRunResult& r) {
         return "<cellan.RunResult exit_status=" + std::to_string(r.exitStatus) + ", " +

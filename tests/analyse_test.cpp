@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cellan/analyse.hpp"
+#include "cellan/summary.hpp"
 #include "support/deck_builder.hpp"
 #include "support/run_helpers.hpp"
 
@@ -79,6 +80,19 @@ TEST_P(BothDoors, GiveTheSameBytes) {
   EXPECT_EQ(standardError(library), program.diagnostics);
   EXPECT_EQ(library.summary, dir.read("summary.json"));
   EXPECT_EQ(library.diagnostic.empty(), library.exitStatus == 0) << library.diagnostic;
+
+  // The summary's values alone, written afterwards in either layout, give
+  // the program's file and the batch's compact text.
+  cellan::RunInput valuesOnly{d.text, "deck.txt", "report.txt", true, false};
+  valuesOnly.summaryValues = true;
+  const cellan::RunResult later = cellan::analyse(valuesOnly);
+  EXPECT_EQ(later.report, program.report);
+  EXPECT_TRUE(later.summary.empty());
+  ASSERT_NE(later.summaryValues, nullptr);
+  EXPECT_EQ(cellan::summaryJson(*later.summaryValues, cellan::JsonLayout::Pretty), dir.read("summary.json"));
+  cellan::RunInput compact{d.text, "deck.txt", "report.txt", true, true};
+  compact.compactSummary = true;
+  EXPECT_EQ(cellan::summaryJson(*later.summaryValues, cellan::JsonLayout::Compact), cellan::analyse(compact).summary);
 }
 
 INSTANTIATE_TEST_SUITE_P(GalleryAndFailures, BothDoors, ::testing::ValuesIn(decks()),
@@ -116,6 +130,8 @@ TEST(Analyse, NotesAndSummaryOnlyWhenAsked) {
   EXPECT_TRUE(bare.notes.empty());
   EXPECT_TRUE(bare.summary.empty());
   EXPECT_TRUE(asked.summary.starts_with("{"));
+  EXPECT_EQ(bare.summaryValues, nullptr);
+  EXPECT_EQ(asked.summaryValues, nullptr);
 }
 
 // A console answer is one typed line; a blank one is asked again, and the

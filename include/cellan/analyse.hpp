@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace cellan {
 
 class DeckFile;
 class ReportFile;
+struct RunSummary;
 
 struct RunInput {
   std::string deck;        // the deck's bytes, as its file would hold them
@@ -27,6 +29,10 @@ struct RunInput {
   // Whether the summary is written compact, on one line without the blanks
   // and line ends of its layout (as the batch writes it), instead of pretty.
   bool compactSummary = false;
+  // Whether RunResult::summaryValues is wanted: the values the summary is
+  // written from, for a caller that writes its text later, in either
+  // layout (summaryJson, summary.hpp), or not at all.
+  bool summaryValues = false;
 };
 
 struct RunResult {
@@ -38,6 +44,7 @@ struct RunResult {
   std::string summary;             // the JSON summary (empty unless asked), pretty or compact
   std::string latticeSection;      // the lattice section as text, also at the console's end (empty unless asked)
   int exitStatus = 0;              // 0, or 1 after a failure
+  std::shared_ptr<const RunSummary> summaryValues;  // the summary's values (null unless asked)
 };
 
 RunResult analyse(const RunInput& input);
@@ -57,6 +64,7 @@ struct RunConnections {
   bool summary = true;
   bool latticeSection = false;
   bool compactSummary = false;  // as in RunInput
+  bool summaryValues = false;   // as in RunInput
 };
 
 // As analyse(RunInput); `report` stays empty (the records went to the

@@ -37,6 +37,9 @@ def test_gallery(cellan, name, deck, stored):
     r = cellan.run_deck(deck)
     assert r.report == stored
     assert r.exit_status == 0 and r.diagnostic is None
+    # The dict is parsed from the compact text, the text is the pretty one:
+    # the same values.
+    assert r.summary == json.loads(r.summary_json)
     assert same_as_program(cellan, deck, True) == []
 
 

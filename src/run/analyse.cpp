@@ -45,8 +45,9 @@ ConnectedRun analyse(RunConnections connections) {
   ConnectedRun out;
   RunResult& result = out.result;
   Run run(connections);
-  run.notesRead = connections.notes || connections.summary;
-  run.summaryRead = connections.summary;
+  const bool summaryWanted = connections.summary || connections.summaryValues;
+  run.notesRead = connections.notes || summaryWanted;
+  run.summaryRead = summaryWanted;
   RunSummary& summary = run.summary;
   // The diagnostic goes into the summary without its empty first line.
   auto fail = [&](std::string diagnostic, FailureSummary failure) {
@@ -65,12 +66,13 @@ ConnectedRun analyse(RunConnections connections) {
   }
   result.exitStatus = summary.end == RunEnd::Failure ? 1 : 0;
   if (connections.notes) result.notes = run.notes.texts();
-  if (connections.summary) {
+  if (summaryWanted) {
     summary.deckLines = run.deck.lines();
     summary.notes = run.notes.texts();
     if (summary.head && summary.tail) summary.lattice = latticeOfRun(run);
-    result.summary = summaryJson(summary, connections.compactSummary ? JsonLayout::Compact : JsonLayout::Pretty);
   }
+  if (connections.summary)
+    result.summary = summaryJson(summary, connections.compactSummary ? JsonLayout::Compact : JsonLayout::Pretty);
   // The lattice section after the console dialogue, one console line per
   // line of its text.
   if (connections.latticeSection) {
@@ -82,6 +84,7 @@ ConnectedRun analyse(RunConnections connections) {
     }
     run.console.endLine();
   }
+  if (connections.summaryValues) result.summaryValues = std::make_shared<const RunSummary>(std::move(summary));
   out.deckName = run.deck.name();
   out.reportName = run.report.name();
   out.argumentsUsed = run.argumentsUsed;
@@ -105,7 +108,8 @@ RunResult analyse(const RunInput& input) {
       input.notes,
       input.summary,
       input.latticeSection,
-      input.compactSummary};
+      input.compactSummary,
+      input.summaryValues};
   RunResult result = analyse(std::move(connections)).result;
   result.report = std::move(report);
   result.console = std::move(console);
