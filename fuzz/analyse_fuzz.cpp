@@ -10,7 +10,9 @@
 //
 // The input, byte by byte:
 //   options byte   bit 0 notes, bit 1 summary, bit 2 run again with the
-//                  other options, bit 3 a connected run (below); bits 5-7
+//                  other options, bit 3 a connected run (below), bit 4 the
+//                  summary's values kept, and its text written from them
+//                  after the run, which must be the run's own; bits 5-7
 //                  all set: the answers keep their line ends (analyse
 //                  refuses them with invalid_argument), else a CR becomes a
 //                  tab and an LF a blank
@@ -50,6 +52,7 @@
 #include "cellan/analyse.hpp"
 #include "cellan/failure.hpp"
 #include "cellan/files.hpp"
+#include "cellan/summary.hpp"
 #include "fuzz_support.hpp"
 
 using namespace cellan;
@@ -83,6 +86,7 @@ FuzzInput decode(const std::uint8_t* data, std::size_t size) {
   const std::uint8_t options = data[0];
   in.run.notes = options & 1;
   in.run.summary = options & 2;
+  in.run.summaryValues = options & 16;
   in.again = options & 4;
   in.connected = options & 8;
   const bool keepLineEnds = (options & 0xe0) == 0xe0;
@@ -485,6 +489,11 @@ int fuzzInMemory(const FuzzInput& in) {
   CELLAN_FUZZ_CHECK(!holdsLineEnd(in.run.deckName) && !holdsLineEnd(in.run.reportName),
                     "an answer with a line end was taken");
   const std::optional<JsonValue> firstSummary = check(in.run, first, &in.run);
+  CELLAN_FUZZ_CHECK((first.summaryValues != nullptr) == in.run.summaryValues,
+                    "the summary's values are kept without being asked for, or not when asked");
+  if (first.summaryValues && in.run.summary)
+    CELLAN_FUZZ_CHECK(summaryJson(*first.summaryValues) == first.summary,
+                      "the summary written from its kept values is not the run's");
   if (!in.again) return 0;
   RunInput other = in.run;
   other.notes = !other.notes;

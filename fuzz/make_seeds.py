@@ -64,7 +64,7 @@ def main():
 
 # The options byte of fuzz_analyse, and the connections byte of a
 # connected run: the deck's fault, the report's, and their parameter P.
-NOTES, SUMMARY, AGAIN, CONNECTED, KEEP_LINE_ENDS = 0x01, 0x02, 0x04, 0x08, 0xE0
+NOTES, SUMMARY, AGAIN, CONNECTED, SUMMARY_VALUES, KEEP_LINE_ENDS = 0x01, 0x02, 0x04, 0x08, 0x10, 0xE0
 EVERYTHING = NOTES | SUMMARY | AGAIN
 DECK_IN_PIECES, DECK_NOT_OPENED, DECK_READ_REFUSED = 1, 2, 3
 REPORT_REFUSES_WRITES, REPORT_FULL, REPORT_CLOSE_REFUSED, REPORT_NOT_OPENED = 1 << 2, 2 << 2, 3 << 2, 4 << 2
@@ -84,6 +84,7 @@ ANSWER_SEEDS = {
     "line_end_in_answer": (EVERYTHING | KEEP_LINE_ENDS, b"run\r\n.deck", b"run.report"),
     "notes_only": (NOTES | AGAIN, b"run.deck", b"run.report"),
     "summary_only": (SUMMARY | AGAIN, b"run.deck", b"run.report"),
+    "summary_values_only": (SUMMARY_VALUES | AGAIN, b"run.deck", b"run.report"),
     "neither": (0, b"run.deck", b"run.report"),
 }
 
@@ -140,7 +141,8 @@ def analyse_seeds():
         with open(path, "rb") as f:
             deck = f.read()
         name = os.path.splitext(os.path.basename(path))[0]
-        write_bytes(os.path.join(out, name), analyse_seed(EVERYTHING, b"run.deck", b"run.report", deck))
+        write_bytes(os.path.join(out, name),
+                    analyse_seed(EVERYTHING | SUMMARY_VALUES, b"run.deck", b"run.report", deck))
     with open(decks[-1], "rb") as f:
         silicon = f.read()
     for name, (options, deck_answer, report_answer) in ANSWER_SEEDS.items():
