@@ -14,7 +14,7 @@
 # The regression decks are no seeds: the largest of them writes a report of
 # 15 MB, and mutations of it would cut the rate of executions by five. The
 # library call's target gets them behind an options byte and two answers
-# that ask for the notes, the summary and the second run.
+# that ask for the notes, the summary, its values and the second run.
 #
 #   fuzz/run_fuzzers.sh BUILD_DIR [SECONDS_PER_TARGET] [WORK_DIR]
 #
@@ -39,10 +39,10 @@ targets=(deck_reader whole_run analyse command_line cell_door lattice_answer)
 regression=("$here"/../tests/decks/regression/*.deck)
 
 # The regression decks as the library call's inputs: notes, summary, the
-# second run (options byte 7), and two answers.
+# second run and the summary's values (options byte 0x17), and two answers.
 mkdir -p "$work/regression-analyse"
 for deck in "${regression[@]}"; do
-  { printf '\007regression.deck\000regression.report\000'; cat "$deck"; } >"$work/regression-analyse/$(basename "$deck")"
+  { printf '\027regression.deck\000regression.report\000'; cat "$deck"; } >"$work/regression-analyse/$(basename "$deck")"
 done
 
 # The inputs of a target, by kind, into the array `inputs`.
@@ -74,8 +74,9 @@ for target in "${targets[@]}"; do
   regressionInputs "$target"
   [ ${#inputs[@]} -gt 0 ] || continue
   # One execution each (the leak check at exit still runs), so the times shown are those of a run.
-  # The largest of these decks takes about half a second in this build (one
-  # and a half for the library call with its summary and its second run);
+  # The largest of these decks takes about half a second in this build (two
+  # to three for the library call with its summary, its second run and the
+  # summary written again from its values);
   # the replay looks for crashes and sanitizer reports, so a slower machine
   # gets room here, while the fuzzing below keeps its limits.
   if ! "$binary" -timeout=10 -rss_limit_mb=2048 -detect_leaks=0 "${inputs[@]}" \
