@@ -74,9 +74,9 @@ for target in "${targets[@]}"; do
   regressionInputs "$target"
   [ ${#inputs[@]} -gt 0 ] || continue
   # One execution each (the leak check at exit still runs), so the times shown are those of a run.
-  # The largest of these decks takes about half a second in this build (two
-  # to three for the library call with its summary, its second run and the
-  # summary written again from its values);
+  # The largest of these decks takes about half a second in this build (about
+  # one for the library call with its summary, its second run and the
+  # summary written again from its values; up to three on a loaded machine);
   # the replay looks for crashes and sanitizer reports, so a slower machine
   # gets room here, while the fuzzing below keeps its limits.
   if ! "$binary" -timeout=10 -rss_limit_mb=2048 -detect_leaks=0 "${inputs[@]}" \
