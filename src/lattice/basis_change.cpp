@@ -27,9 +27,7 @@ TolerantG6 transformedBy(const TolerantG6& form, const std::array<std::array<dou
 
 // The integer arithmetic of the changes of basis, checked: x y + z w and
 // the like in 64 bits (a product of two ints fits), and an int from it or
-// EntryOverflow. The int's range is taken as symmetric, -(2^31 - 1) to
-// 2^31 - 1, so that a matrix can be negated (inverseOverDeterminant's
-// positive denominator, lowestTerms).
+// EntryOverflow (narrowed, basis_change.hpp).
 long long product(long long x, long long y) {
   long long out;
   if (__builtin_mul_overflow(x, y, &out)) throw EntryOverflow();
@@ -45,11 +43,6 @@ long long difference(long long x, long long y) {
   if (__builtin_sub_overflow(x, y, &out)) throw EntryOverflow();
   return out;
 }
-int narrowed(long long x) {
-  if (x < -std::numeric_limits<int>::max() || x > std::numeric_limits<int>::max()) throw EntryOverflow();
-  return static_cast<int>(x);
-}
-
 IntMatrix checkedProduct(const IntMatrix& p, const IntMatrix& q) {
   IntMatrix out;
   for (int i = 0; i < 3; ++i)
@@ -70,6 +63,11 @@ long determinantOf(const std::array<std::array<int, 3>, 3>& m) {
 }
 
 }  // namespace
+
+int narrowed(long long x) {
+  if (x < -std::numeric_limits<int>::max() || x > std::numeric_limits<int>::max()) throw EntryOverflow();
+  return static_cast<int>(x);
+}
 
 int determinant(const IntMatrix& matrix) { return narrowed(determinantOf(matrix.m)); }
 

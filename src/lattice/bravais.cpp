@@ -778,8 +778,7 @@ IntMatrix nearestToInput(const IntMatrix& axes, const GroupTable& table, Mask gr
       const long long n = static_cast<long long>(axes.m[i][0]) * f.m[0][j] +
                           static_cast<long long>(axes.m[i][1]) * f.m[1][j] +
                           static_cast<long long>(axes.m[i][2]) * f.m[2][j];
-      if (n < -std::numeric_limits<int>::max() || n > std::numeric_limits<int>::max()) throw EntryOverflow();
-      numerators[i][j] = static_cast<int>(n);
+      numerators[i][j] = narrowed(n);
       d += std::abs(n - (i == j ? denominator : 0));
     }
     if (d > bestDistance) continue;

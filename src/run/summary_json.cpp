@@ -834,10 +834,11 @@ class Json {
     [[gnu::always_inline]] void same(const SameKey& key, const Write& write) {
       if (next_ != Fixed.sameFirst) otherShape();
       if (key == same_.key) {
-        // As many blocks as the text takes, mostly three for a reflection's
-        // d, theta and group (kSameBlocks is five: it allows for the
-        // longest texts of the values); its size is the same from one
-        // record to the next, so the test is foreseen.
+        // Three blocks where the text takes no more, as a compact
+        // reflection's d, theta and group mostly do (kSameBlocks allows for
+        // the longest texts of the values: five in the compact layout,
+        // seven in the pretty one); its size is the same from one record
+        // to the next, so the test is foreseen.
         if (kSameBlocks > kShortSame && same_.size <= kShortSame * Shape::kBlock) {
           for (std::size_t b = 0; b < kShortSame; ++b)
             std::memcpy(p_ + b * Shape::kBlock, same_.text + b * Shape::kBlock, Shape::kBlock);

@@ -48,6 +48,11 @@ class EntryOverflow : public std::overflow_error {
   EntryOverflow() : std::overflow_error("a change of basis with an entry beyond the integers' range") {}
 };
 
+// `x` as an int, or EntryOverflow. The int's range is taken as symmetric,
+// -(2^31 - 1) to 2^31 - 1, so that a matrix can be negated
+// (inverseOverDeterminant's positive denominator, lowestTerms).
+int narrowed(long long x);
+
 // Fixed storage of N values, each written before it is read, without the
 // zeros that the values' own initialisers (IntMatrix's, TolerantG6's)
 // would first write to every slot: the group tables of a cell are formed
